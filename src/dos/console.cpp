@@ -1,0 +1,21 @@
+#include "dos/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace console {
+
+void write(const char* text) { write(text, std::strlen(text)); }
+
+void write(const char* bytes, std::size_t count) {
+  if (count != 0) std::fwrite(bytes, 1, count, stdout);
+}
+
+void end_line() {
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void flush() { std::fflush(stdout); }
+
+}  // namespace console

@@ -1,0 +1,81 @@
+// The stand-in for the MS-DOS services under the file access layer.
+//
+// Everything above this header talks to the operating system only through
+// `dos::services()`, which answers each call the way the named DOS service
+// would: carry set and an error code in AX on failure, the extended error
+// (59h) describing the last failure, handles from a 20-entry table. Which
+// host is behind it is decided when the program is linked.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// What a DOS service hands back: carry set means failure and `ax` holds the
+// error code from that function's own list; carry clear means success and
+// `ax` (or DX:AX for a seek, in `value`) holds the result.
+struct Reply {
+  bool carry = false;
+  std::uint16_t ax = 0;
+  std::uint32_t value = 0;  // DX:AX where the service returns 32 bits
+};
+
+// 59h, get extended error.
+struct ExtendedError {
+  std::uint16_t code = 0;
+  std::uint8_t error_class = 0;
+  std::uint8_t action = 0;
+  std::uint8_t locus = 0;
+};
+
+// Offsets in the 43-byte disk transfer area that find-first (4Eh) fills.
+inline constexpr int DTA_SIZE = 43;
+inline constexpr int DTA_ATTRIBUTE = 21;
+inline constexpr int DTA_TIME = 22;
+inline constexpr int DTA_DATE = 24;
+inline constexpr int DTA_FILE_SIZE = 26;
+inline constexpr int DTA_NAME = 30;
+
+// Directory entry attributes.
+inline constexpr std::uint8_t ATTR_READONLY = 0x01;
+inline constexpr std::uint8_t ATTR_HIDDEN = 0x02;
+inline constexpr std::uint8_t ATTR_SYSTEM = 0x04;
+inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
+inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
+inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
+
+// The services, one member per INT 21h function the program uses (and the two
+// machine facts it reads). Handles are DOS handles (0 to 19).
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  virtual Reply create(const char* path, std::uint16_t attributes) = 0;       // 3Ch
+  virtual Reply open(const char* path, std::uint8_t mode) = 0;                // 3Dh
+  virtual Reply close(std::int16_t handle) = 0;                               // 3Eh
+  virtual Reply read(std::int16_t handle, void* buffer, std::uint16_t count) = 0;         // 3Fh
+  virtual Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) = 0;  // 40h
+  virtual Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) = 0;  // 42h
+  virtual Reply duplicate(std::int16_t handle) = 0;                           // 45h
+  virtual void set_transfer_area(std::uint8_t* area) = 0;                     // 1Ah
+  virtual Reply find_first(const char* path, std::uint16_t attributes) = 0;   // 4Eh
+  virtual ExtendedError extended_error() = 0;                                 // 59h
+  virtual Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
+                     bool unlock) = 0;                                        // 5Ch
+  virtual Reply commit(std::int16_t handle) = 0;                              // 68h
+  virtual std::uint16_t version() = 0;  // 30h: major in the low byte, minor in the high byte
+  virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
+  virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
+};
+
+// The services in force: the host's, unless a test has put others in place.
+Services& services();
+
+// The host's own services, whatever is in force.
+Services& host_services();
+
+// Puts `replacement` in force (null restores the host's); returns what was in
+// force before.
+Services* set_services(Services* replacement);
+
+}  // namespace dos

@@ -1,0 +1,142 @@
+#include "dos/posix/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+namespace dos::posix {
+
+namespace {
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_folded(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The host name of `component` inside `directory`: the exact name when it
+// exists, else the first name in byte order that differs from it only in case.
+bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
+  struct stat st;
+  std::string exact = join_path(directory, component);
+  if (::stat(exact.c_str(), &st) == 0) {
+    found = component;
+    return true;
+  }
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!equal_folded(component, entry->d_name)) continue;
+    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
+      found = entry->d_name;
+      any = true;
+    }
+  }
+  ::closedir(dir);
+  return any;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool has_wildcards(const std::string& name) {
+  return name.find_first_of("?*") != std::string::npos;
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*") return true;
+  // Iterative match with one backtrack point for the last '*'.
+  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+ResolvedPath resolve_path(const char* path) {
+  ResolvedPath r;
+  std::size_t length = std::strlen(path);
+  if (length == 0 || is_separator(path[length - 1]) ||
+      (length >= 2 && path[1] == ':')) {
+    r.error = 3;
+    return r;
+  }
+  std::vector<std::string> components;
+  std::string current;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (is_separator(path[i])) {
+      if (!current.empty()) components.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(path[i]);
+    }
+  }
+  components.push_back(current);
+
+  std::string directory = is_separator(path[0]) ? "/" : "";
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string& c = components[i];
+    std::string found;
+    if (c == "." || c == "..") {
+      found = c;
+    } else if (has_wildcards(c) || !find_entry(directory, c, found)) {
+      r.error = 3;
+      return r;
+    }
+    directory = join_path(directory, found);
+    if (!is_directory(directory)) {
+      r.error = 3;
+      return r;
+    }
+  }
+  if (!is_directory(directory)) {
+    r.error = 3;
+    return r;
+  }
+  r.directory = directory;
+  r.last = components.back();
+  r.host = join_path(directory, r.last);
+  if (has_wildcards(r.last)) return r;
+  std::string found;
+  if (r.last == "." || r.last == "..") {
+    r.exists = true;
+  } else if (find_entry(directory, r.last, found)) {
+    r.host = join_path(directory, found);
+    r.exists = true;
+  }
+  return r;
+}
+
+}  // namespace dos::posix

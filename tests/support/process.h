@@ -1,0 +1,17 @@
+// Runs the real program in a directory and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int status = -1;     // the exit status, or -1 when the program did not exit normally
+  std::string output;  // everything written to standard output
+};
+
+// Runs `binary` (the tarnvale program unless named) with `args` in `directory`,
+// with TARNVALE_SYSOP_PASSWORD removed from the environment and the settings
+// of `environment` ("NAME=value") added.
+ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment = {},
+                       const std::string& binary = TARNVALE_BINARY);
