@@ -1,0 +1,13 @@
+// Reading whole numbers from text: the one rule shared by every reader of a
+// number, from the description files to the field conversion.
+#pragma once
+
+#include <cstdint>
+
+// The whole number at the start of `text` (NUL-terminated): leading blanks,
+// tabs, line feeds, vertical tabs, form feeds and carriage returns skipped,
+// an optional "+" or "-", then decimal digits up to the first non-digit.
+// The digits accumulate in 32 bits and wrap around without an overflow check,
+// the way the original 32-bit conversion behaved; no digits give 0. Callers
+// that need 16 or 8 bits keep the low bits of the result.
+std::int32_t decimal_text_value(const char* text);

@@ -1,0 +1,80 @@
+#include "convert/mbf.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned EXPONENT_BIAS = 129;
+constexpr unsigned DOUBLE_FRACTION_BITS = 55;
+constexpr unsigned SINGLE_FRACTION_BITS = 23;
+
+struct Unpacked {
+  bool negative;
+  unsigned exponent;       // position of the leading 1, 0 to 31
+  std::uint32_t belowTop;  // the bits of the magnitude below its leading 1
+};
+
+// Only meaningful for a non-zero value.
+Unpacked unpack(std::int32_t value) {
+  const bool negative = value < 0;
+  // Unsigned negation gives 2^31 for the most negative value without overflow.
+  const std::uint32_t magnitude =
+      negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const auto exponent = static_cast<unsigned>(std::bit_width(magnitude)) - 1U;
+  const std::uint32_t mask = (std::uint32_t{1} << exponent) - 1U;
+  return {negative, exponent, magnitude & mask};
+}
+
+}  // namespace
+
+void put_mbf_double(mbf_double& target, std::int32_t value) {
+  std::memset(target.bytes, 0, sizeof target.bytes);
+  if (value == 0) return;
+  const Unpacked u = unpack(value);
+  // exponent is at most 31, so the shift is at least 24 and the bits land
+  // from fraction bit 54 downward.
+  const std::uint64_t fraction = std::uint64_t{u.belowTop} << (DOUBLE_FRACTION_BITS - u.exponent);
+  for (unsigned i = 0; i < 7; ++i) {
+    target.bytes[i] = static_cast<std::uint8_t>(fraction >> (8U * i));
+  }
+  target.bytes[6] =
+      static_cast<std::uint8_t>((target.bytes[6] & 0x7FU) | (u.negative ? 0x80U : 0U));
+  target.bytes[7] = static_cast<std::uint8_t>(u.exponent + EXPONENT_BIAS);
+}
+
+void put_mbf_single(mbf_single& target, std::int32_t value) {
+  std::memset(target.bytes, 0, sizeof target.bytes);
+  if (value == 0) return;
+  const Unpacked u = unpack(value);
+  // Bits that do not fit below the leading 1 are dropped: truncation toward
+  // zero.
+  const std::uint32_t fraction = u.exponent <= SINGLE_FRACTION_BITS
+                                     ? u.belowTop << (SINGLE_FRACTION_BITS - u.exponent)
+                                     : u.belowTop >> (u.exponent - SINGLE_FRACTION_BITS);
+  target.bytes[0] = static_cast<std::uint8_t>(fraction);
+  target.bytes[1] = static_cast<std::uint8_t>(fraction >> 8U);
+  target.bytes[2] =
+      static_cast<std::uint8_t>(((fraction >> 16U) & 0x7FU) | (u.negative ? 0x80U : 0U));
+  target.bytes[3] = static_cast<std::uint8_t>(u.exponent + EXPONENT_BIAS);
+}
+
+std::int32_t get_mbf_double(const mbf_double& source) {
+  const unsigned exponentByte = source.bytes[7];
+  // 0 is zero, 1 to 128 a magnitude below 1.
+  if (exponentByte <= 128U) return 0;
+  const bool negative = (source.bytes[6] & 0x80U) != 0;
+  const unsigned exponent = exponentByte - EXPONENT_BIAS;
+  if (exponent >= 31U) return negative ? INT32_MIN : INT32_MAX;
+
+  std::uint64_t fraction = source.bytes[6] & 0x7FU;
+  for (int i = 5; i >= 0; --i)
+    fraction = (fraction << 8U) | source.bytes[i];
+  // exponent is at most 30 here, so at least 25 fraction bits are shifted out:
+  // those worth less than 1.
+  const auto magnitude = static_cast<std::uint32_t>(
+      (std::uint64_t{1} << exponent) + (fraction >> (DOUBLE_FRACTION_BITS - exponent)));
+  // magnitude is below 2^31, so negating it cannot overflow.
+  const auto result = static_cast<std::int32_t>(magnitude);
+  return negative ? -result : result;
+}
