@@ -213,8 +213,8 @@ bool read_source(Scratch& scratch, const unsigned char* src, std::int16_t size,
       set_date_source(scratch, date_to_day_number(chars));
       return true;
     }
-    case FIELD_ZERO:
-    case FIELD_ZERO_TOO:
+    case FIELD_ZERO_30:
+    case FIELD_ZERO_31:
       return true;
     default:
       return false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Field type codes: one code space for source kinds, destination types and the
-// text forms. Codes missing here are valid in no role.
+// text forms. 7 is a text form only; codes missing here are valid in no role.
 inline constexpr std::uint16_t FIELD_NONE = 0;            // source: nothing converted
 inline constexpr std::uint16_t FIELD_BYTE = 2;            // unsigned 8 bits
 inline constexpr std::uint16_t FIELD_INT16 = 3;           // signed 16 bits, low byte first
@@ -21,8 +21,8 @@ inline constexpr std::uint16_t FIELD_TIME_HHMM = 26;      // four digits
 inline constexpr std::uint16_t FIELD_TIME_TEXT = 27;      // HH:MM
 inline constexpr std::uint16_t FIELD_DOS_DATE = 28;       // packed DOS date, low byte first
 inline constexpr std::uint16_t FIELD_DOS_DATE_HIGH = 29;  // packed DOS date, high byte first
-inline constexpr std::uint16_t FIELD_ZERO = 30;           // source: converted as zero
-inline constexpr std::uint16_t FIELD_ZERO_TOO = 31;       // source: converted as zero
+inline constexpr std::uint16_t FIELD_ZERO_30 = 30;        // source: converted as zero
+inline constexpr std::uint16_t FIELD_ZERO_31 = 31;        // source: converted as zero
 
 // Reads the source field at `src` (kind `kind`; `size` bytes for the text
 // kinds 8 and 9, a fixed count for the others), multiplies it by 1024 when bit

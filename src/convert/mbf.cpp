@@ -15,15 +15,16 @@ struct Unpacked {
   std::uint32_t belowTop;  // the bits of the magnitude below its leading 1
 };
 
-// Only meaningful for a non-zero value.
+// Zero unpacks as exponent 0 with nothing below the leading bit; callers
+// store it as all zero bytes before they get here.
 Unpacked unpack(std::int32_t value) {
   const bool negative = value < 0;
   // Unsigned negation gives 2^31 for the most negative value without overflow.
   const std::uint32_t magnitude =
       negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (magnitude == 0) return {false, 0, 0};
   const auto exponent = static_cast<unsigned>(std::bit_width(magnitude)) - 1U;
-  const std::uint32_t mask = (std::uint32_t{1} << exponent) - 1U;
-  return {negative, exponent, magnitude & mask};
+  return {negative, exponent, magnitude - std::bit_floor(magnitude)};
 }
 
 }  // namespace

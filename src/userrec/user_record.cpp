@@ -41,7 +41,7 @@ void put_zero_reals(UserRecord& record) {
 
 }  // namespace
 
-void set_start_values(UserRecord& record) {
+void set_start_values(UserRecord& record) noexcept {
   std::memset(&record, 0, sizeof record);
   put_zero_reals(record);
 }

@@ -91,7 +91,7 @@ extern UserRecord user_record;
 
 // Sets `record` to the start values: storage zero, the packed reals written
 // from the integer 0.
-void set_start_values(UserRecord& record);
+void set_start_values(UserRecord& record) noexcept;
 
 // Fills every byte of `user_record` with the sysop record's values;
 // `sysop_password` is cut to 12 characters and blank-padded like the other
