@@ -5,9 +5,7 @@
 
 namespace console {
 
-void write(const char* text) {
-  write(text, std::strlen(text));
-}
+void write(const char* text) { write(text, std::strlen(text)); }
 
 void write(const char* bytes, std::size_t count) {
   if (count != 0) std::fwrite(bytes, 1, count, stdout);
@@ -18,8 +16,6 @@ void end_line() {
   std::fflush(stdout);
 }
 
-void flush() {
-  std::fflush(stdout);
-}
+void flush() { std::fflush(stdout); }
 
 }  // namespace console
