@@ -35,7 +35,15 @@ std::int16_t FileObject::readString(char* dest, std::uint16_t room) {
 
 std::int16_t FileObject::writeString(const char* text) {
   if (text == nullptr) return 0;
-  return writeRetry(text, static_cast<std::uint16_t>(std::strlen(text)));
+  std::size_t length = std::strlen(text);
+  // A count is 16 bits: a longer text goes in pieces.
+  do {
+    auto piece = static_cast<std::uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+    if (std::int16_t result = writeRetry(text, piece); result != 0) return result;
+    text += piece;
+    length -= piece;
+  } while (length > 0);
+  return 0;
 }
 
 std::int16_t FileObject::readTerminated(char* dest, std::uint16_t room, const char* terminator) {

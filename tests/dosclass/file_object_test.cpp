@@ -2,6 +2,7 @@
 #include "dosclass/file_object.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -160,6 +161,13 @@ TEST_F(Files, SizeLeavesThePosition) {
     EXPECT_EQ(f->size(), 100);
     EXPECT_EQ(read(*f, 5), contents.substr(10, 5));
   }
+  // A length beyond signed 32 bits is a failure.
+  dir_.write("big", std::string());
+  ASSERT_EQ(::truncate(at("big").c_str(), 3LL << 30), 0);
+  BufferedFile big(nullptr);
+  ASSERT_EQ(big.open(at("big").c_str(), kRead), 0);
+  EXPECT_EQ(big.size(), -1);
+
   BufferedFile out(nullptr);
   ASSERT_EQ(out.open(at("out").c_str(), kCreate), 0);
   EXPECT_EQ(out.write("0123456789", 10), 0);
