@@ -1,14 +1,21 @@
 // The POSIX host behind the DOS services.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "dos/dos.h"
 #include "dos/errors.h"
+#include "dos/handle_table.h"
 #include "dos/posix/paths.h"
 
 namespace dos {
@@ -45,27 +52,122 @@ bool attributes_match(std::uint8_t attr, std::uint16_t mask) {
   return (special & ~mask) == 0;
 }
 
+// The start of the byte that stands for the whole file in the sharing locks.
+// It lies far beyond every region that 5Ch can lock (those end at 4 GiB), so
+// the sharing locks of the opens never meet the region locks.
+constexpr off_t kShareByte = static_cast<off_t>(1) << 62;
+
+// What DOS reports for a host error; `function` picks the reading of the few
+// errors that mean different things for different services.
+std::uint16_t dos_error_for_errno(int err, Function function) {
+  switch (err) {
+    case ENOENT:
+      return ERR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return ERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return ERR_ACCESS_DENIED;
+    case EEXIST:
+      return ERR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE:
+      return ERR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERR_INVALID_HANDLE;
+    case EINVAL:
+      return ERR_INVALID_FUNCTION;
+    case ENOSPC:
+    case EDQUOT:
+      return function == Function::Create ? ERR_CANNOT_MAKE : ERR_GENERAL_FAILURE;
+    case EIO:
+      // What a DOS program sees once the critical-error handling fails a call.
+      return ERR_FAIL_ON_INT24;
+    case ENOMEM:
+      return ERR_NOT_ENOUGH_MEMORY;
+    case ENOLCK:
+      return ERR_SHARING_BUFFER_EXCEEDED;
+    case EAGAIN:
+      return function == Function::Open || function == Function::Create ? ERR_SHARING_VIOLATION
+                                                                        : ERR_LOCK_VIOLATION;
+    default:
+      return ERR_GENERAL_FAILURE;
+  }
+}
+
+// One open of a host file, or one of the standard devices.
+class HostFile final : public OpenFile {
+ public:
+  HostFile(int fd, bool device) : fd_(fd), device_(device) {}
+  ~HostFile() override { release(); }
+
+  // Closes the host descriptor; 0 or the host error.
+  int release() {
+    if (device_ || fd_ < 0) return 0;
+    int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+  int fd() const { return fd_; }
+  bool device() const { return device_; }
+  bool host_readable = true;  // the descriptor was opened for reading
+  bool host_writable = true;  // the descriptor was opened for writing
+
+ private:
+  int fd_;
+  bool device_;
+};
+
+// Sets (or clears) an open-file-description lock; 0 or the host error. The
+// lock belongs to the open file, as DOS's locks belong to its file table
+// entry: two opens of one file conflict even inside one process.
+int set_lock(int fd, short type, off_t start, off_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// True when another open file holds a lock on some of the bytes.
+bool locked_elsewhere(int fd, std::int64_t start, std::int64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
 class PosixServices final : public Services {
  public:
-  Reply create(const char*, std::uint16_t) override { return fail(Function::Create, 1); }
-  Reply open(const char*, std::uint8_t) override { return fail(Function::Open, 1); }
-  Reply close(std::int16_t) override { return fail(Function::Close, 6); }
-  Reply read(std::int16_t, void*, std::uint16_t) override { return fail(Function::Read, 6); }
-  Reply write(std::int16_t, const void*, std::uint16_t) override {
-    return fail(Function::Write, 6);
-  }
-  Reply seek(std::int16_t, std::int32_t, std::uint8_t) override {
-    return fail(Function::Seek, 6);
-  }
-  Reply duplicate(std::int16_t) override { return fail(Function::Duplicate, 6); }
+  PosixServices();
+
+  Reply create(const char* path, std::uint16_t attributes) override;
+  Reply open(const char* path, std::uint8_t mode) override;
+  Reply close(std::int16_t handle) override;
+  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
+  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
+  Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
+  Reply duplicate(std::int16_t handle) override;
   void set_transfer_area(std::uint8_t* area) override { transfer_area_ = area; }
   Reply find_first(const char* path, std::uint16_t attributes) override;
   ExtendedError extended_error() override { return last_; }
-  Reply lock(std::int16_t, std::uint32_t, std::uint32_t, bool) override {
-    return fail(Function::Lock, 6);
-  }
-  Reply commit(std::int16_t) override { return fail(Function::Commit, 6); }
-  std::uint16_t version() override { return 5; }
+  Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
+  Reply commit(std::int16_t handle) override;
+  std::uint16_t version() override { return 5; }  // 5.00
   std::uint32_t tick_count() override {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -90,12 +192,310 @@ class PosixServices final : public Services {
     r.ax = ax_error_for(function, code);
     return r;
   }
+  Reply fail_errno(Function function, int err) {
+    return fail(function, dos_error_for_errno(err, function));
+  }
+  static Reply done(std::uint32_t value) {
+    Reply r;
+    r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
+    r.value = value;
+    return r;
+  }
+  HostFile* file(std::int16_t handle) const { return static_cast<HostFile*>(table_.find(handle)); }
+  // Takes the sharing lock of a new open; 0 or the DOS error.
+  std::uint16_t take_share_lock(HostFile& f, bool exclusive);
+  Reply add_file(Function function, const std::shared_ptr<HostFile>& f);
 
   void fill_transfer_area(const std::string& name, const struct stat& st, std::uint8_t attr);
 
+  HandleTable table_;
   std::uint8_t* transfer_area_ = nullptr;
   ExtendedError last_;
 };
+
+PosixServices::PosixServices() {
+  // 0 to 2 are the host's standard streams; AUX and PRN lead nowhere.
+  for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
+    auto device = std::make_shared<HostFile>(h <= 2 ? h : -1, true);
+    device->mode = h == 0 ? 0x00 : 0x01;
+    table_.put(h, device);
+  }
+  // A write past the file size limit then comes back short instead of
+  // ending the process.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
+  // The host grants an exclusive lock only through a descriptor open for
+  // writing and a shared one only through one open for reading.
+  short type = exclusive && f.host_writable ? F_WRLCK : F_RDLCK;
+  if (type == F_RDLCK && !f.host_readable) return 0;
+  int err = set_lock(f.fd(), type, kShareByte, 1);
+  if (err == 0) return 0;
+  if (err == EAGAIN || err == EACCES) return ERR_SHARING_VIOLATION;
+  return dos_error_for_errno(err, Function::Open);
+}
+
+Reply PosixServices::add_file(Function function, const std::shared_ptr<HostFile>& f) {
+  std::int16_t handle = table_.add(f);
+  if (handle < 0) return fail(function, ERR_TOO_MANY_OPEN_FILES);
+  return done(static_cast<std::uint16_t>(handle));
+}
+
+Reply PosixServices::create(const char* path, std::uint16_t attributes) {
+  if (table_.full()) return fail(Function::Create, ERR_TOO_MANY_OPEN_FILES);
+  // Read-only, hidden, system and archive may be asked for; nothing else.
+  if ((attributes & ~0x27u) != 0) return fail(Function::Create, ERR_ACCESS_DENIED);
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::Create, r.error);
+  if (posix::has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
+  int fd;
+  if (r.exists) {
+    struct stat st;
+    if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Create, errno);
+    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+      return fail(Function::Create, ERR_ACCESS_DENIED);
+    }
+    do {
+      fd = ::open(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+  } else {
+    // Owner-only: a users file holds passwords in the clear.
+    do {
+      fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    } while (fd < 0 && errno == EINTR);
+  }
+  if (fd < 0) return fail_errno(Function::Create, errno);
+  ::fcntl(fd, F_SETFL, 0);
+  auto f = std::make_shared<HostFile>(fd, false);
+  f->mode = 0x02;  // compatibility mode, read and write
+  // The sharing check comes before the truncation, so that a file someone
+  // holds denied is left whole.
+  if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
+    return fail(Function::Create, code);
+  }
+  if (::ftruncate(fd, 0) != 0) return fail_errno(Function::Create, errno);
+  if ((attributes & ATTR_READONLY) != 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+  }
+  return add_file(Function::Create, f);
+}
+
+Reply PosixServices::open(const char* path, std::uint8_t mode) {
+  mode &= 0x7F;  // the private bit: host descriptors are never inherited
+  const std::uint8_t access = mode & 0x0F;
+  const std::uint8_t sharing = (mode >> 4) & 0x07;
+  if (access > 2 || sharing > 4) return fail(Function::Open, ERR_INVALID_ACCESS);
+  if (table_.full()) return fail(Function::Open, ERR_TOO_MANY_OPEN_FILES);
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::Open, r.error);
+  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  struct stat st;
+  if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
+  if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);
+  // The read-only attribute refuses writers, whoever runs the program.
+  if (access != 0 && (st.st_mode & S_IWUSR) == 0) return fail(Function::Open, ERR_ACCESS_DENIED);
+
+  // Read and write on the host whenever it allows, so that every open can
+  // take the locks DOS would grant it; the DOS access is checked here.
+  bool readable = true, writable = true;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(r.host.c_str(), flags | O_RDWR);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) &&
+      access != 2) {
+    readable = access == 0;
+    writable = access == 1;
+    do {
+      fd = ::open(r.host.c_str(), flags | (access == 0 ? O_RDONLY : O_WRONLY));
+    } while (fd < 0 && errno == EINTR);
+  }
+  if (fd < 0) return fail_errno(Function::Open, errno);
+  ::fcntl(fd, F_SETFL, 0);
+  auto f = std::make_shared<HostFile>(fd, false);
+  f->mode = mode;
+  f->host_readable = readable;
+  f->host_writable = writable;
+  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+    return fail(Function::Open, code);
+  }
+  return add_file(Function::Open, f);
+}
+
+Reply PosixServices::close(std::int16_t handle) {
+  std::shared_ptr<OpenFile> f = table_.remove(handle);
+  if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
+  // The last handle of an open file closes it, and its locks go with it.
+  if (f.use_count() == 1) {
+    if (int err = static_cast<HostFile&>(*f).release(); err != 0 && err != EINTR) {
+      return fail_errno(Function::Close, err);
+    }
+  }
+  return done(0);
+}
+
+Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Read, ERR_INVALID_HANDLE);
+  if (f->device()) {
+    if (f->fd() != 0 || count == 0) return done(0);
+    ssize_t n;
+    do {
+      n = ::read(0, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return fail_errno(Function::Read, errno);
+    return done(static_cast<std::uint32_t>(n));
+  }
+  if (!f->may_read()) return fail(Function::Read, ERR_ACCESS_DENIED);
+  if (f->position < 0) return fail(Function::Read, ERR_ACCESS_DENIED);
+  if (count == 0) return done(0);
+  if (locked_elsewhere(f->fd(), f->position, count)) {
+    return fail(Function::Read, ERR_LOCK_VIOLATION);
+  }
+  // The file pointer never passes 2 GiB - 1.
+  const std::int64_t room = INT32_MAX - f->position;
+  std::size_t wanted = count < room ? count : static_cast<std::size_t>(room);
+  std::size_t total = 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (total < wanted) {
+    ssize_t n = ::pread(f->fd(), out + total, wanted - total,
+                        static_cast<off_t>(f->position) + static_cast<off_t>(total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (total > 0) break;
+      return fail_errno(Function::Read, errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  f->position += static_cast<std::int64_t>(total);
+  return done(static_cast<std::uint32_t>(total));
+}
+
+Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
+  if (f->device()) {
+    if (f->fd() < 1 || count == 0) return done(count);
+    std::size_t total = 0;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    while (total < count) {
+      ssize_t n = ::write(f->fd(), in + total, count - total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    return done(static_cast<std::uint32_t>(total));
+  }
+  if (!f->may_write()) return fail(Function::Write, ERR_ACCESS_DENIED);
+  if (f->position < 0) return fail(Function::Write, ERR_ACCESS_DENIED);
+  if (count == 0) {
+    // A write of nothing sets the end of the file at the file pointer. DOS
+    // checks the locks over the 64 KiB from there.
+    if (locked_elsewhere(f->fd(), f->position, 0xFFFF)) {
+      return fail(Function::Write, ERR_LOCK_VIOLATION);
+    }
+    int rc;
+    do {
+      rc = ::ftruncate(f->fd(), static_cast<off_t>(f->position));
+    } while (rc != 0 && errno == EINTR);
+    // Like DOS, an extension that runs out of room is reported as done.
+    if (rc != 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+      return fail_errno(Function::Write, errno);
+    }
+    return done(0);
+  }
+  if (locked_elsewhere(f->fd(), f->position, count)) {
+    return fail(Function::Write, ERR_LOCK_VIOLATION);
+  }
+  const std::int64_t room = INT32_MAX - f->position;
+  std::size_t wanted = count < room ? count : static_cast<std::size_t>(room);
+  std::size_t total = 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (total < wanted) {
+    ssize_t n = ::pwrite(f->fd(), in + total, wanted - total,
+                         static_cast<off_t>(f->position) + static_cast<off_t>(total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk or the file size limit gives a short write, as on DOS.
+      if (total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      return fail_errno(Function::Write, errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  f->position += static_cast<std::int64_t>(total);
+  return done(static_cast<std::uint32_t>(total));
+}
+
+Reply PosixServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Seek, ERR_INVALID_HANDLE);
+  if (origin > 2) return fail(Function::Seek, ERR_INVALID_FUNCTION);
+  if (f->device()) return done(0);
+  std::int64_t base = 0;
+  if (origin == 1) {
+    base = f->position;
+  } else if (origin == 2) {
+    struct stat st;
+    if (::fstat(f->fd(), &st) != 0) return fail_errno(Function::Seek, errno);
+    base = static_cast<std::int64_t>(st.st_size);
+  }
+  // A place that does not fit in signed 32 bits is refused; one before the
+  // start is taken, and the next transfer there fails.
+  const std::int64_t target = base + offset;
+  if (target > INT32_MAX || target < INT32_MIN) return fail(Function::Seek, ERR_INVALID_FUNCTION);
+  f->position = target;
+  return done(static_cast<std::uint32_t>(static_cast<std::int32_t>(target)));
+}
+
+Reply PosixServices::duplicate(std::int16_t handle) {
+  if (file(handle) == nullptr) return fail(Function::Duplicate, ERR_INVALID_HANDLE);
+  std::int16_t copy = table_.duplicate(handle);
+  if (copy < 0) return fail(Function::Duplicate, ERR_TOO_MANY_OPEN_FILES);
+  return done(static_cast<std::uint16_t>(copy));
+}
+
+Reply PosixServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
+                          bool unlock) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Lock, ERR_INVALID_HANDLE);
+  if (f->device()) return fail(Function::Lock, ERR_INVALID_FUNCTION);
+  if (unlock) {
+    if (!f->remove_region(offset, length)) return fail(Function::Lock, ERR_LOCK_VIOLATION);
+    set_lock(f->fd(), F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+    return done(0);
+  }
+  if (std::uint16_t code = f->check_new_region(offset, length); code != 0) {
+    return fail(Function::Lock, code);
+  }
+  // DOS locks are exclusive; a descriptor the host opened for reading only
+  // can hold a shared one at most.
+  int err = set_lock(f->fd(), f->host_writable ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset),
+                     static_cast<off_t>(length));
+  if (err == EAGAIN || err == EACCES) return fail(Function::Lock, ERR_LOCK_VIOLATION);
+  if (err != 0) return fail_errno(Function::Lock, err);
+  f->add_region(offset, length);
+  return done(0);
+}
+
+Reply PosixServices::commit(std::int16_t handle) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
+  if (f->device()) return done(0);
+  int rc;
+  do {
+    rc = ::fsync(f->fd());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) return fail_errno(Function::Commit, errno);
+  return done(0);
+}
 
 void PosixServices::fill_transfer_area(const std::string& name, const struct stat& st,
                                        std::uint8_t attr) {
@@ -108,8 +508,8 @@ void PosixServices::fill_transfer_area(const std::string& name, const struct sta
   std::uint16_t dos_time = 0, dos_date = 0;
   if (::localtime_r(&mtime, &t) != nullptr && t.tm_year >= 80 && t.tm_year <= 207) {
     dos_time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
-    dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) |
-                                          t.tm_mday);
+    dos_date =
+        static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
   }
   put16(dta + DTA_TIME, dos_time);
   put16(dta + DTA_DATE, dos_date);

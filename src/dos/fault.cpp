@@ -1,0 +1,215 @@
+#include "dos/fault.h"
+
+#include <numeric>
+
+#include "dos/errors.h"
+
+namespace dos {
+
+namespace {
+
+Function function_of(Service service) {
+  switch (service) {
+    case Service::Create:
+      return Function::Create;
+    case Service::Open:
+      return Function::Open;
+    case Service::Close:
+      return Function::Close;
+    case Service::Read:
+      return Function::Read;
+    case Service::Write:
+      return Function::Write;
+    case Service::Seek:
+      return Function::Seek;
+    case Service::Duplicate:
+      return Function::Duplicate;
+    case Service::FindFirst:
+      return Function::FindFirst;
+    case Service::Lock:
+      return Function::Lock;
+    case Service::Commit:
+    case Service::Any:
+      break;
+  }
+  return Function::Commit;
+}
+
+}  // namespace
+
+FaultInjector::FaultInjector(Services& inner) : inner_(inner) {}
+
+FaultInjector::~FaultInjector() {
+  uninstall();
+}
+
+void FaultInjector::install() {
+  if (installed_) return;
+  previous_ = set_services(this);
+  installed_ = true;
+}
+
+void FaultInjector::uninstall() {
+  if (!installed_) return;
+  set_services(previous_);
+  installed_ = false;
+}
+
+void FaultInjector::fail(Service service, std::uint32_t call, std::uint16_t code,
+                         std::uint8_t action, Repeat repeat) {
+  plans_.push_back(Plan{service, call, repeat, false, code, action, 0});
+}
+
+void FaultInjector::fail(Service service, std::uint32_t call, std::uint16_t code, Repeat repeat) {
+  fail(service, call, code, extended_error_for(code).action, repeat);
+}
+
+void FaultInjector::shorten(Service service, std::uint32_t call, std::uint16_t limit,
+                            Repeat repeat) {
+  plans_.push_back(Plan{service, call, repeat, true, 0, 0, limit});
+}
+
+void FaultInjector::clear_plan() {
+  plans_.clear();
+}
+
+std::uint32_t FaultInjector::calls(Service service) const {
+  return counts_[static_cast<int>(service)];
+}
+
+void FaultInjector::reset_counts() {
+  for (std::uint32_t& c : counts_)
+    c = 0;
+  faults_ = 0;
+}
+
+std::uint32_t FaultInjector::waited_hundredths() const {
+  return std::accumulate(waits_.begin(), waits_.end(), 0u);
+}
+
+void FaultInjector::reset() {
+  reset_counts();
+  plans_.clear();
+  waits_.clear();
+  record_waits_ = true;
+  on_wait_ = nullptr;
+  version_ = 0;
+  injected_last_ = false;
+}
+
+const FaultInjector::Plan* FaultInjector::count(Service service) {
+  const std::uint32_t own = ++counts_[static_cast<int>(service)];
+  const std::uint32_t any = ++counts_[static_cast<int>(Service::Any)];
+  for (const Plan& p : plans_) {
+    if (p.service != service && p.service != Service::Any) continue;
+    const std::uint32_t n = p.service == Service::Any ? any : own;
+    if (n == p.call || (p.repeat == Repeat::FromThenOn && n > p.call)) {
+      // A shortening plan concerns transfers only.
+      if (p.shorten && service != Service::Read && service != Service::Write) continue;
+      ++faults_;
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+Reply FaultInjector::injected(Service service, const Plan& plan) {
+  ExtendedError e = extended_error_for(plan.code);
+  e.action = plan.action;
+  injected_error_ = e;
+  injected_last_ = true;
+  Reply r;
+  r.carry = true;
+  r.ax = ax_error_for(function_of(service), plan.code);
+  return r;
+}
+
+Reply FaultInjector::forwarded(Reply reply) {
+  // After a real failure the wrapped services describe it.
+  if (reply.carry) injected_last_ = false;
+  return reply;
+}
+
+Reply FaultInjector::create(const char* path, std::uint16_t attributes) {
+  if (const Plan* p = count(Service::Create)) return injected(Service::Create, *p);
+  return forwarded(inner_.create(path, attributes));
+}
+
+Reply FaultInjector::open(const char* path, std::uint8_t mode) {
+  if (const Plan* p = count(Service::Open)) return injected(Service::Open, *p);
+  return forwarded(inner_.open(path, mode));
+}
+
+Reply FaultInjector::close(std::int16_t handle) {
+  if (const Plan* p = count(Service::Close)) {
+    inner_.close(handle);
+    return injected(Service::Close, *p);
+  }
+  return forwarded(inner_.close(handle));
+}
+
+Reply FaultInjector::read(std::int16_t handle, void* buffer, std::uint16_t count_wanted) {
+  if (const Plan* p = count(Service::Read)) {
+    if (!p->shorten) return injected(Service::Read, *p);
+    if (p->limit < count_wanted) count_wanted = p->limit;
+  }
+  return forwarded(inner_.read(handle, buffer, count_wanted));
+}
+
+Reply FaultInjector::write(std::int16_t handle, const void* buffer, std::uint16_t count_wanted) {
+  if (const Plan* p = count(Service::Write)) {
+    if (!p->shorten) return injected(Service::Write, *p);
+    // A write of nothing would set the end of the file: send one that
+    // transfers nothing only when the caller asked for nothing.
+    if (p->limit < count_wanted) {
+      if (p->limit == 0) return Reply{};
+      count_wanted = p->limit;
+    }
+  }
+  return forwarded(inner_.write(handle, buffer, count_wanted));
+}
+
+Reply FaultInjector::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
+  if (const Plan* p = count(Service::Seek)) return injected(Service::Seek, *p);
+  return forwarded(inner_.seek(handle, offset, origin));
+}
+
+Reply FaultInjector::duplicate(std::int16_t handle) {
+  if (const Plan* p = count(Service::Duplicate)) return injected(Service::Duplicate, *p);
+  return forwarded(inner_.duplicate(handle));
+}
+
+Reply FaultInjector::find_first(const char* path, std::uint16_t attributes) {
+  if (const Plan* p = count(Service::FindFirst)) return injected(Service::FindFirst, *p);
+  return forwarded(inner_.find_first(path, attributes));
+}
+
+ExtendedError FaultInjector::extended_error() {
+  return injected_last_ ? injected_error_ : inner_.extended_error();
+}
+
+Reply FaultInjector::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
+                          bool unlock) {
+  if (const Plan* p = count(Service::Lock)) return injected(Service::Lock, *p);
+  return forwarded(inner_.lock(handle, offset, length, unlock));
+}
+
+Reply FaultInjector::commit(std::int16_t handle) {
+  if (const Plan* p = count(Service::Commit)) return injected(Service::Commit, *p);
+  return forwarded(inner_.commit(handle));
+}
+
+std::uint16_t FaultInjector::version() {
+  return version_ != 0 ? version_ : inner_.version();
+}
+
+void FaultInjector::wait_hundredths(std::uint16_t n) {
+  if (!record_waits_) {
+    inner_.wait_hundredths(n);
+    return;
+  }
+  waits_.push_back(n);
+  if (on_wait_) on_wait_(waits_.size());
+}
+
+}  // namespace dos

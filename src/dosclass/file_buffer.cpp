@@ -1,0 +1,404 @@
+#include "dosclass/file_buffer.h"
+
+#include <cstring>
+
+#include "dosclass/find.h"
+#include "dosclass/memory.h"
+#include "dosclass/primitives.h"
+
+std::uint8_t* bufferRegistry[BUFFER_REGISTRY_SIZE];
+
+namespace {
+
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint16_t kDosModeBits = 0x0073;
+constexpr std::uint16_t kFullBuffer = 2048;
+constexpr std::uint16_t kSmallestOpenBuffer = 64;
+constexpr std::uint16_t kSmallestBuffer = 16;
+
+bool in_registry(std::int16_t handle) {
+  return handle >= 0 && handle < BUFFER_REGISTRY_SIZE;
+}
+
+// A block of `capacity` bytes, halving `capacity` while none can be had and
+// it is above `smallest`.
+std::uint8_t* obtain(std::uint16_t& capacity, std::uint16_t smallest) {
+  for (;;) {
+    auto* block = static_cast<std::uint8_t*>(allocate_block(capacity));
+    if (block != nullptr || capacity <= smallest) return block;
+    capacity = static_cast<std::uint16_t>(capacity / 2);
+  }
+}
+
+}  // namespace
+
+void FileBuffer::clear() {
+  *this = FileBuffer{};
+}
+
+std::int16_t FileBuffer::open(const char* name, std::uint16_t mode) {
+  if (data != nullptr) return -1;
+  position = 0;
+  const auto dosMode = static_cast<std::uint8_t>(mode & kDosModeBits);
+  const auto access = static_cast<std::uint8_t>(mode & FLAG_ACCESS);
+  if ((mode & OPEN_DUPLICATE) != 0) {
+    handle = handle_duplicate(handle);
+  } else if ((mode & OPEN_APPEND) != 0) {
+    handle = handle_open_append_retry(name, dosMode);
+    if (handle != -1) position = handle_seek(handle, 0, SEEK_FROM_CURRENT);
+  } else if ((mode & OPEN_CREATE) != 0) {
+    handle = handle_create_retry(name, dosMode, 0);
+  } else {
+    // One plain attempt first: a file that is not there needs no waiting.
+    handle = handle_open(name, dosMode);
+    if (handle == -1 && (mode & OPEN_MUSTEXIST) == 0) {
+      if (access != OPEN_READ && find_first_match(name) == 0xFF) {
+        handle = handle_create_retry(name, dosMode, 0);
+      } else {
+        handle = handle_open_retry(name, dosMode);
+      }
+    }
+  }
+  if (handle == -1) return -1;
+
+  capacity = kFullBuffer;
+  data = obtain(capacity, kSmallestOpenBuffer);
+  if (data == nullptr) {
+    last_error.code = CODE_FAILED;
+    handle_close(handle);
+    clear();
+    return -1;
+  }
+  lastOp = OP_NONE;
+  index = 0;
+  count = 0;
+  flags = access;
+  if (in_registry(handle)) bufferRegistry[handle] = data;
+  return 0;
+}
+
+std::int16_t FileBuffer::close() {
+  if (handle <= 0 || !in_registry(handle) || bufferRegistry[handle] == nullptr ||
+      bufferRegistry[handle] != data) {
+    return -1;
+  }
+  std::int16_t result = 0;
+  if (dirty() && writable()) result = handle_write_retry(handle, data, count);
+  handle_close(handle);
+  release_block(data);
+  bufferRegistry[handle] = nullptr;
+  clear();
+  return result;
+}
+
+std::int32_t FileBuffer::fill(bool ctrlZ) {
+  std::int32_t n = handle_read_retry(handle, data, capacity);
+  if (n == -1) return -1;
+  std::uint8_t* z =
+      ctrlZ ? const_cast<std::uint8_t*>(find_byte(data, kCtrlZ, static_cast<std::uint16_t>(n)))
+            : nullptr;
+  if (z != nullptr) {
+    // Nothing after an end-of-file mark is ever delivered.
+    *z = 0;
+    n = static_cast<std::int32_t>(z - data);
+    flags |= FLAG_EOF;
+  } else if (last_error.code == CODE_SHORT_READ) {
+    flags |= FLAG_EOF;
+    if (n == 0) return -1;
+  }
+  count = static_cast<std::uint16_t>(n);
+  index = 0;
+  return n;
+}
+
+std::int32_t FileBuffer::refill() {
+  return fill(true);
+}
+
+void FileBuffer::take(char* out, std::uint16_t n) {
+  std::memcpy(out, data + index, n);
+  index = static_cast<std::uint16_t>(index + n);
+  position += n;
+}
+
+std::int16_t FileBuffer::endLine() {
+  if (index == capacity) {
+    // A CR that ends a full buffer may be followed by the LF in the next
+    // block. Finding the end of the data there still completes the line.
+    if (refill() == -1) return atEnd() ? 0 : -1;
+    if (count > 0 && data[0] == kLF) {
+      index = 1;
+      position += 1;
+    }
+  } else if (index < count && data[index] == kLF) {
+    ++index;
+    ++position;
+  }
+  return 0;
+}
+
+std::int16_t FileBuffer::readLine(char* dest, std::uint16_t room) {
+  if (!isOpen() || room == 0) return -1;
+  std::uint16_t limit = room - 1;
+  if (lastOp == OP_WRITE) flush();
+  lastOp = OP_READ;
+  char* out = dest;
+  for (;;) {
+    if (index >= count && (atEnd() || refill() == -1)) {
+      *out = 0;
+      return -1;
+    }
+    auto available = static_cast<std::uint16_t>(count - index);
+    // A LF that begins a call or a refilled buffer belongs to the line before.
+    if (available != 0 && data[index] == kLF) {
+      ++index;
+      ++position;
+      --available;
+    }
+    if (const std::uint8_t* cr = find_byte(data + index, kCR, available)) {
+      auto len = static_cast<std::uint16_t>(cr - (data + index));
+      if (len > limit) {
+        take(out, limit);
+        out[limit] = 0;
+        return 1;
+      }
+      take(out, len);
+      out[len] = 0;
+      ++index;
+      ++position;
+      return endLine();
+    }
+    if (available >= limit) {
+      take(out, limit);
+      out[limit] = 0;
+      // The room is full with the buffer used up: a CR that begins the next
+      // block still makes the line complete.
+      if (available == limit && !atEnd()) {
+        if (refill() == -1) return atEnd() ? 1 : -1;
+        if (count > 0 && data[0] == kCR) {
+          index = 1;
+          position += 1;
+          return endLine();
+        }
+      }
+      return 1;
+    }
+    take(out, available);
+    out += available;
+    limit = static_cast<std::uint16_t>(limit - available);
+    index = 0;
+    count = 0;
+    if (atEnd()) {
+      *out = 0;
+      return 1;
+    }
+  }
+}
+
+std::int16_t FileBuffer::readLineLf(char* dest, std::uint16_t room) {
+  if (!isOpen() || room == 0) return -1;
+  std::uint16_t limit = room - 1;
+  if (lastOp == OP_WRITE) flush();
+  lastOp = OP_READ;
+  char* out = dest;
+  for (;;) {
+    if (index >= count && (atEnd() || fill(false) == -1)) {
+      *out = 0;
+      return -1;
+    }
+    auto available = static_cast<std::uint16_t>(count - index);
+    if (const std::uint8_t* lf = find_byte(data + index, kLF, available)) {
+      auto len = static_cast<std::uint16_t>(lf - (data + index));
+      if (len > limit) {
+        take(out, limit);
+        out[limit] = 0;
+        return 1;
+      }
+      take(out, len);
+      out[len] = 0;
+      ++index;
+      ++position;
+      return 0;
+    }
+    if (available >= limit) {
+      take(out, limit);
+      out[limit] = 0;
+      // As for readLine: a line that fills the room exactly is complete when
+      // its LF begins the next block.
+      if (available == limit && !atEnd()) {
+        if (fill(false) == -1) return atEnd() ? 1 : -1;
+        if (data[0] == kLF) {
+          index = 1;
+          position += 1;
+          return 0;
+        }
+      }
+      return 1;
+    }
+    take(out, available);
+    out += available;
+    limit = static_cast<std::uint16_t>(limit - available);
+    index = 0;
+    count = 0;
+    if (atEnd()) {
+      *out = 0;
+      return 1;
+    }
+  }
+}
+
+std::int32_t FileBuffer::read(void* dest, std::uint16_t wanted) {
+  // Asking for nothing delivers nothing, also at the end of the data.
+  if (wanted == 0) return 0;
+  if (!isOpen()) return -1;
+  if (lastOp == OP_WRITE) flush();
+  lastOp = OP_READ;
+  auto* out = static_cast<char*>(dest);
+  std::int32_t total = 0;
+  for (;;) {
+    if (index >= count) {
+      if (atEnd()) return total;
+      if (fill(false) == -1) return atEnd() && total > 0 ? total : -1;
+    }
+    auto available = static_cast<std::uint16_t>(count - index);
+    if (available >= wanted) {
+      take(out, wanted);
+      return total + wanted;
+    }
+    take(out, available);
+    out += available;
+    total += available;
+    wanted = static_cast<std::uint16_t>(wanted - available);
+    index = 0;
+    count = 0;
+  }
+}
+
+std::int16_t FileBuffer::write(const void* source, std::uint16_t n) {
+  if (!isOpen()) return -1;
+  if (lastOp == OP_READ) flush();
+  lastOp = OP_WRITE;
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  auto room = static_cast<std::uint16_t>(capacity - index);
+  for (;;) {
+    if (room != 0) {
+      if (n <= room) {
+        std::memcpy(data + index, in, n);
+        index = static_cast<std::uint16_t>(index + n);
+        position += n;
+        if (count < index) count = index;
+        flags |= FLAG_DIRTY;
+        return 0;
+      }
+      std::memcpy(data + index, in, room);
+      position += room;
+      in += room;
+      n = static_cast<std::uint16_t>(n - room);
+      index = capacity;
+      count = capacity;
+      flags |= FLAG_DIRTY;
+    }
+    // The buffer is full. Should the write fail, it stays dirty for a
+    // later flush or close to try again.
+    if (dirty() && handle_write_retry(handle, data, capacity) != 0) return -1;
+    index = 0;
+    count = 0;
+    flags &= static_cast<std::uint8_t>(~FLAG_DIRTY);
+    room = capacity;
+  }
+}
+
+std::int16_t FileBuffer::writeString(const char* text) {
+  if (text == nullptr) return 0;
+  std::size_t length = std::strlen(text);
+  while (length > 0) {
+    auto piece = static_cast<std::uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+    if (write(text, piece) != 0) return -1;
+    text += piece;
+    length -= piece;
+  }
+  return 0;
+}
+
+std::int16_t FileBuffer::flush() {
+  if (!isOpen()) return -1;
+  std::int16_t result = 0;
+  if (dirty() && writable() && handle_write_retry(handle, data, count) != 0) result = -1;
+  handle_seek(handle, position, SEEK_FROM_START);
+  lastOp = OP_NONE;
+  index = 0;
+  count = 0;
+  flags &= static_cast<std::uint8_t>(~(FLAG_EOF | FLAG_DIRTY));
+  return result;
+}
+
+std::int32_t FileBuffer::seek(std::int32_t offset, std::uint8_t origin) {
+  if (!isOpen()) return -1;
+  flags &= static_cast<std::uint8_t>(~FLAG_EOF);
+  if (origin == SEEK_FROM_CURRENT) {
+    const std::int64_t target = static_cast<std::int64_t>(position) + offset;
+    if (target > INT32_MAX || target < INT32_MIN) return -1;
+    offset = static_cast<std::int32_t>(target);
+    origin = SEEK_FROM_START;
+  }
+  if (origin == SEEK_FROM_START) {
+    if (offset == position) return position;
+    // Among the buffered bytes, both ends included: no DOS call.
+    const std::int64_t first = static_cast<std::int64_t>(position) - index;
+    const std::int64_t last = first + count;
+    if (first <= offset && offset <= last) {
+      index = static_cast<std::uint16_t>(offset - first);
+      position = offset;
+      return position;
+    }
+  } else if (origin != SEEK_FROM_END) {
+    return 0;
+  }
+  if (dirty()) {
+    flush();
+  } else {
+    index = 0;
+    count = 0;
+  }
+  position = handle_seek(handle, offset, origin);
+  return position;
+}
+
+std::int16_t FileBuffer::truncate(std::int32_t offset) {
+  if (!isOpen()) return -1;
+  flush();
+  if (offset != -1) seek(offset, SEEK_FROM_START);
+  return handle_write(handle, data, 0) == 0 ? 0 : -1;
+}
+
+void FileBuffer::rewind() {
+  if (!isOpen()) return;
+  if (writable() && dirty()) handle_write_retry(handle, data, count);
+  handle_seek(handle, 0, SEEK_FROM_START);
+  position = 0;
+  index = 0;
+  count = 0;
+  lastOp = OP_NONE;
+  flags &= static_cast<std::uint8_t>(~(FLAG_EOF | FLAG_DIRTY));
+  last_error.code = 0;
+}
+
+std::int16_t FileBuffer::setBufferSize(std::uint16_t newCapacity) {
+  if (handle <= 0 || data == nullptr || newCapacity == 0) return -1;
+  if (capacity == newCapacity) return 0;
+  flush();
+  release_block(data);
+  capacity = newCapacity;
+  data = obtain(capacity, kSmallestBuffer);
+  if (data != nullptr) {
+    if (in_registry(handle)) bufferRegistry[handle] = data;
+    return 0;
+  }
+  last_error.code = CODE_FAILED;
+  if (in_registry(handle)) bufferRegistry[handle] = nullptr;
+  handle_close(handle);
+  clear();
+  return -1;
+}

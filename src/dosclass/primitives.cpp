@@ -1,0 +1,299 @@
+#include "dosclass/primitives.h"
+
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dosclass/find.h"
+
+LastErrorRecord last_error;
+char handle_names[HANDLE_SLOTS][HANDLE_NAME_SIZE];
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint8_t kPrivate = 0x80;
+bool delay_calibrated = false;
+
+bool has_slot(std::int16_t handle) {
+  return handle >= 0 && handle < HANDLE_SLOTS;
+}
+
+// A handle this layer opened: its slot holds the path.
+bool opened_here(std::int16_t handle) {
+  return has_slot(handle) && handle_names[handle][0] != 0;
+}
+
+const char* recorded_path(std::int16_t handle) {
+  return has_slot(handle) ? handle_names[handle] : "";
+}
+
+void record_path(std::int16_t handle, const char* path) {
+  if (!has_slot(handle)) return;
+  // A longer path is cut, so that the slot of an opened handle is never empty.
+  std::strncpy(handle_names[handle], path, HANDLE_NAME_SIZE - 1);
+  handle_names[handle][HANDLE_NAME_SIZE - 1] = 0;
+}
+
+// Marks a failed transfer on a handle this layer did not open, so that the
+// policy does not retry it.
+void mark_if_not_ours(std::int16_t handle) {
+  if (!opened_here(handle)) last_error.action = ACTION_NOT_OURS;
+}
+
+}  // namespace
+
+void record_last_error() {
+  dos::ExtendedError e = dos::services().extended_error();
+  last_error.code = e.code;
+  last_error.error_class = e.error_class;
+  last_error.action = e.action;
+  last_error.locus = e.locus;
+}
+
+std::int16_t handle_open(const char* path, std::uint8_t mode) {
+  dos::Reply r = dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate));
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  auto handle = static_cast<std::int16_t>(r.ax);
+  last_error.code = 0;
+  record_path(handle, path);
+  return handle;
+}
+
+std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
+  dos::Services& dos = dos::services();
+  dos::Reply r = dos.create(path, attributes);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  // The new handle is in compatibility mode; reopen in the caller's mode.
+  dos.close(static_cast<std::int16_t>(r.ax));
+  return handle_open(path, mode);
+}
+
+std::int16_t handle_open_append(const char* path, std::uint8_t mode) {
+  std::int16_t handle =
+      find_first_match(path) == 0xFF ? handle_create(path, mode, 0) : handle_open(path, mode);
+  if (handle == -1) return -1;
+  std::int32_t end = handle_seek(handle, 0, SEEK_FROM_END);
+  std::uint8_t block[256];
+  // The cut is at the first Ctrl-Z of the last block; only a block that
+  // begins with one sends the scan on to the block before it.
+  while (end > 0) {
+    std::int32_t chunk = end < 256 ? end : 256;
+    handle_seek(handle, end - chunk, SEEK_FROM_START);
+    std::int32_t n = handle_read(handle, block, static_cast<std::uint16_t>(chunk));
+    if (n < 1) break;
+    const std::uint8_t* p = find_byte(block, kCtrlZ, static_cast<std::uint16_t>(n));
+    if (p == nullptr) break;
+    if (p != block) {
+      end = end - n + static_cast<std::int32_t>(p - block);
+      break;
+    }
+    end -= n;
+  }
+  handle_seek(handle, end, SEEK_FROM_START);
+  handle_truncate(handle, -1);
+  return handle;
+}
+
+void handle_close(std::int16_t handle) {
+  if (handle < 1 || !opened_here(handle)) return;
+  handle_names[handle][0] = 0;
+  if (dos::services().close(handle).carry) record_last_error();
+}
+
+std::int16_t handle_commit(std::int16_t handle) {
+  dos::Services& dos = dos::services();
+  std::uint16_t version = dos.version();
+  unsigned major = version & 0xFF;
+  unsigned minor = version >> 8;
+  if (major < 3 || (major == 3 && minor < 30)) return 0;
+  return dos.commit(handle).carry ? -1 : 0;
+}
+
+std::int16_t handle_duplicate(std::int16_t handle) {
+  dos::Reply r = dos::services().duplicate(handle);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  auto copy = static_cast<std::int16_t>(r.ax);
+  last_error.code = 0;
+  if (has_slot(copy)) {
+    if (has_slot(handle)) {
+      std::memcpy(handle_names[copy], handle_names[handle], HANDLE_NAME_SIZE);
+    } else {
+      handle_names[copy][0] = 0;
+    }
+  }
+  return copy;
+}
+
+std::int32_t handle_seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
+  dos::Reply r = dos::services().seek(handle, offset, origin);
+  if (r.carry) return -1;
+  return static_cast<std::int32_t>(r.value);
+}
+
+std::int32_t handle_read(std::int16_t handle, void* buffer, std::uint16_t count) {
+  dos::Reply r = dos::services().read(handle, buffer, count);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  last_error.code = 0;
+  if (r.ax < count) {
+    last_error.code = CODE_SHORT_READ;
+    last_error.action = ACTION_USER;
+  }
+  return r.ax;
+}
+
+std::int32_t handle_write(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  dos::Reply r = dos::services().write(handle, buffer, count);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  last_error.code = 0;
+  if (r.ax < count) {
+    last_error.code = CODE_SHORT_WRITE;
+    last_error.action = ACTION_USER;
+  }
+  return r.ax;
+}
+
+std::int16_t handle_truncate(std::int16_t handle, std::int32_t position) {
+  if (position != -1) handle_seek(handle, position, SEEK_FROM_START);
+  static const std::uint8_t nothing = 0;
+  return handle_write(handle, &nothing, 0) == 0 ? 0 : -1;
+}
+
+std::int16_t handle_lock(std::int16_t handle, std::int32_t offset, std::int32_t length) {
+  return dos::services()
+                 .lock(handle, static_cast<std::uint32_t>(offset),
+                       static_cast<std::uint32_t>(length), false)
+                 .carry
+             ? -1
+             : 0;
+}
+
+std::int16_t handle_unlock(std::int16_t handle, std::int32_t offset, std::int32_t length) {
+  return dos::services()
+                 .lock(handle, static_cast<std::uint32_t>(offset),
+                       static_cast<std::uint32_t>(length), true)
+                 .carry
+             ? -1
+             : 0;
+}
+
+const std::uint8_t* find_byte(const void* buffer, std::uint8_t value, std::uint16_t count) {
+  if (count == 0) return nullptr;
+  return static_cast<const std::uint8_t*>(std::memchr(buffer, value, count));
+}
+
+void calibrate_delay() {
+  // The time source sleeps for the time asked, so there is no loop count to
+  // measure; noting that it ran keeps the order of the first wait.
+  delay_calibrated = true;
+}
+
+void delay_hundredths(std::uint16_t n) {
+  if (n == 0) return;
+  if (!delay_calibrated) calibrate_delay();
+  dos::services().wait_hundredths(n);
+}
+
+std::int16_t retry_notice(const char* /*path*/, const char* /*operation*/, bool pause) {
+  if (pause) delay_hundredths(100);
+  return 0;
+}
+
+std::int16_t retry_policy(std::int16_t attempt, const char* path, const char* operation) {
+  // DOS failed the call after its critical-error handling: worth a retry.
+  if (last_error.code == CODE_CRITICAL) {
+    last_error.code = CODE_FAILED;
+    last_error.action = ACTION_RETRY;
+  }
+  if (last_error.action > ACTION_DELAY_RETRY) {
+    retry_notice(path, operation, false);
+    return -1;
+  }
+  delay_hundredths(25);
+  std::int16_t next = static_cast<std::int16_t>(attempt + 1);
+  if (next <= 5) return next;
+  if (next == 6) {
+    retry_notice(path, operation, true);
+    return 6;
+  }
+  if (next > 15) return -1;
+  return next;
+}
+
+std::int16_t handle_open_retry(const char* path, std::uint8_t mode) {
+  for (std::int16_t attempt = 0;;) {
+    std::int16_t handle = handle_open(path, mode);
+    if (handle != -1) return handle;
+    attempt = retry_policy(attempt, path, "Opening");
+    if (attempt == -1) return -1;
+  }
+}
+
+std::int16_t handle_create_retry(const char* path, std::uint8_t mode, std::uint16_t attributes) {
+  for (std::int16_t attempt = 0;;) {
+    std::int16_t handle = handle_create(path, mode, attributes);
+    if (handle != -1) return handle;
+    attempt = retry_policy(attempt, path, "Opening");
+    if (attempt == -1) return -1;
+  }
+}
+
+std::int16_t handle_open_append_retry(const char* path, std::uint8_t mode) {
+  for (std::int16_t attempt = 0;;) {
+    std::int16_t handle = handle_open_append(path, mode);
+    if (handle != -1) return handle;
+    attempt = retry_policy(attempt, path, "Opening");
+    if (attempt == -1) return -1;
+  }
+}
+
+std::int16_t handle_lock_retry(std::int16_t handle, std::int32_t offset, std::int32_t length) {
+  for (std::int16_t attempt = 0;;) {
+    if (!dos::services()
+             .lock(handle, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
+                   false)
+             .carry) {
+      last_error.code = 0;
+      return 0;
+    }
+    record_last_error();
+    attempt = retry_policy(attempt, recorded_path(handle), "Locking");
+    if (attempt == -1) return -1;
+  }
+}
+
+std::int32_t handle_read_retry(std::int16_t handle, void* buffer, std::uint16_t count) {
+  for (std::int16_t attempt = 0;;) {
+    std::int32_t n = handle_read(handle, buffer, count);
+    if (n == count) return n;
+    // A short count is the end of the data, not a failure.
+    if (n != -1 && last_error.code == CODE_SHORT_READ) return n;
+    mark_if_not_ours(handle);
+    attempt = retry_policy(attempt, recorded_path(handle), "Reading");
+    if (attempt == -1) return -1;
+  }
+}
+
+std::int16_t handle_write_retry(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  for (std::int16_t attempt = 0;;) {
+    std::int32_t n = handle_write(handle, buffer, count);
+    if (n == count) return 0;
+    mark_if_not_ours(handle);
+    attempt = retry_policy(attempt, recorded_path(handle), "Writing");
+    if (attempt == -1) return -1;
+  }
+}

@@ -1,0 +1,81 @@
+// What the tests of the file access layer share: a temporary directory, the
+// fault seam in force (waits recorded, not waited) and a second process for
+// the sharing tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "dos/fault.h"
+#include "dosclass/primitives.h"
+#include "support/temp_dir.h"
+
+class LayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faults_.install();
+    last_error = LastErrorRecord{};
+  }
+  void TearDown() override {
+    faults_.reset();
+    for (std::int16_t h = 1; h < HANDLE_SLOTS; ++h) {
+      if (handle_names[h][0] != 0) handle_close(h);
+    }
+  }
+  std::string at(const std::string& name) const { return dir_.file(name); }
+
+  TempDir dir_;
+  dos::FaultInjector faults_;
+};
+
+// A forked process that runs `body` and exchanges single characters with the
+// test over two pipes. Its exit status is 0 unless the body says otherwise.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::function<int(OtherProcess&)>& body) {
+    if (::pipe(down_) != 0 || ::pipe(up_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      child_ = true;
+      ::close(down_[1]);
+      ::close(up_[0]);
+      ::_exit(body(*this));
+    }
+    ::close(down_[0]);
+    ::close(up_[1]);
+  }
+  ~OtherProcess() { wait(); }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+
+  void send(char c) {
+    int fd = child_ ? up_[1] : down_[1];
+    if (::write(fd, &c, 1) != 1) return;
+  }
+  char receive() {
+    char c = 0;
+    int fd = child_ ? down_[0] : up_[0];
+    return ::read(fd, &c, 1) == 1 ? c : '\0';
+  }
+  // The exit status, or -1 when it did not exit normally.
+  int wait() {
+    if (pid_ <= 0) return status_;
+    ::close(down_[1]);
+    ::close(up_[0]);
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) status_ = WEXITSTATUS(status);
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  int down_[2] = {-1, -1};
+  int up_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool child_ = false;
+  int status_ = -1;
+};
