@@ -1,6 +1,13 @@
-# `demo` runs the main job on the bundled example.
+# `demo` makes an example source users file with make-users, converts it with
+# tarnvale in a scratch directory under the build tree, and lists the result.
 add_custom_target(demo
-  COMMAND $<TARGET_FILE:tarnvale> || true
-  DEPENDS tarnvale
-  COMMENT "Running tarnvale"
+  COMMAND ${CMAKE_COMMAND}
+          -DTARNVALE=$<TARGET_FILE:tarnvale>
+          -DMAKE_USERS=$<TARGET_FILE:make-users>
+          -DLIST_USERS=$<TARGET_FILE:list-users>
+          -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples
+          -DWORK=${PROJECT_BINARY_DIR}/demo
+          -P ${PROJECT_SOURCE_DIR}/cmake/run_demo.cmake
+  DEPENDS tarnvale make-users list-users
+  USES_TERMINAL
   VERBATIM)

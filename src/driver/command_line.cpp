@@ -1,9 +1,14 @@
 #include "driver/command_line.h"
 
 #include <cstdint>
+#include <cstdlib>
 
+#include "describe/security.h"
+#include "describe/source_description.h"
 #include "dos/console.h"
 #include "dosclass/find.h"
+#include "driver/conversion_run.h"
+#include "driver/layout_check.h"
 
 namespace {
 
@@ -19,11 +24,26 @@ void upper_case_in_place(char* text) {
   }
 }
 
-bool exists(const char* path) { return find_first_match(path) != 0xFF; }
+bool exists(const char* path) {
+  return find_first_match(path) != 0xFF;
+}
 
-void path_line(const char* path) {
+// The sysop's password comes from the environment. It is a secret: nothing
+// here prints it. A setting whose first 12 characters are all blanks would
+// leave the sysop record without a password.
+const char* sysop_password() {
+  const char* value = std::getenv("TARNVALE_SYSOP_PASSWORD");
+  if (value == nullptr) return nullptr;
+  for (int i = 0; i < 12 && value[i] != '\0'; ++i) {
+    if (value[i] != ' ') return value;
+  }
+  return nullptr;
+}
+
+// The line under a message that names what it is about.
+void detail_line(const char* text) {
   console::write("        (");
-  console::write(path);
+  console::write(text);
   console::write(")");
   console::end_line();
 }
@@ -49,18 +69,42 @@ int checks_and_conversion(int argc, char** argv) {
   upper_case_in_place(source);
   if (!exists(source)) {
     line("Error!  Source Users File Doesn't Exist!");
-    path_line(source);
+    detail_line(source);
     return 1;
   }
   upper_case_in_place(destination);
   if (exists(destination)) {
     line("Error!  Drovane Destination Users File Already Exists!");
-    path_line(destination);
+    detail_line(destination);
     return 1;
   }
-  // The description files and the conversion run join here; until then no
-  // run can succeed.
-  return 1;
+  if (load_source_description("WC40.DES") == -1) {
+    line("Error!  WC40.DES is missing or invalid format.");
+    return 1;
+  }
+  char reason[80];
+  if (!check_source_layout(reason, sizeof reason)) {
+    line("Error!  WC40.DES is missing or invalid format.");
+    detail_line(reason);
+    return 1;
+  }
+  if (load_security_definitions("WCSEC.DES") == -1) {
+    line("Error!  WCSEC.DES is missing or invalid format.");
+    return 1;
+  }
+  const char* password = sysop_password();
+  if (password == nullptr) {
+    line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
+    return 1;
+  }
+  if (convert_users_file(source, destination, password) != 0) {
+    console::end_line();
+    line("Error!  Converting Users File!");
+    detail_line(source);
+    detail_line(destination);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "describe/security.h"
+
+#include <cstring>
+
+#include "convert/decimal.h"
+#include "dosclass/file_object.h"
+#include "driver/source_record.h"
+#include "userrec/user_record.h"
+
+SecurityTable security_table{{}, 1};
+
+namespace {
+
+constexpr char kHeader[] = "Security Definition File";
+constexpr std::uint16_t kLineRoom = 81;
+constexpr std::size_t kSecurityNameOffset = 145;
+constexpr std::size_t kSecurityNameLength = 10;
+constexpr std::uint8_t kUnlistedLevel = 10;
+
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equal_folded(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// The profile name starts in the fifth column; shorter lines have none.
+const char* profile_name(const char* entry) {
+  return std::strlen(entry) < 4 ? entry + std::strlen(entry) : entry + 4;
+}
+
+}  // namespace
+
+char* trim_trailing(char* text, char c) {
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == c)
+    text[--n] = '\0';
+  return text;
+}
+
+std::int16_t load_security_definitions(const char* name) {
+  BufferedFile file(nullptr);
+  file.setName(name);
+  file.closeIfOpen();
+  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return -1;
+
+  char line[kLineRoom];
+  if (file.readLine(line, kLineRoom) != 0 || !equal_folded(line, kHeader)) return -1;
+  while (file.readLine(line, kLineRoom) == 0) {
+    if (line[0] == ';') continue;
+    // A table that silently dropped definitions would give users the wrong level.
+    if (security_table.next >= SECURITY_ENTRY_COUNT) return -1;
+    char* entry = security_table.entries[security_table.next++];
+    std::memset(entry, 0, SECURITY_ENTRY_SIZE);
+    for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
+      entry[i] = fold(line[i]);
+  }
+  return 0;
+}
+
+std::int16_t lookup_security_level() {
+  char name[12] = {};
+  std::memcpy(name, source_record_buffer + kSecurityNameOffset, kSecurityNameLength);
+  trim_trailing(name, ' ');
+  for (std::uint16_t i = 1; i < security_table.next; ++i) {
+    const char* entry = security_table.entries[i];
+    if (equal_folded(profile_name(entry), name)) {
+      user_record.securityLevel =
+          static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
+      return 0;
+    }
+  }
+  user_record.securityLevel = kUnlistedLevel;
+  return 0;
+}

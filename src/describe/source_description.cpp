@@ -1,0 +1,90 @@
+#include "describe/source_description.h"
+
+#include <cstring>
+
+#include "convert/decimal.h"
+#include "dosclass/file_object.h"
+
+LayoutNumbers layout_numbers;
+SourceField source_fields[SOURCE_FIELD_COUNT];
+
+namespace {
+
+constexpr char kHeader[] = "Tarnvale Source Description File";
+constexpr std::uint16_t kLineRoom = 257;
+
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Blanks go wherever they stand, a ";" ends the line, letters become capitals.
+void normalise(char* line) {
+  char* out = line;
+  for (const char* in = line; *in != '\0' && *in != ';'; ++in) {
+    if (*in == ' ') continue;
+    char c = *in;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    *out++ = c;
+  }
+  *out = '\0';
+}
+
+void apply_field_setting(const char* line, std::uint16_t value) {
+  const char* open = line + std::strlen("FIELD[");
+  // Only the low 16 bits of the index count, taken as signed.
+  auto index = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal_text_value(open)));
+  const char* close = std::strchr(open, ']');
+  if (close == nullptr || index < 0 || index >= SOURCE_FIELD_COUNT) return;
+  SourceField& slot = source_fields[index];
+  if (starts_with(close, "].POS=")) {
+    slot.POS = value;
+  } else if (starts_with(close, "].SIZE=")) {
+    slot.SIZE = value;
+  } else if (starts_with(close, "].TYPE=")) {
+    slot.TYPE = value;
+  } else if (starts_with(close, "].FLAG=")) {
+    slot.FLAG = static_cast<std::uint8_t>(value & 0xFF);
+  }
+}
+
+void apply_setting(char* line) {
+  normalise(line);
+  const char* equals = std::strchr(line, '=');
+  auto value = equals == nullptr
+                   ? std::uint16_t{0}
+                   : static_cast<std::uint16_t>(
+                         static_cast<std::uint32_t>(decimal_text_value(equals + 1)) & 0xFFFF);
+  if (line[0] == '\0') return;
+  if (starts_with(line, "FHDR=")) {
+    layout_numbers.FHDR = value;
+  } else if (starts_with(line, "RHDR=")) {
+    layout_numbers.RHDR = value;
+  } else if (starts_with(line, "RSIZE=")) {
+    layout_numbers.RSIZE = value;
+  } else if (starts_with(line, "RFTR=")) {
+    layout_numbers.RFTR = value;
+  } else if (starts_with(line, "FFTR=")) {
+    layout_numbers.FFTR = value;
+  } else if (starts_with(line, "FIELD[")) {
+    apply_field_setting(line, value);
+  }
+}
+
+}  // namespace
+
+std::int16_t load_source_description(const char* name) {
+  layout_numbers = LayoutNumbers{};
+  for (SourceField& slot : source_fields)
+    slot = SourceField{};
+
+  BufferedFile file(nullptr);
+  file.setName(name);
+  file.closeIfOpen();
+  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return -1;
+
+  char line[kLineRoom];
+  if (file.readLine(line, kLineRoom) != 0 || std::strcmp(line, kHeader) != 0) return -1;
+  while (file.readLine(line, kLineRoom) == 0)
+    apply_setting(line);
+  return 0;
+}

@@ -1,0 +1,294 @@
+// The whole job, run as the real program on real files in a fresh directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/records.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kBanner =
+    "\n"
+    "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
+    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
+    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
+    "Run it once per board; the source users file is only ever read.\n" +
+    std::string(79, '~') + "\n";
+
+const std::string kPassword = "TARNVALE_SYSOP_PASSWORD=Secret Pass";
+
+std::string conversion_error() {
+  return "Error!  Converting Users File!\n        (USERS.DAT)\n        (NEW.USR)\n\n";
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines)
+    s += l + "\r\n";
+  return s;
+}
+
+// A small layout with fields of most kinds.
+std::vector<std::string> description(const std::string& fhdr, const std::string& rhdr,
+                                     const std::string& rftr, const std::string& fftr) {
+  return {"Tarnvale Source Description File",
+          "FHDR=" + fhdr,
+          "RHDR=" + rhdr,
+          "RSIZE=160",
+          "RFTR=" + rftr,
+          "FFTR=" + fftr,
+          "FIELD[0].POS=0",
+          "FIELD[0].SIZE=20",
+          "FIELD[0].TYPE=9",
+          "FIELD[1].POS=20",
+          "FIELD[1].SIZE=10",
+          "FIELD[1].TYPE=8",
+          "FIELD[5].POS=40",
+          "FIELD[5].TYPE=25",
+          "FIELD[6].POS=50",
+          "FIELD[6].TYPE=27",
+          "FIELD[19].POS=60",
+          "FIELD[19].TYPE=4",
+          "FIELD[23].POS=64",
+          "FIELD[23].TYPE=6",
+          "FIELD[23].FLAG=1",
+          "FIELD[28].POS=70",
+          "FIELD[28].TYPE=2"};
+}
+
+struct User {
+  std::string name;  // 20 bytes, blank-padded
+  std::string security = "MEMBER";
+};
+
+// The body of one source record for the small layout.
+std::string body(const User& u) {
+  std::string b(160, '\0');
+  put_text(b, 0, 20, u.name);
+  b[20] = 9;
+  b.replace(21, 9, "BOSTON MA");
+  b.replace(40, 9, std::string("12-25-95\0", 9));
+  b.replace(50, 5, "07:45");
+  b[60] = 0x2C;  // 300
+  b[61] = 0x01;
+  b[64] = 3;  // 3, scaled to 3072
+  b[70] = 7;
+  put_text(b, 145, 10, u.security);
+  return b;
+}
+
+// The destination record the small layout's record becomes.
+std::string converted(const User& u, int level) {
+  std::string r = user_record_base("Secret Pass");
+  put_text(r, 0, 25, u.name);
+  put_text(r, 25, 24, "BOSTON MA");
+  put_text(r, 87, 6, "122595");
+  put_text(r, 93, 5, "07:45");
+  r[107] = static_cast<char>(level);
+  r[108] = 0x2C;
+  r[109] = 0x01;
+  put_bytes(r, 115, std::string("\0\0\0\0\0\0\x40\x8C", 8));  // 3072
+  r[191] = 7;
+  return r;
+}
+
+class Conversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("WCSEC.DES", crlf({"Security Definition File", " 30 MEMBER", "255 SYSOP"}));
+  }
+  void describe(const std::vector<std::string>& lines) { dir_.write("WC40.DES", crlf(lines)); }
+  ProgramRun convert(const std::vector<std::string>& env = {kPassword}) {
+    return run_program(dir_.path(), {"users.dat", "new.usr"}, env);
+  }
+  TempDir dir_;
+};
+
+TEST_F(Conversion, WritesTheSysopRecordAndEveryUsableUser) {
+  describe(description("4", "2", "1", "3"));
+  const std::vector<User> users = {
+      {"JOHN SMITH", "member"},     {"NewUser", "MEMBER"},
+      {"deleted user 2", "MEMBER"}, {" LEADING", "MEMBER"},
+      {std::string(20, '\0')},      {"DELETED", "SYSOP  "},
+      {"ANN", "Visitor"},           {"NEWUSER7"},
+  };
+  std::string source = "HDR!";
+  for (const User& u : users)
+    source += "RH" + body(u) + "F";
+  source += "XYZ";
+  dir_.write("users.dat", source);
+
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "\rConverting User #1...\rConverting User #8...\n\n");
+  std::string expected = sysop_record("Secret Pass") + converted(users[0], 30) +
+                         converted(users[5], 255) + converted(users[6], 10);
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
+  EXPECT_EQ(dir_.read("users.dat"), source);
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.file("NEW.USR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(Conversion, ProgressNamesEverySixteenthRecordAndTheCount) {
+  describe(description("0", "0", "0", "0"));
+  std::string source;
+  std::string expected = sysop_record("Secret Pass");
+  for (int i = 0; i < 20; ++i) {
+    User u{"USER " + std::to_string(i)};
+    source += body(u);
+    expected += converted(u, 30);
+  }
+  dir_.write("users.dat", source + std::string(159, 'T'));  // a tail shorter than a record
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.output,
+      kBanner + "\rConverting User #1...\rConverting User #17...\rConverting User #20...\n\n");
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
+}
+
+TEST_F(Conversion, AFileWithoutRecordsGivesTheSysopRecordAlone) {
+  describe(description("4", "2", "1", "3"));
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, kBanner + "\rConverting User #0...\n\n");
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
+
+  describe(description("0", "2", "1", "0"));
+  dir_.write("empty.dat", std::string());
+  run = run_program(dir_.path(), {"empty.dat", "empty.usr"}, {kPassword});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(first_difference(dir_.read("EMPTY.USR"), sysop_record("Secret Pass")), "same");
+}
+
+TEST_F(Conversion, ASourceShorterThanItsHeaderAndFooterCreatesNothing) {
+  describe(description("4", "2", "1", "3"));
+  dir_.write("users.dat", std::string("HDR!XY"));
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner + "\n" + conversion_error());
+  EXPECT_FALSE(dir_.exists("NEW.USR"));
+}
+
+TEST_F(Conversion, AnInvalidKindStopsAtTheFirstRecordAfterTheSysopRecord) {
+  std::vector<std::string> lines = description("4", "2", "1", "3");
+  lines.push_back("FIELD[5].TYPE=5");
+  lines.push_back("FIELD[6].TYPE=65535");
+  describe(lines);
+  dir_.write("users.dat", "HDR!RH" + body({"JOHN"}) + "FXYZ");
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner +
+                            "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
+                            "source      type (-1)\n" +
+                            conversion_error());
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
+}
+
+TEST_F(Conversion, ADestinationThatCannotBeCreatedIsAConversionError) {
+  describe(description("4", "2", "1", "3"));
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  ProgramRun run = run_program(dir_.path(), {"users.dat", "nodir/new.usr"}, {kPassword});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner +
+                            "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
+                            "(NODIR/NEW.USR)\n\n");
+}
+
+TEST_F(Conversion, ASourceThatIsADirectoryIsAConversionError) {
+  describe(description("4", "2", "1", "3"));
+  ::mkdir(dir_.file("users.dat").c_str(), 0755);
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner + "\n" + conversion_error());
+  EXPECT_FALSE(dir_.exists("NEW.USR"));
+}
+
+TEST_F(Conversion, TheSysopPasswordMustBeSet) {
+  describe(description("4", "2", "1", "3"));
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  const std::string refused = kBanner + "Error!  TARNVALE_SYSOP_PASSWORD is not set.\n\n";
+  for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
+           {}, {"TARNVALE_SYSOP_PASSWORD="}, {"TARNVALE_SYSOP_PASSWORD=            x"}}) {
+    ProgramRun run = convert(env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, refused);
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+  }
+  ProgramRun run = convert({"TARNVALE_SYSOP_PASSWORD=  lower case and long  "});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("lower"), std::string::npos);
+  std::string expected = sysop_record("");
+  put_text(expected, 49, 12, "  lower case");
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
+}
+
+TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) {
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  const std::string wc40 = "Error!  WC40.DES is missing or invalid format.\n";
+  auto refused = [&](const std::string& reason) {
+    return kBanner + wc40 + "        (" + reason + ")\n\n";
+  };
+  struct Case {
+    std::vector<std::string> extra;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"FHDR=16385"}, refused("FHDR 16385 is larger than 16384")},
+      {{"RHDR=20000"}, refused("RHDR 20000 is larger than 16384")},
+      {{"RSIZE=20000"}, refused("RSIZE 20000 is larger than 16384")},
+      {{"RFTR=65535"}, refused("RFTR 65535 is larger than 16384")},
+      {{"RHDR=0", "RSIZE=0", "RFTR=0"}, refused("RHDR + RSIZE + RFTR is 0")},
+      {{"RSIZE=154"}, refused("RSIZE 154 is below 155, the end of the security name")},
+      {{"FIELD[0].SIZE=161"}, refused("FIELD[0] lies outside the record body")},
+      {{"FIELD[0].SIZE=65535", "FIELD[0].POS=2"}, refused("FIELD[0] lies outside the record body")},
+      {{"FIELD[19].POS=159"}, refused("FIELD[19] lies outside the record body")},
+      {{"FIELD[30].POS=157", "FIELD[30].TYPE=6"},
+       refused("FIELD[30] lies outside the record body")},
+      {{"FIELD[17].POS=153", "FIELD[17].TYPE=25"},
+       refused("FIELD[17] lies outside the record body")},
+      {{"FIELD[2].POS=156", "FIELD[2].TYPE=27"}, refused("FIELD[2] lies outside the record body")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = description("4", "2", "1", "3");
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    describe(lines);
+    SCOPED_TRACE(c.extra[0]);
+    ProgramRun run = convert();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.expected);
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+  }
+  // Fields the mapping does not read, and kinds that read nothing, may lie anywhere.
+  std::vector<std::string> lines = description("4", "2", "1", "3");
+  for (const char* l : {"FIELD[7].POS=60000", "FIELD[7].TYPE=9", "FIELD[2].POS=60000",
+                        "FIELD[2].TYPE=30", "FIELD[3].POS=60000", "FIELD[3].TYPE=99"}) {
+    lines.push_back(l);
+  }
+  describe(lines);
+  EXPECT_EQ(convert().status, 0);
+}
+
+TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  ProgramRun run = convert();
+  EXPECT_EQ(run.output, kBanner + "Error!  WC40.DES is missing or invalid format.\n\n");
+  EXPECT_EQ(run.status, 1);
+  describe({"Tarnvale Source Description File ", "RSIZE=160"});
+  run = convert();
+  EXPECT_EQ(run.output, kBanner + "Error!  WC40.DES is missing or invalid format.\n\n");
+  describe(description("4", "2", "1", "3"));
+  dir_.write("WCSEC.DES", crlf({"Security Definition File;"}));
+  run = convert();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n");
+  EXPECT_FALSE(dir_.exists("NEW.USR"));
+}
+
+}  // namespace

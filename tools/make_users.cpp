@@ -1,0 +1,276 @@
+// make-users DESFILE OUTFILE COUNT [SEED]
+//
+// Writes a source users file of COUNT deterministic synthetic users, laid out
+// by the source description DESFILE, for examples, tests and benchmarks.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "convert/dates.h"
+#include "convert/mbf.h"
+#include "convert/text_forms.h"
+#include "describe/source_description.h"
+
+namespace {
+
+constexpr std::size_t kSecurityNameOffset = 145;
+constexpr std::size_t kSecurityNameLength = 10;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // A number from lo to hi, both included.
+  std::int32_t between(std::int32_t lo, std::int32_t hi) {
+    auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo + 1);
+    return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(next() % span));
+  }
+  template <typename T, std::size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[next() % N];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+const char* const kFirstNames[] = {"JOHN",  "MARY",  "ALAN",   "RUTH",  "PETER", "SUSAN",
+                                   "DAVID", "LINDA", "CARL",   "NANCY", "FRED",  "GRACE",
+                                   "OSCAR", "HELEN", "VICTOR", "IRENE", "WALT",  "JUDY"};
+const char* const kLastNames[] = {"SMITH",   "JOHNSON",   "BAKER",   "OKAFOR",   "NGUYEN",
+                                  "MUELLER", "ROSSI",     "DUBOIS",  "KOWALSKI", "TANAKA",
+                                  "HARRIS",  "LINDQVIST", "MORALES", "O'BRIEN",  "FISCHER"};
+const char* const kCities[] = {"BOSTON, MA",  "DENVER, CO",     "AUSTIN, TX",   "PORTLAND, OR",
+                               "MADISON, WI", "RALEIGH, NC",    "TUCSON, AZ",   "SPOKANE, WA",
+                               "DAYTON, OH",  "BURLINGTON, VT", "SANTA FE, NM", "DES MOINES, IA"};
+const char* const kWords[] = {"ROSE",   "TIGER", "MAPLE", "COMET",  "RIVER",
+                              "FALCON", "AMBER", "PIXEL", "QUARTZ", "MODEM"};
+const char* const kComments[] = {
+    "Likes door games",         "Runs a FidoNet node", "Met at the swap meet",
+    "Uploads shareware weekly", "Prefers ZMODEM",      "Asked for more time",
+    "Moderates the ham forum",  "New to modems",       ""};
+// Profile names as a Wildcat board spells them, some in other cases, and one
+// that the example's security definitions do not list.
+const char* const kProfiles[] = {"GUEST", "NEWBIE",  "MEMBER", "Member",  "SUBSCRIBER",
+                                 "vip",   "COSYSOP", "SYSOP",  "VISITOR", "member    "};
+const std::int32_t kProtocols[] = {'Z', 'X', 'Y', 'K', 'G'};
+const std::int32_t kScreenLines[] = {24, 25, 43, 50};
+
+// One field's value before it is put into its source kind.
+struct Value {
+  enum class What { Text, Number, Date, Time } what;
+  std::string text;
+  std::int32_t number = 0;  // a count, a day number or minutes since midnight
+};
+
+Value text(std::string t) {
+  return {Value::What::Text, std::move(t), 0};
+}
+Value number(std::int32_t n) {
+  return {Value::What::Number, {}, n};
+}
+Value date(std::int32_t day) {
+  return {Value::What::Date, {}, day};
+}
+Value time_of_day(std::int32_t minutes) {
+  return {Value::What::Time, {}, minutes};
+}
+
+std::string as_text(const Value& v) {
+  char buffer[16];
+  switch (v.what) {
+    case Value::What::Text:
+      return v.text;
+    case Value::What::Number:
+      std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(v.number));
+      return buffer;
+    case Value::What::Date:
+      return day_number_to_date(static_cast<std::uint16_t>(v.number));
+    case Value::What::Time:
+      std::snprintf(buffer, sizeof buffer, "%02ld:%02ld", static_cast<long>(v.number / 60),
+                    static_cast<long>(v.number % 60));
+      return buffer;
+  }
+  return {};
+}
+
+void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
+// The packed DOS date of a day number: day in bits 0-4, month in 5-8, years
+// since 1980 from bit 9.
+std::uint16_t dos_date(std::int32_t day_number) {
+  const char* t = day_number_to_date(static_cast<std::uint16_t>(day_number));
+  int month = (t[0] - '0') * 10 + (t[1] - '0');
+  int day = (t[3] - '0') * 10 + (t[4] - '0');
+  int year = (t[6] - '0') * 10 + (t[7] - '0');
+  year += year < 79 ? 2000 : 1900;
+  if (year < 1980) return 0;
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+// Puts `v` at `at` in the field's source kind.
+void encode(std::uint8_t* at, const SourceField& field, const Value& v) {
+  std::string t = as_text(v);
+  auto size = static_cast<std::int16_t>(field.SIZE);
+  const auto* src = reinterpret_cast<const std::uint8_t*>(t.c_str());
+  auto src_size = static_cast<std::int16_t>(t.size() + 1);
+  switch (field.TYPE) {
+    case 2:
+      at[0] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v.number) & 0xFF);
+      break;
+    case 3:
+    case 4:
+      put_le(at, static_cast<std::uint32_t>(v.number), 2);
+      break;
+    case 6:
+      put_le(at, static_cast<std::uint32_t>(v.number), 4);
+      break;
+    case 8:
+      copy_text_field(at, size, 8, src, src_size, 7);
+      break;
+    case 9:
+      copy_text_field(at, size, 9, src, src_size, 7);
+      break;
+    case 14: {
+      mbf_double real;
+      put_mbf_double(real, v.number);
+      std::memcpy(at, real.bytes, sizeof real.bytes);
+      break;
+    }
+    case 25:
+      std::memcpy(at, t.c_str(), t.size() < 8 ? t.size() : 8);
+      break;
+    case 27:
+      std::memcpy(at, as_text(time_of_day(v.number)).c_str(), 5);
+      break;
+    case 28:
+    case 29: {
+      std::uint16_t d = dos_date(v.number);
+      if (field.TYPE == 29) d = static_cast<std::uint16_t>((d >> 8) | (d << 8));
+      put_le(at, d, 2);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::string user_name(Random& random, std::uint32_t index) {
+  if (index % 13 == 12) return random.next() % 2 ? "NEWUSER" : "NewUser " + std::to_string(index);
+  if (index % 17 == 16) return "DELETED USER";
+  if (index % 29 == 28) return "";
+  if (index % 31 == 30) return std::string(" ") + random.pick(kFirstNames);
+  return std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
+}
+
+// The values of one user, by source field slot.
+std::vector<Value> user_values(Random& random, std::uint32_t index) {
+  std::vector<Value> v(SOURCE_FIELD_COUNT, number(0));
+  std::int32_t first_call = random.between(32874, 38352);  // 1990 to 2004
+  char phone[16];
+  std::snprintf(phone, sizeof phone, "(%03d)%03d-%04d", random.between(201, 989),
+                random.between(200, 999), random.between(0, 9999));
+  v[0] = text(user_name(random, index));
+  v[1] = text(random.pick(kCities));
+  v[2] = text(std::string(random.pick(kWords)) + std::to_string(random.between(1, 99)));
+  v[3] = text(phone);
+  std::snprintf(phone, sizeof phone, "(%03d)%03d-%04d", random.between(201, 989),
+                random.between(200, 999), random.between(0, 9999));
+  v[4] = text(phone);
+  v[5] = date(first_call + random.between(0, 3000));
+  v[6] = time_of_day(random.between(0, 1439));
+  v[7] = text(std::string(random.pick(kWords)) + "_" + random.pick(kWords));
+  v[17] = date(first_call);
+  v[19] = number(random.between(1, 5000));
+  v[20] = number(random.pick(kScreenLines));
+  v[21] = number(random.between(0, 2000));
+  v[22] = number(random.between(0, 300));
+  v[23] = number(random.between(0, 500000));
+  v[24] = text(random.pick(kComments));
+  v[25] = text(random.pick(kComments));
+  v[26] = number(random.between(30, 240));
+  v[27] = date(first_call + random.between(365, 4000));
+  v[28] = number(random.pick(kProtocols));
+  v[29] = number(random.between(0, 200000));
+  v[30] = number(random.between(0, 900000));
+  return v;
+}
+
+int usage() {
+  std::fputs("Usage:  make-users DESFILE OUTFILE COUNT [SEED]\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc > 5) return usage();
+  char* end = nullptr;
+  unsigned long long count = std::strtoull(argv[3], &end, 10);
+  if (*end != '\0') return usage();
+  unsigned long long seed = argc == 5 ? std::strtoull(argv[4], &end, 10) : 1;
+  if (argc == 5 && *end != '\0') return usage();
+  if (load_source_description(argv[1]) != 0) {
+    std::fprintf(stderr, "Error!  %s is missing or invalid format.\n", argv[1]);
+    return 1;
+  }
+  const LayoutNumbers& n = layout_numbers;
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::fprintf(stderr, "Error!  Cannot create %s\n", argv[2]);
+    return 1;
+  }
+  Random random(seed);
+  std::vector<std::uint8_t> header(n.FHDR, 0);
+  std::snprintf(reinterpret_cast<char*>(header.data()), header.size(), "WILDCAT USERS %llu", count);
+  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(n.FHDR));
+
+  // A field may reach a little past its body: give encode room, write RSIZE.
+  std::vector<std::uint8_t> body(std::size_t{n.RSIZE} + 512);
+  std::vector<std::uint8_t> record_header(n.RHDR), record_footer(n.RFTR);
+  for (unsigned long long i = 0; i < count; ++i) {
+    std::fill(body.begin(), body.end(), 0);
+    std::vector<Value> values = user_values(random, static_cast<std::uint32_t>(i));
+    for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
+      const SourceField& field = source_fields[slot];
+      if (field.TYPE != 0 && field.POS < n.RSIZE)
+        encode(body.data() + field.POS, field, values[slot]);
+    }
+    if (n.RSIZE >= kSecurityNameOffset + kSecurityNameLength) {
+      std::string profile = random.pick(kProfiles);
+      profile.resize(kSecurityNameLength, ' ');
+      std::memcpy(body.data() + kSecurityNameOffset, profile.data(), kSecurityNameLength);
+    }
+    for (std::size_t b = 0; b < record_header.size(); ++b) {
+      record_header[b] = static_cast<std::uint8_t>(b == 0 ? 1 : 0);
+    }
+    for (std::size_t b = 0; b < record_footer.size(); ++b) {
+      record_footer[b] = static_cast<std::uint8_t>((i >> (8 * (b % 8))) & 0xFF);
+    }
+    out.write(reinterpret_cast<const char*>(record_header.data()),
+              static_cast<std::streamsize>(record_header.size()));
+    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(n.RSIZE));
+    out.write(reinterpret_cast<const char*>(record_footer.data()),
+              static_cast<std::streamsize>(record_footer.size()));
+  }
+  std::vector<char> footer(n.FFTR, '\x1A');
+  out.write(footer.data(), static_cast<std::streamsize>(footer.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "Error!  Cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
