@@ -12,8 +12,8 @@
 namespace {
 
 struct Step {
-  int slot;  // -1: the security lookup
   std::uint8_t* dest;
+  int slot;  // -1: the security lookup
   std::int16_t width;
   std::uint16_t type;
 };
@@ -40,27 +40,27 @@ bool begins_with_folded(const std::uint8_t* name, const char* word) {
 std::int16_t map_record() {
   UserRecord& r = user_record;
   const Step steps[] = {
-      {0, bytes_of(r.userName), 25, 9},
-      {1, bytes_of(r.city), 24, 9},
-      {2, bytes_of(r.password), 12, 9},
-      {3, bytes_of(r.phone1), 13, 9},
-      {4, bytes_of(r.phone2), 13, 9},
-      {5, bytes_of(r.date87), 6, 24},
-      {6, bytes_of(r.time93), 5, 27},
-      {17, bytes_of(r.date101), 6, 24},
-      {-1, nullptr, 1, 0},
-      {19, bytes_of(r.word108), 2, 4},
-      {20, bytes_of(r.byte110), 1, 2},
-      {21, bytes_of(r.word111), 2, 4},
-      {22, bytes_of(r.word113), 2, 4},
-      {23, bytes_of(r.real115), 8, 14},
-      {24, bytes_of(r.comment1), 30, 9},
-      {25, bytes_of(r.comment2), 30, 9},
-      {26, bytes_of(r.word183), 2, 4},
-      {27, bytes_of(r.date185), 6, 24},
-      {28, bytes_of(r.byte191), 1, 2},
-      {29, bytes_of(r.real208), 8, 14},
-      {30, bytes_of(r.real216), 8, 14},
+      {bytes_of(r.userName), 0, 25, 9},
+      {bytes_of(r.city), 1, 24, 9},
+      {bytes_of(r.password), 2, 12, 9},
+      {bytes_of(r.phone1), 3, 13, 9},
+      {bytes_of(r.phone2), 4, 13, 9},
+      {bytes_of(r.date87), 5, 6, 24},
+      {bytes_of(r.time93), 6, 5, 27},
+      {bytes_of(r.date101), 17, 6, 24},
+      {nullptr, -1, 1, 0},
+      {bytes_of(r.word108), 19, 2, 4},
+      {bytes_of(r.byte110), 20, 1, 2},
+      {bytes_of(r.word111), 21, 2, 4},
+      {bytes_of(r.word113), 22, 2, 4},
+      {bytes_of(r.real115), 23, 8, 14},
+      {bytes_of(r.comment1), 24, 30, 9},
+      {bytes_of(r.comment2), 25, 30, 9},
+      {bytes_of(r.word183), 26, 2, 4},
+      {bytes_of(r.date185), 27, 6, 24},
+      {bytes_of(r.byte191), 28, 1, 2},
+      {bytes_of(r.real208), 29, 8, 14},
+      {bytes_of(r.real216), 30, 8, 14},
   };
   int sum = 0;
   for (const Step& step : steps) {
