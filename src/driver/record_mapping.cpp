@@ -69,7 +69,13 @@ std::int16_t map_record() {
       continue;
     }
     const SourceField& field = source_fields[step.slot];
-    sum += convert_field(step.dest, step.width, step.type, source_record_buffer + field.POS,
+    // Every kind that reads bytes lies inside the record body (the layout was
+    // checked); a position beyond the buffer can only belong to a kind that
+    // reads nothing, and is not even formed.
+    const std::uint8_t* src = field.POS <= SOURCE_RECORD_BUFFER_SIZE
+                                  ? source_record_buffer + field.POS
+                                  : source_record_buffer;
+    sum += convert_field(step.dest, step.width, step.type, src,
                          static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
   }
 
