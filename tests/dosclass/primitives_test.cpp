@@ -1,9 +1,8 @@
 // The DOS primitives, the handle-name table and the retry policy.
 #include "dosclass/primitives.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ TEST_F(Primitives, OpenRecordsThePathAndCloseActsOnlyOnWhatItOpened) {
 
 TEST_F(Primitives, APathLongerThanASlotIsRecordedCut) {
   std::string name = "a-directory-with-a-rather-long-name-so-that-the-path-grows";
-  ASSERT_EQ(::mkdir(at(name).c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(at(name)));
   dir_.write(name + "/f", std::string("x"));
   std::string path = at(name + "/f");
   ASSERT_GT(path.size(), 65u);
