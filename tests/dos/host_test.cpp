@@ -155,7 +155,7 @@ TEST_F(Host, CreateRefusesWhatItMustNotCut) {
   make_read_only(at("ro.dat"));
   std::filesystem::create_directory(at("dir"));
   dir_.write("held.dat", std::string("held"));
-  open("held.dat", kReadWriteDenyAll);
+  std::int16_t holder = open("held.dat", kReadWriteDenyAll);
 
   expect_error(dos_.create(at("ro.dat").c_str(), 0), 5, 5);
   expect_error(dos_.create(at("dir").c_str(), 0), 5, 5);
@@ -163,6 +163,7 @@ TEST_F(Host, CreateRefusesWhatItMustNotCut) {
   expect_error(dos_.create(at("x.dat").c_str(), dos::ATTR_DIRECTORY), 5, 5);
   expect_error(dos_.create(at("nodir/x.dat").c_str(), 0), 3, 3);
   expect_error(dos_.create(at("held.dat").c_str(), 0), 5, 32);
+  close(holder);
   EXPECT_EQ(dir_.read("ro.dat"), "keep");
   EXPECT_EQ(dir_.read("held.dat"), "held");
   EXPECT_FALSE(dir_.exists("x.dat"));

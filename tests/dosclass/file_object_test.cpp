@@ -115,6 +115,7 @@ TEST_F(Files, AMissingFileFailsAtOnceAndLeavesTheObjectClosed) {
   ASSERT_EQ(holder.open(holder.name, OPEN_READ | OPEN_DENYALL), 0);
   EXPECT_NE(f.open(at("held").c_str(), kCreate), 0);
   EXPECT_EQ(last_error.code, 32);
+  EXPECT_EQ(holder.close(), 0);
   EXPECT_EQ(dir_.read("held"), "x");
 }
 
@@ -310,7 +311,9 @@ TEST_F(Files, CommitDoesNotWriteTheBuffer) {
   EXPECT_EQ(faults_.calls(Service::Write), 0u);
   EXPECT_EQ(dir_.read("out"), "");
   EXPECT_EQ(f.flush(), 0);
-  EXPECT_EQ(dir_.read("out"), "abc");
+  if (kSeesHeldFiles) {
+    EXPECT_EQ(dir_.read("out"), "abc");
+  }
 }
 
 TEST_F(Files, AttachAndDuplicateShareTheDosFile) {

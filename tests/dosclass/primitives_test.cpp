@@ -94,7 +94,9 @@ TEST_F(Primitives, CreateCutsTheFileAndReopensItInTheCallersMode) {
   std::int16_t h = handle_create(at("F").c_str(), kDenyAll, 0);
   ASSERT_GT(h, 0);
   EXPECT_EQ(dir_.read("f"), "");
-  EXPECT_FALSE(dir_.exists("F"));
+#ifndef _WIN32
+  EXPECT_FALSE(dir_.exists("F"));  // the file keeps its name (Windows ignores case)
+#endif
   EXPECT_EQ(faults_.calls(Service::Close), 1u);  // the handle of the create itself
   EXPECT_EQ(handle_open(at("f").c_str(), kRead), -1);
   EXPECT_EQ(last_error.code, 32);

@@ -43,7 +43,9 @@ bool private_to_owner(const std::string& path) {
     auto* header = static_cast<ACE_HEADER*>(ace);
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if (!::EqualSid(reinterpret_cast<PSID>(&allowed->SidStart), owner)) return false;
+    auto* sid = reinterpret_cast<PSID>(&allowed->SidStart);
+    // The system's own account reaches every file anyway; wine lists it.
+    if (!::EqualSid(sid, owner) && !::IsWellKnownSid(sid, WinLocalSystemSid)) return false;
   }
   return true;
 }

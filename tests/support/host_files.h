@@ -9,5 +9,6 @@ void make_read_only(const std::string& path);
 // that starts with "." is what shows as hidden.
 void make_hidden(const std::string& path);
 // True when no account but the file's owner may use it: no group or other
-// permission on POSIX, nothing but the owner in the access list on Windows.
+// permission on POSIX; on Windows an access list that grants the owner and
+// the system's own account (LocalSystem) alone.
 bool private_to_owner(const std::string& path);

@@ -288,6 +288,8 @@ Reply WindowsServices::create(const char* path, std::uint16_t attributes) {
                            owner_only_.attributes(), CREATE_ALWAYS,
                            wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_system(Function::Create, ::GetLastError());
+  // Wine drops the read-only attribute when it applies the access list.
+  if ((wanted & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesA(path, wanted);
   auto f = std::make_shared<HostFile>(h, false);
   f->mode = 0x02;  // compatibility mode, read and write
   return add_file(Function::Create, f);
@@ -348,6 +350,11 @@ Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t cou
   if (!f->may_read()) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (f->position < 0) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (count == 0) return done(0);
+  // Checked here, not left to the system: wine does not hold reads and writes
+  // to the locks.
+  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
+    return fail(Function::Read, ERR_LOCK_VIOLATION);
+  }
   // The file pointer never passes 2 GiB - 1.
   const std::int64_t room = INT32_MAX - f->position;
   DWORD wanted = count < room ? count : static_cast<DWORD>(room);
@@ -403,6 +410,9 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
       }
     }
     return done(0);
+  }
+  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
+    return fail(Function::Write, ERR_LOCK_VIOLATION);
   }
   const std::int64_t room = INT32_MAX - f->position;
   DWORD wanted = count < room ? count : static_cast<DWORD>(room);
