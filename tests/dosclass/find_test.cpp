@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
 #include "support/host_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/process.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
-#include "support/host_files.h"
 
 namespace {
 
@@ -125,7 +125,8 @@ TEST_F(Conversion, WritesTheSysopRecordAndEveryUsableUser) {
 
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "\rConverting User #1...\rConverting User #8...\n\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "\rConverting User #1...\rConverting User #8...\n\n"));
   std::string expected = sysop_record("Secret Pass") + converted(users[0], 30) +
                          converted(users[5], 255) + converted(users[6], 10);
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
@@ -147,8 +148,8 @@ TEST_F(Conversion, ProgressNamesEverySixteenthRecordAndTheCount) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
       run.output,
-      native_line_ends(kBanner +
-                       "\rConverting User #1...\rConverting User #17...\rConverting User #20...\n\n"));
+      native_line_ends(
+          kBanner + "\rConverting User #1...\rConverting User #17...\rConverting User #20...\n\n"));
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
 }
 
@@ -184,10 +185,11 @@ TEST_F(Conversion, AnInvalidKindStopsAtTheFirstRecordAfterTheSysopRecord) {
   dir_.write("users.dat", "HDR!RH" + body({"JOHN"}) + "FXYZ");
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, native_line_ends(kBanner +
-                            "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
-                            "source      type (-1)\n" +
-                            conversion_error()));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner +
+                             "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
+                             "source      type (-1)\n" +
+                             conversion_error()));
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
 }
 
@@ -196,9 +198,10 @@ TEST_F(Conversion, ADestinationThatCannotBeCreatedIsAConversionError) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = run_program(dir_.path(), {"users.dat", "nodir/new.usr"}, {kPassword});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, native_line_ends(kBanner +
-                            "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
-                            "(NODIR/NEW.USR)\n\n"));
+  EXPECT_EQ(
+      run.output,
+      native_line_ends(kBanner + "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
+                                 "(NODIR/NEW.USR)\n\n"));
 }
 
 TEST_F(Conversion, ASourceThatIsADirectoryIsAConversionError) {
@@ -278,16 +281,19 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
 TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = convert();
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
   EXPECT_EQ(run.status, 1);
   describe({"Tarnvale Source Description File ", "RSIZE=160"});
   run = convert();
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
   describe(description("4", "2", "1", "3"));
   dir_.write("WCSEC.DES", crlf({"Security Definition File;"}));
   run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n"));
   EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 

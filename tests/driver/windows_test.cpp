@@ -93,9 +93,8 @@ TEST_F(OnWindows, HiddenAndSystemFilesExist) {
     ProgramRun run = convert("users.dat", "taken.usr");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              native_line_ends(kBanner +
-                               "Error!  Drovane Destination Users File Already Exists!\n"
-                               "        (TAKEN.USR)\n\n"));
+              native_line_ends(kBanner + "Error!  Drovane Destination Users File Already Exists!\n"
+                                         "        (TAKEN.USR)\n\n"));
     ::SetFileAttributesA(dir_.file("taken.usr").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   // A hidden source is there to be converted.
@@ -121,11 +120,12 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
   EXPECT_EQ(run.status, 1);
   std::string echoed_source = source, echoed_missing = missing;
   for (std::string* s : {&echoed_source, &echoed_missing}) {
-    for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : *s)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "\nError!  Converting Users File!\n        (" +
-                                         echoed_source + ")\n        (" + echoed_missing +
-                                         ")\n\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "\nError!  Converting Users File!\n        (" +
+                             echoed_source + ")\n        (" + echoed_missing + ")\n\n"));
 }
 
 }  // namespace

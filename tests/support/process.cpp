@@ -58,6 +58,8 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   return run;
 }
 
-std::string native_line_ends(const std::string& text) { return text; }
+std::string native_line_ends(const std::string& text) {
+  return text;
+}
 
 #endif

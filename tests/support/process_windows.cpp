@@ -47,9 +47,8 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
                        const std::vector<std::string>& environment, const std::string& binary) {
   ProgramRun run;
   // A bare name is one of the programs built next to the tests.
-  std::string program = binary.find_first_of("\\/:") == std::string::npos
-                            ? own_directory() + binary
-                            : binary;
+  std::string program =
+      binary.find_first_of("\\/:") == std::string::npos ? own_directory() + binary : binary;
 
   std::vector<std::string> settings;
   if (char* block = ::GetEnvironmentStringsA()) {
@@ -62,11 +61,13 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   settings.insert(settings.end(), environment.begin(), environment.end());
   std::stable_sort(settings.begin(), settings.end(), less_folded);
   std::string env_block;
-  for (const std::string& e : settings) env_block += e + '\0';
+  for (const std::string& e : settings)
+    env_block += e + '\0';
   env_block += '\0';
 
   std::string command_line = quoted(program);
-  for (const std::string& a : args) command_line += " " + quoted(a);
+  for (const std::string& a : args)
+    command_line += " " + quoted(a);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end, write_end;
@@ -92,7 +93,8 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   }
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) run.output.append(buffer, n);
+  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    run.output.append(buffer, n);
   ::CloseHandle(read_end);
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;

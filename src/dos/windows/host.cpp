@@ -54,7 +54,9 @@ std::uint16_t dos_error_for(DWORD err, Function function) {
   }
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // A path split where its last component starts.
 struct SplitPath {
@@ -146,7 +148,8 @@ class HostFile final : public OpenFile {
   // Gives the locks back and closes the system handle; 0 or the system error.
   DWORD release() {
     if (device_ || handle_ == INVALID_HANDLE_VALUE) return 0;
-    for (const Region& r : regions()) ::UnlockFile(handle_, r.offset, 0, r.length, 0);
+    for (const Region& r : regions())
+      ::UnlockFile(handle_, r.offset, 0, r.length, 0);
     HANDLE h = std::exchange(handle_, INVALID_HANDLE_VALUE);
     return ::CloseHandle(h) ? 0 : ::GetLastError();
   }
@@ -187,13 +190,13 @@ bool locked_elsewhere(const HostFile& f, std::uint64_t start, std::uint64_t leng
     // A shared lock is refused only where someone holds an exclusive one.
     OVERLAPPED o = at_offset(static_cast<std::int64_t>(from));
     const std::uint64_t n = to - from;
-    if (!::LockFileEx(f.handle(), LOCKFILE_FAIL_IMMEDIATELY, 0,
-                      static_cast<DWORD>(n & 0xFFFFFFFFu), static_cast<DWORD>(n >> 32), &o)) {
+    if (!::LockFileEx(f.handle(), LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(n & 0xFFFFFFFFu),
+                      static_cast<DWORD>(n >> 32), &o)) {
       return ::GetLastError() == ERROR_LOCK_VIOLATION;
     }
     o = at_offset(static_cast<std::int64_t>(from));
-    ::UnlockFileEx(f.handle(), 0, static_cast<DWORD>(n & 0xFFFFFFFFu),
-                   static_cast<DWORD>(n >> 32), &o);
+    ::UnlockFileEx(f.handle(), 0, static_cast<DWORD>(n & 0xFFFFFFFFu), static_cast<DWORD>(n >> 32),
+                   &o);
     from = to;
   }
   return false;
@@ -253,8 +256,8 @@ WindowsServices::WindowsServices() {
   const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
     HANDLE system = h <= 2 ? ::GetStdHandle(standard[h]) : INVALID_HANDLE_VALUE;
-    auto device = std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system,
-                                             true);
+    auto device =
+        std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system, true);
     device->mode = h == 0 ? 0x00 : 0x01;
     table_.put(h, device);
   }
@@ -312,8 +315,9 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
       return fail(Function::Open, ERR_ACCESS_DENIED);
     }
   }
-  const DWORD desired =
-      access == 0 ? GENERIC_READ : access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  const DWORD desired = access == 0   ? GENERIC_READ
+                        : access == 1 ? GENERIC_WRITE
+                                      : GENERIC_READ | GENERIC_WRITE;
   HANDLE h = ::CreateFileA(path, desired, share_mode_for(sharing), nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_system(Function::Open, ::GetLastError());
@@ -401,8 +405,7 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
     }
     LARGE_INTEGER at;
     at.QuadPart = f->position;
-    if (!::SetFilePointerEx(f->handle(), at, nullptr, FILE_BEGIN) ||
-        !::SetEndOfFile(f->handle())) {
+    if (!::SetFilePointerEx(f->handle(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(f->handle())) {
       DWORD err = ::GetLastError();
       // Like DOS, an extension that runs out of room is reported as done.
       if (err != ERROR_DISK_FULL && err != ERROR_HANDLE_DISK_FULL) {
@@ -530,10 +533,10 @@ Reply WindowsServices::find_first(const char* path, std::uint16_t attributes) {
   } else {
     // Every entry of the directory, matched by the DOS rules rather than the
     // system's, which would also match the short names.
-    std::string all = s.directory.empty()            ? std::string("*")
-                      : s.directory.back() == ':'    ? s.directory + "*"
+    std::string all = s.directory.empty()                ? std::string("*")
+                      : s.directory.back() == ':'        ? s.directory + "*"
                       : is_separator(s.directory.back()) ? s.directory + "*"
-                                                     : s.directory + "\\*";
+                                                         : s.directory + "\\*";
     HANDLE search = ::FindFirstFileA(all.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
