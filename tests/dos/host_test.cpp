@@ -1,17 +1,20 @@
-// The POSIX host behind the DOS services, driven through dos::services().
-#include <fcntl.h>
+// The host behind the DOS services, driven through dos::services().
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/handle_table.h"
+#include "support/host_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,8 +95,8 @@ TEST_F(Host, FilesGetTheLowestFreeHandleFromFiveAndATwentyFirstOpenFails) {
 TEST_F(Host, OpenFollowsDosPathRulesAndReportsDosErrors) {
   dir_.write("users.dat", std::string("abc"));
   dir_.write("ro.dat", std::string("r"));
-  ::chmod(at("ro.dat").c_str(), 0444);
-  ::mkdir(at("Sub").c_str(), 0755);
+  make_read_only(at("ro.dat"));
+  std::filesystem::create_directory(at("Sub"));
   dir_.write("Sub/Inner.txt", std::string("i"));
 
   EXPECT_EQ(read_all(open("USERS.DAT", kReadDenyNone), 10), "abc");
@@ -130,16 +133,16 @@ TEST_F(Host, CreateMakesThePrivateFileAsNamedOrCutsTheOneThatExists) {
   opened_.push_back(static_cast<std::int16_t>(r.ax));
   EXPECT_FALSE(dos_.write(static_cast<std::int16_t>(r.ax), "hello", 5).carry);
   EXPECT_EQ(dir_.read("New.Dat"), "hello");
-  struct stat st;
-  ASSERT_EQ(::stat(at("New.Dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0077, 0u) << "readable by others";
+  EXPECT_TRUE(private_to_owner(at("New.Dat"))) << "open to others";
 
   dir_.write("users.dat", std::string("old contents"));
   r = dos_.create(at("USERS.DAT").c_str(), 0);
   ASSERT_FALSE(r.carry);
   opened_.push_back(static_cast<std::int16_t>(r.ax));
   EXPECT_EQ(dir_.read("users.dat"), "");
-  EXPECT_FALSE(dir_.exists("USERS.DAT"));
+#ifndef _WIN32
+  EXPECT_FALSE(dir_.exists("USERS.DAT"));  // the name it had is kept
+#endif
 
   r = dos_.create(at("Locked.Dat").c_str(), dos::ATTR_READONLY);
   ASSERT_FALSE(r.carry);
@@ -149,10 +152,10 @@ TEST_F(Host, CreateMakesThePrivateFileAsNamedOrCutsTheOneThatExists) {
 
 TEST_F(Host, CreateRefusesWhatItMustNotCut) {
   dir_.write("ro.dat", std::string("keep"));
-  ::chmod(at("ro.dat").c_str(), 0444);
-  ::mkdir(at("dir").c_str(), 0755);
+  make_read_only(at("ro.dat"));
+  std::filesystem::create_directory(at("dir"));
   dir_.write("held.dat", std::string("held"));
-  open("held.dat", kReadWriteDenyAll);
+  std::int16_t holder = open("held.dat", kReadWriteDenyAll);
 
   expect_error(dos_.create(at("ro.dat").c_str(), 0), 5, 5);
   expect_error(dos_.create(at("dir").c_str(), 0), 5, 5);
@@ -160,6 +163,7 @@ TEST_F(Host, CreateRefusesWhatItMustNotCut) {
   expect_error(dos_.create(at("x.dat").c_str(), dos::ATTR_DIRECTORY), 5, 5);
   expect_error(dos_.create(at("nodir/x.dat").c_str(), 0), 3, 3);
   expect_error(dos_.create(at("held.dat").c_str(), 0), 5, 32);
+  close(holder);
   EXPECT_EQ(dir_.read("ro.dat"), "keep");
   EXPECT_EQ(dir_.read("held.dat"), "held");
   EXPECT_FALSE(dir_.exists("x.dat"));
@@ -219,7 +223,7 @@ TEST_F(Host, AccessInvalidHandlesAndDuplicates) {
 
 TEST_F(Host, PositionsAndLengthsBeyondSigned32BitsFail) {
   dir_.write("big", std::string());
-  ASSERT_EQ(::truncate(at("big").c_str(), 3LL << 30), 0);  // sparse, 3 GiB
+  std::filesystem::resize_file(at("big"), 3ULL << 30);  // sparse, 3 GiB
   std::int16_t h = open("big", kReadWriteDenyNone);
   EXPECT_TRUE(dos_.seek(h, 0, 2).carry);
   EXPECT_EQ(dos_.seek(h, INT32_MAX, 0).value, 0x7FFFFFFFu);
@@ -286,6 +290,8 @@ TEST_F(Host, DenyAllKeepsEveryOtherOpenOut) {
   close(shared);
 }
 
+#ifndef _WIN32
+// Windows has no file size limit for a process.
 TEST_F(Host, AWritePastTheFileSizeLimitComesBackShort) {
   dir_.write("f", std::string());
   std::string path = at("f");
@@ -308,5 +314,7 @@ TEST_F(Host, AWritePastTheFileSizeLimitComesBackShort) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(dir_.read("f").size(), 1000u);
 }
+
+#endif
 
 }  // namespace

@@ -225,7 +225,9 @@ TEST_F(Stream, WritesReachTheFileAFullBufferAtATime) {
     expected += record;
     EXPECT_EQ(faults_.calls(Service::Write), i < 5 ? 0u : 1u) << "after write " << i + 1;
   }
-  EXPECT_EQ(dir_.read("out"), expected.substr(0, 2048));
+  if (kSeesHeldFiles) {
+    EXPECT_EQ(dir_.read("out"), expected.substr(0, 2048));
+  }
   EXPECT_EQ(s_.count, 352);
   EXPECT_EQ(s_.close(), 0);
   EXPECT_EQ(faults_.calls(Service::Write), 2u);
@@ -285,7 +287,9 @@ TEST_F(Stream, SeekingOutOfAWrittenBufferWritesItFirst) {
   EXPECT_EQ(s_.write("XY", 2), 0);
   EXPECT_EQ(dir_.read("f"), "");
   EXPECT_EQ(s_.seek(10, SEEK_FROM_START), 10);
-  EXPECT_EQ(dir_.read("f"), "abXYef");
+  if (kSeesHeldFiles) {
+    EXPECT_EQ(dir_.read("f"), "abXYef");
+  }
   EXPECT_EQ(s_.write("Z", 1), 0);
   EXPECT_EQ(s_.close(), 0);
   EXPECT_EQ(dir_.read("f"), std::string("abXYef\0\0\0\0Z", 11));
@@ -403,7 +407,9 @@ TEST_F(Stream, SetBufferSizeWritesOutHalvesAndGivesUpBelowSixteen) {
   EXPECT_EQ(s_.setBufferSize(4096), 0);
   EXPECT_EQ(s_.capacity, 256);
   EXPECT_EQ(bufferRegistry[s_.handle], s_.data);
-  EXPECT_EQ(dir_.read("f"), "0123456789");
+  if (kSeesHeldFiles) {
+    EXPECT_EQ(dir_.read("f"), "0123456789");
+  }
   EXPECT_EQ(s_.setBufferSize(256), 0);
   EXPECT_EQ(s_.setBufferSize(0), -1);
 

@@ -1,10 +1,8 @@
 // The file classes on real files.
 #include "dosclass/file_object.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +10,7 @@
 
 #include "dosclass/memory.h"
 #include "layer_fixture.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -76,9 +75,7 @@ TEST_F(Files, TheConvertersUse) {
     EXPECT_EQ(out.close(), 0);
     EXPECT_FALSE(out.isOpen());
   }
-  struct stat st;
-  ASSERT_EQ(::stat(dest.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0077, 0u);
+  EXPECT_TRUE(private_to_owner(dest));
 
   BufferedFile in(nullptr);
   in.setName("drovane.usr");
@@ -118,6 +115,7 @@ TEST_F(Files, AMissingFileFailsAtOnceAndLeavesTheObjectClosed) {
   ASSERT_EQ(holder.open(holder.name, OPEN_READ | OPEN_DENYALL), 0);
   EXPECT_NE(f.open(at("held").c_str(), kCreate), 0);
   EXPECT_EQ(last_error.code, 32);
+  EXPECT_EQ(holder.close(), 0);
   EXPECT_EQ(dir_.read("held"), "x");
 }
 
@@ -163,7 +161,7 @@ TEST_F(Files, SizeLeavesThePosition) {
   }
   // A length beyond signed 32 bits is a failure.
   dir_.write("big", std::string());
-  ASSERT_EQ(::truncate(at("big").c_str(), 3LL << 30), 0);
+  std::filesystem::resize_file(at("big"), 3ULL << 30);
   BufferedFile big(nullptr);
   ASSERT_EQ(big.open(at("big").c_str(), kRead), 0);
   EXPECT_EQ(big.size(), -1);
@@ -313,7 +311,9 @@ TEST_F(Files, CommitDoesNotWriteTheBuffer) {
   EXPECT_EQ(faults_.calls(Service::Write), 0u);
   EXPECT_EQ(dir_.read("out"), "");
   EXPECT_EQ(f.flush(), 0);
-  EXPECT_EQ(dir_.read("out"), "abc");
+  if (kSeesHeldFiles) {
+    EXPECT_EQ(dir_.read("out"), "abc");
+  }
 }
 
 TEST_F(Files, AttachAndDuplicateShareTheDosFile) {

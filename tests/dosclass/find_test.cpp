@@ -1,8 +1,10 @@
 #include "dosclass/find.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "support/host_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -12,9 +14,10 @@ class FindFirstMatch : public ::testing::Test {
   void SetUp() override {
     dir_.write("users.dat", std::string("abc"));
     dir_.write(".hidden", std::string("h"));
+    make_hidden(dir_.file(".hidden"));
     dir_.write("locked.dat", std::string("r"));
-    ::chmod(dir_.file("locked.dat").c_str(), 0444);
-    ::mkdir(dir_.file("Sub").c_str(), 0755);
+    make_read_only(dir_.file("locked.dat"));
+    std::filesystem::create_directory(dir_.file("Sub"));
     dir_.write("Sub/Inner.TXT", std::string("i"));
   }
   std::string at(const std::string& name) const { return dir_.path() + "/" + name; }

@@ -4,8 +4,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -31,6 +39,70 @@ class LayerTest : public ::testing::Test {
   TempDir dir_;
   dos::FaultInjector faults_;
 };
+
+#ifdef _WIN32
+
+// On Windows the share modes and the region locks belong to the system
+// handle, not to the process, so the other party is a thread with handles of
+// its own: its opens and locks conflict with the test's as another process's
+// would. It exchanges single characters with the test, as the forked one does.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::function<int(OtherProcess&)>& body)
+      : worker_([this, body] {
+          in_worker() = true;
+          int status = body(*this);
+          std::lock_guard<std::mutex> guard(mutex_);
+          status_ = status;
+          worker_done_ = true;
+          changed_.notify_all();
+        }) {}
+  ~OtherProcess() { wait(); }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+
+  void send(char c) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    (in_worker() ? up_ : down_).push_back(c);
+    changed_.notify_all();
+  }
+  // '\0' once the other side is done and has nothing more to say.
+  char receive() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::deque<char>& in = in_worker() ? down_ : up_;
+    const bool& other_done = in_worker() ? test_done_ : worker_done_;
+    changed_.wait(lock, [&] { return !in.empty() || other_done; });
+    if (in.empty()) return '\0';
+    char c = in.front();
+    in.pop_front();
+    return c;
+  }
+  int wait() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      test_done_ = true;
+      changed_.notify_all();
+    }
+    if (worker_.joinable()) worker_.join();
+    return status_;
+  }
+
+ private:
+  static bool& in_worker() {
+    thread_local bool worker = false;
+    return worker;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<char> down_, up_;
+  bool test_done_ = false;
+  bool worker_done_ = false;
+  int status_ = -1;
+  std::thread worker_;  // last: it starts once the rest is in place
+};
+
+#else
 
 // A forked process that runs `body` and exchanges single characters with the
 // test over two pipes. Its exit status is 0 unless the body says otherwise.
@@ -79,3 +151,5 @@ class OtherProcess {
   bool child_ = false;
   int status_ = -1;
 };
+
+#endif

@@ -1,9 +1,8 @@
 // The DOS primitives, the handle-name table and the retry policy.
 #include "dosclass/primitives.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ TEST_F(Primitives, OpenRecordsThePathAndCloseActsOnlyOnWhatItOpened) {
 
 TEST_F(Primitives, APathLongerThanASlotIsRecordedCut) {
   std::string name = "a-directory-with-a-rather-long-name-so-that-the-path-grows";
-  ASSERT_EQ(::mkdir(at(name).c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(at(name)));
   dir_.write(name + "/f", std::string("x"));
   std::string path = at(name + "/f");
   ASSERT_GT(path.size(), 65u);
@@ -95,7 +94,9 @@ TEST_F(Primitives, CreateCutsTheFileAndReopensItInTheCallersMode) {
   std::int16_t h = handle_create(at("F").c_str(), kDenyAll, 0);
   ASSERT_GT(h, 0);
   EXPECT_EQ(dir_.read("f"), "");
-  EXPECT_FALSE(dir_.exists("F"));
+#ifndef _WIN32
+  EXPECT_FALSE(dir_.exists("F"));  // the file keeps its name (Windows ignores case)
+#endif
   EXPECT_EQ(faults_.calls(Service::Close), 1u);  // the handle of the create itself
   EXPECT_EQ(handle_open(at("f").c_str(), kRead), -1);
   EXPECT_EQ(last_error.code, 32);

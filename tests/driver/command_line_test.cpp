@@ -1,7 +1,7 @@
 // The entry logic, run as the real program in a fresh directory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,7 @@ class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("users.dat", std::string("source"));
-    ::mkdir(dir_.file("boards").c_str(), 0755);
+    std::filesystem::create_directory(dir_.file("boards"));
     dir_.write("existing.dat", std::string("x"));
   }
   TempDir dir_;
@@ -81,7 +81,7 @@ TEST_F(CommandLine, PrintsExactlyWhatEachFailureCalls) {
     SCOPED_TRACE(c.name);
     ProgramRun run = run_program(dir_.path(), c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, c.expected);
+    EXPECT_EQ(run.output, native_line_ends(c.expected));
   }
 }
 

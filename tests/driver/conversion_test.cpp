@@ -1,10 +1,11 @@
 // The whole job, run as the real program on real files in a fresh directory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/process.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -124,14 +125,13 @@ TEST_F(Conversion, WritesTheSysopRecordAndEveryUsableUser) {
 
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + "\rConverting User #1...\rConverting User #8...\n\n");
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "\rConverting User #1...\rConverting User #8...\n\n"));
   std::string expected = sysop_record("Secret Pass") + converted(users[0], 30) +
                          converted(users[5], 255) + converted(users[6], 10);
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
   EXPECT_EQ(dir_.read("users.dat"), source);
-  struct stat st;
-  ASSERT_EQ(::stat(dir_.file("NEW.USR").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0077, 0u);
+  EXPECT_TRUE(private_to_owner(dir_.file("NEW.USR")));
 }
 
 TEST_F(Conversion, ProgressNamesEverySixteenthRecordAndTheCount) {
@@ -148,7 +148,8 @@ TEST_F(Conversion, ProgressNamesEverySixteenthRecordAndTheCount) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
       run.output,
-      kBanner + "\rConverting User #1...\rConverting User #17...\rConverting User #20...\n\n");
+      native_line_ends(
+          kBanner + "\rConverting User #1...\rConverting User #17...\rConverting User #20...\n\n"));
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
 }
 
@@ -157,7 +158,7 @@ TEST_F(Conversion, AFileWithoutRecordsGivesTheSysopRecordAlone) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + "\rConverting User #0...\n\n");
+  EXPECT_EQ(run.output, native_line_ends(kBanner + "\rConverting User #0...\n\n"));
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
 
   describe(description("0", "2", "1", "0"));
@@ -172,7 +173,7 @@ TEST_F(Conversion, ASourceShorterThanItsHeaderAndFooterCreatesNothing) {
   dir_.write("users.dat", std::string("HDR!XY"));
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner + "\n" + conversion_error());
+  EXPECT_EQ(run.output, native_line_ends(kBanner + "\n" + conversion_error()));
   EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 
@@ -184,10 +185,11 @@ TEST_F(Conversion, AnInvalidKindStopsAtTheFirstRecordAfterTheSysopRecord) {
   dir_.write("users.dat", "HDR!RH" + body({"JOHN"}) + "FXYZ");
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner +
-                            "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
-                            "source      type (-1)\n" +
-                            conversion_error());
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner +
+                             "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
+                             "source      type (-1)\n" +
+                             conversion_error()));
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
 }
 
@@ -196,17 +198,18 @@ TEST_F(Conversion, ADestinationThatCannotBeCreatedIsAConversionError) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = run_program(dir_.path(), {"users.dat", "nodir/new.usr"}, {kPassword});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner +
-                            "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
-                            "(NODIR/NEW.USR)\n\n");
+  EXPECT_EQ(
+      run.output,
+      native_line_ends(kBanner + "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
+                                 "(NODIR/NEW.USR)\n\n"));
 }
 
 TEST_F(Conversion, ASourceThatIsADirectoryIsAConversionError) {
   describe(description("4", "2", "1", "3"));
-  ::mkdir(dir_.file("users.dat").c_str(), 0755);
+  std::filesystem::create_directory(dir_.file("users.dat"));
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner + "\n" + conversion_error());
+  EXPECT_EQ(run.output, native_line_ends(kBanner + "\n" + conversion_error()));
   EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 
@@ -218,7 +221,7 @@ TEST_F(Conversion, TheSysopPasswordMustBeSet) {
            {}, {"TARNVALE_SYSOP_PASSWORD="}, {"TARNVALE_SYSOP_PASSWORD=            x"}}) {
     ProgramRun run = convert(env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, refused);
+    EXPECT_EQ(run.output, native_line_ends(refused));
     EXPECT_FALSE(dir_.exists("NEW.USR"));
   }
   ProgramRun run = convert({"TARNVALE_SYSOP_PASSWORD=  lower case and long  "});
@@ -262,7 +265,7 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
     SCOPED_TRACE(c.extra[0]);
     ProgramRun run = convert();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, c.expected);
+    EXPECT_EQ(run.output, native_line_ends(c.expected));
     EXPECT_FALSE(dir_.exists("NEW.USR"));
   }
   // Fields the mapping does not read, and kinds that read nothing, may lie anywhere.
@@ -278,16 +281,19 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
 TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = convert();
-  EXPECT_EQ(run.output, kBanner + "Error!  WC40.DES is missing or invalid format.\n\n");
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
   EXPECT_EQ(run.status, 1);
   describe({"Tarnvale Source Description File ", "RSIZE=160"});
   run = convert();
-  EXPECT_EQ(run.output, kBanner + "Error!  WC40.DES is missing or invalid format.\n\n");
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
   describe(description("4", "2", "1", "3"));
   dir_.write("WCSEC.DES", crlf({"Security Definition File;"}));
   run = convert();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n");
+  EXPECT_EQ(run.output,
+            native_line_ends(kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n"));
   EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 

@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#ifndef _WIN32
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,3 +57,9 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   }
   return run;
 }
+
+std::string native_line_ends(const std::string& text) {
+  return text;
+}
+
+#endif

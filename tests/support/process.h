@@ -15,3 +15,7 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment = {},
                        const std::string& binary = TARNVALE_BINARY);
+
+// `text` with the line ends the program writes on this host: "\n" becomes
+// "\r\n" on Windows; a lone "\r" stays as it is.
+std::string native_line_ends(const std::string& text);

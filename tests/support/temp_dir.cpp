@@ -1,6 +1,10 @@
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,11 +13,24 @@
 #include <stdexcept>
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a name from the process id and a counter, made or retried.
+  static unsigned counter = 0;
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 1000) throw std::runtime_error("cannot make a temporary directory");
+    std::string name = "tarnvale-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                       std::to_string(::GetTickCount64()) + "-" + std::to_string(counter++);
+    std::filesystem::path p = std::filesystem::temp_directory_path() / name;
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) path_ = p.string();
+  }
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnvale-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = buffer.data();
+#endif
 }
 
 TempDir::~TempDir() {

@@ -1,3 +1,11 @@
+// Whether a test can look at a file that it holds open deny-all itself:
+// Windows keeps every other open out, the test's own look included.
+#ifdef _WIN32
+inline constexpr bool kSeesHeldFiles = false;
+#else
+inline constexpr bool kSeesHeldFiles = true;
+#endif
+
 // A fresh directory for one test, removed with everything in it afterwards.
 #pragma once
 

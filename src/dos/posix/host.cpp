@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "dos/directory_entry.h"
 #include "dos/dos.h"
 #include "dos/errors.h"
 #include "dos/handle_table.h"
@@ -21,16 +22,6 @@
 namespace dos {
 
 namespace {
-
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, static_cast<std::uint16_t>(v & 0xFFFF));
-  put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
 
 // The attribute byte DOS would show for a host entry.
 std::uint8_t attribute_of(const std::string& name, const struct stat& st) {
@@ -43,13 +34,6 @@ std::uint8_t attribute_of(const std::string& name, const struct stat& st) {
   if ((st.st_mode & S_IWUSR) == 0) attr |= ATTR_READONLY;
   if (name.size() > 1 && name[0] == '.' && name != "..") attr |= ATTR_HIDDEN;
   return attr;
-}
-
-// An entry is found when each of its hidden, system and directory bits is in
-// the search mask; a volume label is never on the host.
-bool attributes_match(std::uint8_t attr, std::uint16_t mask) {
-  std::uint8_t special = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
-  return (special & ~mask) == 0;
 }
 
 // The start of the byte that stands for the whole file in the sharing locks.
@@ -501,8 +485,6 @@ void PosixServices::fill_transfer_area(const std::string& name, const struct sta
                                        std::uint8_t attr) {
   if (transfer_area_ == nullptr) return;
   std::uint8_t* dta = transfer_area_;
-  std::memset(dta, 0, DTA_SIZE);
-  dta[DTA_ATTRIBUTE] = attr;
   struct tm t;
   time_t mtime = st.st_mtime;
   std::uint16_t dos_time = 0, dos_date = 0;
@@ -511,12 +493,8 @@ void PosixServices::fill_transfer_area(const std::string& name, const struct sta
     dos_date =
         static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
   }
-  put16(dta + DTA_TIME, dos_time);
-  put16(dta + DTA_DATE, dos_date);
-  std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-  put32(dta + DTA_FILE_SIZE, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size));
-  std::size_t n = name.size() < 12 ? name.size() : 12;
-  std::memcpy(dta + DTA_NAME, name.data(), n);
+  dos::fill_transfer_area(dta, name, attr, dos_time, dos_date,
+                          st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size));
 }
 
 Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {

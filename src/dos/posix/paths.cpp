@@ -59,32 +59,6 @@ std::string join_path(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-bool has_wildcards(const std::string& name) {
-  return name.find_first_of("?*") != std::string::npos;
-}
-
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*") return true;
-  // Iterative match with one backtrack point for the last '*'.
-  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 ResolvedPath resolve_path(const char* path) {
   ResolvedPath r;
   std::size_t length = std::strlen(path);

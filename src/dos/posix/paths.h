@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/directory_entry.h"
+
 namespace dos::posix {
 
 struct ResolvedPath {
@@ -20,10 +22,8 @@ struct ResolvedPath {
 // ends in a separator and a drive prefix name nothing (error 3).
 ResolvedPath resolve_path(const char* path);
 
-bool has_wildcards(const std::string& name);
-
-// DOS wildcard match of `name` against `pattern`, without regard to case.
-bool wildcard_match(const std::string& pattern, const std::string& name);
+using dos::has_wildcards;
+using dos::wildcard_match;
 
 // Joins a host directory (empty for the current one) and an entry name.
 std::string join_path(const std::string& directory, const std::string& name);
