@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/fault.h"
+#include "support/example_run.h"
 #include "support/forwarding_services.h"
 #include "support/in_process.h"
 #include "support/process.h"
@@ -21,17 +22,6 @@ namespace {
 
 using dos::Repeat;
 using dos::Service;
-
-const std::string kBanner =
-    "\n"
-    "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
-    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
-    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
-    "Run it once per board; the source users file is only ever read.\n" +
-    std::string(79, '~') + "\n";
-
-const std::string kConversionError =
-    "\nError!  Converting Users File!\n        (USERS.DAT)\n        (NEW.USR)\n\n";
 
 // The steps of a run, in the order the program takes them.
 enum class Phase { SourceExists, DestinationExists, SourceDescription, Security, Conversion };
@@ -117,15 +107,8 @@ const Way kCriticalOnce{"critical error once", 83, 3, Repeat::Once};
 class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string examples = std::string(TARNVALE_SOURCE_DIR) + "/examples/";
-    for (const char* name : {"WC40.DES", "WCSEC.DES"})
-      std::filesystem::copy_file(examples + name, dir_.file(name));
-    ProgramRun made =
-        run_program(dir_.path(), {dir_.file("WC40.DES"), dir_.file("USERS.DAT"), "50"}, {},
-                    TARNVALE_MAKE_USERS);
-    ASSERT_EQ(made.status, 0);
-    for (const char* name : {"USERS.DAT", "WC40.DES", "WCSEC.DES"})
-      inputs_.push_back({name, dir_.read(name)});
+    ASSERT_TRUE(make_example(dir_));
+    inputs_ = example_inputs(dir_);
     faults_.install();
   }
   void TearDown() override { faults_.uninstall(); }
@@ -136,7 +119,7 @@ class FaultSweep : public ::testing::Test {
     std::filesystem::remove(dir_.file("NEW.USR"));
     faults_.reset();
     plan();
-    return run_in_process(dir_.path(), {"users.dat", "new.usr"}, "Secret Pass");
+    return run_in_process(dir_.path(), kExampleArgs, kExamplePassword.c_str());
   }
 
   // What every run must leave behind, whatever happened in it.
@@ -166,35 +149,25 @@ class FaultSweep : public ::testing::Test {
                   kBanner + "Error!  Source Users File Doesn't Exist!\n        (USERS.DAT)\n\n");
         break;
       case Phase::DestinationExists:
+        EXPECT_EQ(run.output, kBanner +
+                                  "Error!  Drovane Destination Users File Already Exists!\n"
+                                  "        (NEW.USR)\n\n");
+        break;
       case Phase::SourceDescription:
         EXPECT_EQ(run.output, kBanner + "Error!  WC40.DES is missing or invalid format.\n\n");
         break;
       case Phase::Security:
         EXPECT_EQ(run.output, kBanner + "Error!  WCSEC.DES is missing or invalid format.\n\n");
         break;
-      case Phase::Conversion: {
-        // Progress as far as it got, then the error.
-        const std::string& out = run.output;
-        const bool framed = out.size() >= kBanner.size() + kConversionError.size() &&
-                            out.compare(0, kBanner.size(), kBanner) == 0 &&
-                            out.compare(out.size() - kConversionError.size(),
-                                        kConversionError.size(), kConversionError) == 0;
-        EXPECT_TRUE(framed) << out;
-        if (framed) {
-          std::string progress =
-              out.substr(kBanner.size(), out.size() - kBanner.size() - kConversionError.size());
-          EXPECT_EQ(good_progress_.compare(0, progress.size(), progress), 0) << out;
-        }
+      case Phase::Conversion:
+        EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
         break;
-      }
     }
     if (phase != Phase::Conversion) {
       EXPECT_FALSE(destination) << "a destination was created";
     }
     if (destination) {
-      std::string written = dir_.read("NEW.USR");
-      EXPECT_LE(written.size(), good_destination_.size());
-      EXPECT_TRUE(good_destination_.compare(0, written.size(), written) == 0)
+      EXPECT_TRUE(is_prefix(dir_.read("NEW.USR"), good_destination_))
           << "the destination is not a prefix of the right one";
     }
   }
@@ -284,7 +257,9 @@ TEST_F(FaultSweep, TheFinalWriteOutDecides) {
   }
   ProgramRun run = convert([&] { faults_.fail(Service::Any, last_write, 29, 3); });  // write fault
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, kBanner + good_progress_ + kConversionError);
+  EXPECT_EQ(run.output, kBanner + good_progress_ +
+                            "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
+                            "(NEW.USR)\n\n");
   // Every whole buffer went out; the last part did not.
   EXPECT_EQ(dir_.read("NEW.USR"),
             good_destination_.substr(0, good_destination_.size() / 2048 * 2048));
