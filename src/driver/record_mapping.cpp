@@ -69,7 +69,11 @@ std::int16_t map_record() {
       continue;
     }
     const SourceField& field = source_fields[step.slot];
-    sum += convert_field(step.dest, step.width, step.type, source_record_buffer + field.POS,
+    // A kind that reads nothing may give any position; the layout check keeps
+    // every field that reads inside the body, so only those point into it.
+    const std::uint8_t* at =
+        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr;
+    sum += convert_field(step.dest, step.width, step.type, at,
                          static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
   }
 
