@@ -210,6 +210,7 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
   ASSERT_NO_FATAL_FAILURE(run_fault_free());
   const std::size_t k = trace_.size();
   int runs = 0;
+  int absorbed = 0;
   for (const Way& way : {kRetryableOnce, kRetryableFromThenOn, kFatalOnce, kCriticalOnce}) {
     for (std::size_t n = 1; n <= k; ++n) {
       const std::size_t i = n - 1;
@@ -219,6 +220,7 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
         faults_.fail(Service::Any, static_cast<std::uint32_t>(n), way.code, way.action, way.repeat);
       });
       ++runs;
+      absorbed += run.status == 0 ? 1 : 0;
       ASSERT_GE(faults_.faults(), 1u);
 
       if (way.repeat == Repeat::FromThenOn) {
@@ -244,7 +246,8 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
       if (HasFailure()) return;
     }
   }
-  std::cout << "[ sweep    ] K = " << k << " service calls, " << runs << " runs with a fault\n";
+  std::cout << "[ sweep    ] K = " << k << " service calls, " << runs << " runs with a fault, "
+            << absorbed << " absorbed, " << runs - absorbed << " stopped with an error\n";
   RecordProperty("service_calls", static_cast<int>(k));
   RecordProperty("runs", runs);
 }
