@@ -50,7 +50,8 @@ std::int16_t load_security_definitions(const char* name) {
 
   char line[kLineRoom];
   if (file.readLine(line, kLineRoom) != 0 || !equal_folded(line, kHeader)) return -1;
-  while (file.readLine(line, kLineRoom) == 0) {
+  std::int16_t result;
+  while ((result = file.readLine(line, kLineRoom)) == 0) {
     if (line[0] == ';') continue;
     // A table that silently dropped definitions would give users the wrong level.
     if (security_table.next >= SECURITY_ENTRY_COUNT) return -1;
@@ -59,6 +60,9 @@ std::int16_t load_security_definitions(const char* name) {
     for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
       entry[i] = fold(line[i]);
   }
+  // A read error ends the lines as well: a table cut short by one would give
+  // users the wrong level.
+  if (result == -1 && (file.stream().flags & FileBuffer::FLAG_EOF) == 0) return -1;
   return 0;
 }
 

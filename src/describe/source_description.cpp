@@ -13,6 +13,10 @@ namespace {
 constexpr char kHeader[] = "Tarnvale Source Description File";
 constexpr std::uint16_t kLineRoom = 257;
 
+bool reached_end(const BufferedFile& file) {
+  return (file.stream().flags & FileBuffer::FLAG_EOF) != 0;
+}
+
 bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -84,7 +88,11 @@ std::int16_t load_source_description(const char* name) {
 
   char line[kLineRoom];
   if (file.readLine(line, kLineRoom) != 0 || std::strcmp(line, kHeader) != 0) return -1;
-  while (file.readLine(line, kLineRoom) == 0)
+  std::int16_t result;
+  while ((result = file.readLine(line, kLineRoom)) == 0)
     apply_setting(line);
+  // A read error ends the lines as well: a description cut short by one
+  // would lay the source out wrongly.
+  if (result == -1 && !reached_end(file)) return -1;
   return 0;
 }

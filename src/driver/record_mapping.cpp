@@ -69,13 +69,11 @@ std::int16_t map_record() {
       continue;
     }
     const SourceField& field = source_fields[step.slot];
-    // Every kind that reads bytes lies inside the record body (the layout was
-    // checked); a position beyond the buffer can only belong to a kind that
-    // reads nothing, and is not even formed.
-    const std::uint8_t* src = field.POS <= SOURCE_RECORD_BUFFER_SIZE
-                                  ? source_record_buffer + field.POS
-                                  : source_record_buffer;
-    sum += convert_field(step.dest, step.width, step.type, src,
+    // A kind that reads nothing may give any position; the layout check keeps
+    // every field that reads inside the body, so only those point into it.
+    const std::uint8_t* at =
+        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr;
+    sum += convert_field(step.dest, step.width, step.type, at,
                          static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
   }
 

@@ -2,6 +2,9 @@
 
 #ifndef _WIN32
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +13,8 @@
 extern char** environ;
 
 ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, const std::string& binary) {
+                       const std::vector<std::string>& environment, const std::string& binary,
+                       const ProgramLimits& limits) {
   ProgramRun run;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return run;
@@ -20,15 +24,18 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     if (std::strncmp(*e, "TARNVALE_SYSOP_PASSWORD=", 24) == 0) continue;
     env_strings.emplace_back(*e);
   }
-  for (const std::string& e : environment) env_strings.push_back(e);
+  for (const std::string& e : environment)
+    env_strings.push_back(e);
   std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
+  for (std::string& e : env_strings)
+    envp.push_back(e.data());
   envp.push_back(nullptr);
 
   std::vector<std::string> arg_strings{binary};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& a : arg_strings) argv.push_back(a.data());
+  for (std::string& a : arg_strings)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = ::fork();
@@ -36,6 +43,19 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     ::dup2(pipe_fds[1], 1);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+    if (limits.file_size >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(limits.file_size),
+                         static_cast<rlim_t>(limits.file_size)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (limits.unprivileged && ::geteuid() == 0) {
+      const gid_t nogroup = 65534;
+      const uid_t nobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0) {
+        ::_exit(126);
+      }
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -9,12 +9,19 @@ struct ProgramRun {
   std::string output;  // everything written to standard output
 };
 
+// What the child is given besides its arguments and environment.
+struct ProgramLimits {
+  long long file_size = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
+  bool unprivileged = false;  // run as nobody when the tests run as root, so permissions bite
+};
+
 // Runs `binary` (the tarnvale program unless named) with `args` in `directory`,
 // with TARNVALE_SYSOP_PASSWORD removed from the environment and the settings
 // of `environment` ("NAME=value") added.
 ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment = {},
-                       const std::string& binary = TARNVALE_BINARY);
+                       const std::string& binary = TARNVALE_BINARY,
+                       const ProgramLimits& limits = {});
 
 // `text` with the line ends the program writes on this host: "\n" becomes
 // "\r\n" on Windows; a lone "\r" stays as it is.

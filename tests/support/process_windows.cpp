@@ -44,7 +44,8 @@ bool less_folded(const std::string& a, const std::string& b) {
 }  // namespace
 
 ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, const std::string& binary) {
+                       const std::vector<std::string>& environment, const std::string& binary,
+                       const ProgramLimits& /*limits*/) {
   ProgramRun run;
   // A bare name is one of the programs built next to the tests.
   std::string program =

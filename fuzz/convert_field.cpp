@@ -1,0 +1,79 @@
+// convert_field with every kind, type, width, size and flag over any bytes.
+// The source holds what the layout check lets a field read, then the guard
+// of the source record buffer; the destination holds what its type writes.
+#include <cstring>
+#include <vector>
+
+#include "convert/field.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// The bytes a source kind reads, as the layout check counts them.
+std::size_t source_width(std::uint16_t kind, std::int16_t size) {
+  switch (kind) {
+    case 8:
+    case 9:
+      return size < 0 ? 0 : static_cast<std::size_t>(size);
+    case 2:
+      return 1;
+    case 3:
+    case 4:
+    case 28:
+    case 29:
+      return 2;
+    case 6:
+      return 4;
+    case 14:
+    case 25:
+      return 8;
+    case 27:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
+// The bytes a destination type writes.
+std::size_t destination_width(std::uint16_t type, std::int16_t width) {
+  switch (type) {
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 14:
+      return 8;
+    default:
+      return width < 0 ? 0 : static_cast<std::size_t>(width);
+  }
+}
+
+constexpr std::size_t kGuard = 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::environment();
+  fuzz::Input in(data, size);
+  const std::uint16_t type = in.word();
+  const auto width = static_cast<std::int16_t>(in.word());
+  const auto field_size = static_cast<std::int16_t>(in.word());
+  const std::uint16_t kind = in.word();
+  const std::uint8_t flag = in.byte();
+
+  // The field's bytes from the input (zero where it runs out); any bytes
+  // the input has beyond them stand for the rest of the record body.
+  const std::size_t wanted = source_width(kind, field_size);
+  const std::size_t body = wanted > in.rest_size() ? wanted : in.rest_size();
+  std::vector<std::uint8_t> source(body + kGuard, 0);
+  std::memcpy(source.data(), in.rest(), in.rest_size());
+
+  const std::size_t out = destination_width(type, width);
+  std::vector<std::uint8_t> dest(out == 0 ? 1 : out, 0xA5);
+  const std::vector<std::uint8_t> before = dest;
+  const std::int16_t r = convert_field(out == 0 ? dest.data() + 1 : dest.data(), width, type,
+                                       source.data(), field_size, kind, flag);
+  fuzz::check(r == 0 || r == -1, "result");
+  if (r == -1 || kind == 0) fuzz::check(dest == before, "destination touched");
+  return 0;
+}

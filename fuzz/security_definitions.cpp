@@ -1,0 +1,32 @@
+// The security definition reader over any file, and the lookup of any
+// security name in what it stored.
+#include <cstring>
+
+#include "describe/security.h"
+#include "driver/source_record.h"
+#include "fuzz_support.h"
+#include "support/program_state.h"
+#include "userrec/user_record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Environment& env = fuzz::environment();
+  // The first ten bytes are the security name to look up, the rest the file.
+  fuzz::Input in(data, size);
+  std::uint8_t name[10] = {};
+  for (std::uint8_t& c : name)
+    c = in.byte();
+  env.write("WCSEC.DES", in.rest(), in.rest_size());
+  reset_program_state();
+  const std::int16_t loaded = load_security_definitions(env.file("WCSEC.DES").c_str());
+  fuzz::check(loaded == 0 || loaded == -1, "load result");
+  fuzz::check(security_table.next >= 1 && security_table.next <= SECURITY_ENTRY_COUNT,
+              "entry counter");
+  for (int i = 0; i < SECURITY_ENTRY_COUNT; ++i) {
+    fuzz::check(std::memchr(security_table.entries[i], 0, SECURITY_ENTRY_SIZE) != nullptr,
+                "entry unterminated");
+  }
+  std::memcpy(source_record_buffer + 145, name, sizeof name);
+  user_record.securityLevel = 77;
+  fuzz::check(lookup_security_level() == 0, "lookup result");
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The source description reader and the layout check over any file; a
+// layout the check lets through is then mapped over a record, where every
+// field read must stay in the buffer the program owns.
+#include <cstring>
+
+#include "describe/source_description.h"
+#include "driver/layout_check.h"
+#include "driver/record_mapping.h"
+#include "driver/source_record.h"
+#include "fuzz_support.h"
+#include "support/program_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Environment& env = fuzz::environment();
+  env.write("WC40.DES", data, size);
+  reset_program_state();
+  const std::int16_t loaded = load_source_description(env.file("WC40.DES").c_str());
+  fuzz::check(loaded == 0 || loaded == -1, "load result");
+  if (loaded == -1) {
+    for (const SourceField& f : source_fields)
+      fuzz::check(f.POS == 0 && f.SIZE == 0 && f.TYPE == 0 && f.FLAG == 0, "tables after -1");
+  }
+  char reason[80];
+  std::memset(reason, 'x', sizeof reason);
+  if (!check_source_layout(reason, sizeof reason)) {
+    fuzz::check(std::memchr(reason, 0, sizeof reason) != nullptr, "reason unterminated");
+    return 0;
+  }
+  const LayoutNumbers& n = layout_numbers;
+  fuzz::check(n.FHDR <= SOURCE_RECORD_BUFFER_SIZE && n.RHDR <= SOURCE_RECORD_BUFFER_SIZE &&
+                  n.RSIZE <= SOURCE_RECORD_BUFFER_SIZE && n.RFTR <= SOURCE_RECORD_BUFFER_SIZE,
+              "a part larger than the buffer");
+  fuzz::check(n.RHDR + n.RSIZE + n.RFTR > 0, "records of no bytes");
+  fuzz::check(n.RSIZE >= 155, "no room for the security name");
+  // The body as the run would leave it: the file's own bytes over the rest,
+  // the guard behind it zero.
+  for (std::size_t at = 0; size != 0 && at < SOURCE_RECORD_BUFFER_SIZE; at += size) {
+    const std::size_t n =
+        SOURCE_RECORD_BUFFER_SIZE - at < size ? SOURCE_RECORD_BUFFER_SIZE - at : size;
+    std::memcpy(source_record_buffer + at, data, n);
+  }
+  map_record();
+  return 0;
+}

@@ -1,0 +1,212 @@
+// Faults of the real file system, met by the real program: a full disk, a
+// second program that holds the source, a source that shrinks, files and
+// directories the program may not use. These use POSIX file-size limits,
+// users and forked holders; the Windows build has its own in windows_test.cpp.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "dosclass/layer_fixture.h"
+#include "dosclass/primitives.h"
+#include "support/example_run.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kPasswordSetting = "TARNVALE_SYSOP_PASSWORD=" + kExamplePassword;
+
+class RealFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(make_example(dir_));
+    inputs_ = example_inputs(dir_);
+    ProgramRun good = convert();
+    ASSERT_EQ(good.status, 0) << good.output;
+    good_output_ = good.output;
+    good_progress_ = good.output.substr(kBanner.size(), good.output.size() - kBanner.size() - 1);
+    good_destination_ = dir_.read("NEW.USR");
+    std::filesystem::remove(dir_.file("NEW.USR"));
+  }
+
+  ProgramRun convert(const ProgramLimits& limits = {}) {
+    return run_program(dir_.path(), kExampleArgs, {kPasswordSetting}, TARNVALE_BINARY, limits);
+  }
+
+  void expect_inputs_untouched() {
+    for (const auto& [name, bytes] : inputs_)
+      EXPECT_TRUE(dir_.read(name) == bytes) << name << " was changed";
+  }
+
+  // Exit 1, the conversion error, what was written a prefix of the right file.
+  void expect_conversion_failure(const ProgramRun& run) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
+    if (dir_.exists("NEW.USR")) {
+      EXPECT_TRUE(is_prefix(dir_.read("NEW.USR"), good_destination_));
+    }
+    expect_inputs_untouched();
+  }
+
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::string>> inputs_;
+  std::string good_output_;
+  std::string good_progress_;
+  std::string good_destination_;
+};
+
+TEST_F(RealFaults, ADiskThatFillsUpIsAConversionError) {
+  const auto size = static_cast<long long>(good_destination_.size());
+  const long long last_buffer = size / 2048 * 2048;
+  // Before the first byte, inside and at the end of the first buffer, later
+  // on, and inside the final write-out when the destination is closed.
+  for (long long limit : {0LL, 1000LL, 2048LL, 6000LL, last_buffer, size - 1}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    ProgramRun run = convert({limit});
+    expect_conversion_failure(run);
+    ASSERT_TRUE(dir_.exists("NEW.USR"));
+    EXPECT_EQ(static_cast<long long>(dir_.read("NEW.USR").size()), limit);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+  }
+  ProgramRun run = convert({size});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+}
+
+// Another program opens the source denying all others, as DOS programs do,
+// through the same file layer in a second process.
+class HeldSource : public RealFaults {
+ protected:
+  // Holds the source until `release_after` has passed or the test says so.
+  ProgramRun convert_while_held(std::chrono::milliseconds release_after,
+                                std::chrono::steady_clock::duration& took) {
+    const std::string source = dir_.file("USERS.DAT");
+    OtherProcess holder([&](OtherProcess& self) {
+      std::int16_t h = handle_open(source.c_str(), 0x10);  // read, deny all
+      if (h == -1) return 1;
+      self.send('h');
+      if (release_after.count() > 0) {
+        std::this_thread::sleep_for(release_after);
+      } else {
+        self.receive();
+      }
+      handle_close(h);
+      return 0;
+    });
+    EXPECT_EQ(holder.receive(), 'h');
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun run = convert();
+    took = std::chrono::steady_clock::now() - start;
+    if (release_after.count() == 0) holder.send('r');
+    EXPECT_EQ(holder.wait(), 0);
+    return run;
+  }
+};
+
+TEST_F(HeldSource, ReleasedWithinTwoSecondsTheConversionGoesThrough) {
+  std::chrono::steady_clock::duration took{};
+  ProgramRun run = convert_while_held(std::chrono::milliseconds(1500), took);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, good_output_);
+  EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  expect_inputs_untouched();
+}
+
+TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
+  std::chrono::steady_clock::duration took{};
+  ProgramRun run = convert_while_held(std::chrono::milliseconds(0), took);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, kBanner +
+                            "\nError!  Converting Users File!\n        (USERS.DAT)\n"
+                            "        (NEW.USR)\n\n");
+  EXPECT_FALSE(dir_.exists("NEW.USR"));
+  EXPECT_GE(took, std::chrono::milliseconds(4500));
+  EXPECT_LT(took, std::chrono::milliseconds(10000));
+  expect_inputs_untouched();
+}
+
+// A second process locks the source's tail; while the program waits for the
+// lock, the file is cut short, then the lock let go.
+TEST_F(RealFaults, ASourceThatShrinksDuringTheRunKeepsWhatWasWritten) {
+  const std::string source = dir_.file("USERS.DAT");
+  const std::string whole = dir_.read("USERS.DAT");
+  const std::int32_t cut = 10100;
+  OtherProcess other([&](OtherProcess& self) {
+    std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+    if (h == -1 || handle_lock(h, cut - 100, 1 << 20) != 0) return 1;
+    self.send('l');
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (handle_truncate(h, cut) != 0) return 2;
+    handle_unlock(h, cut - 100, 1 << 20);
+    handle_close(h);
+    return 0;
+  });
+  ASSERT_EQ(other.receive(), 'l');
+  ProgramRun run = convert();
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
+  const std::string written = dir_.read("NEW.USR");
+  EXPECT_TRUE(is_prefix(written, good_destination_));
+  EXPECT_GT(written.size(), 400u);
+  EXPECT_EQ(dir_.read("USERS.DAT"), whole.substr(0, cut));
+}
+
+// Run as nobody when the tests run as root, so that the permissions bite.
+class Permissions : public RealFaults {
+ protected:
+  ProgramRun convert_unprivileged(const std::vector<std::string>& args) {
+    const std::string copy = bin_.file("tarnvale");
+    if (!std::filesystem::exists(copy)) std::filesystem::copy_file(TARNVALE_BINARY, copy);
+    ::chmod(bin_.path().c_str(), 0755);
+    ProgramLimits limits;
+    limits.unprivileged = true;
+    return run_program(dir_.path(), args, {kPasswordSetting}, copy, limits);
+  }
+  TempDir bin_;
+};
+
+TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
+  struct Case {
+    const char* what;
+    mode_t source_mode;
+    mode_t directory_mode;
+    std::string destination;
+  };
+  const Case cases[] = {
+      {"unreadable source", 0000, 0777, "new.usr"},
+      {"read-only directory", 0644, 0555, "new.usr"},
+      {"missing directory", 0644, 0777, "nodir/new.usr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chmod(dir_.file("USERS.DAT").c_str(), c.source_mode), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), c.directory_mode), 0);
+    ProgramRun run = convert_unprivileged({"users.dat", c.destination});
+    ::chmod(dir_.path().c_str(), 0755);
+    ::chmod(dir_.file("USERS.DAT").c_str(), 0644);
+    if (run.status == 126) GTEST_SKIP() << "cannot run as nobody here";
+    std::string upper = c.destination;
+    for (char& ch : upper)
+      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner +
+                              "\nError!  Converting Users File!\n        (USERS.DAT)\n"
+                              "        (" +
+                              upper + ")\n\n");
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+    expect_inputs_untouched();
+  }
+}
+
+}  // namespace
+
+#endif  // _WIN32

@@ -1,0 +1,34 @@
+#include "support/example_run.h"
+
+#include <filesystem>
+
+#include "support/process.h"
+
+bool make_example(const TempDir& dir, int users) {
+  const std::string examples = std::string(TARNVALE_SOURCE_DIR) + "/examples/";
+  for (const char* name : {"WC40.DES", "WCSEC.DES"}) {
+    std::filesystem::copy_file(examples + name, dir.file(name),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ProgramRun made =
+      run_program(dir.path(), {dir.file("WC40.DES"), dir.file("USERS.DAT"), std::to_string(users)},
+                  {}, TARNVALE_MAKE_USERS);
+  return made.status == 0;
+}
+
+std::vector<std::pair<std::string, std::string>> example_inputs(const TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const char* name : {"USERS.DAT", "WC40.DES", "WCSEC.DES"})
+    inputs.emplace_back(name, dir.read(name));
+  return inputs;
+}
+
+bool is_conversion_error(const std::string& output, const std::string& full_progress) {
+  static const std::string error =
+      "\nError!  Converting Users File!\n        (USERS.DAT)\n        (NEW.USR)\n\n";
+  if (output.size() < kBanner.size() + error.size()) return false;
+  if (output.compare(0, kBanner.size(), kBanner) != 0) return false;
+  if (output.compare(output.size() - error.size(), error.size(), error) != 0) return false;
+  return is_prefix(output.substr(kBanner.size(), output.size() - kBanner.size() - error.size()),
+                   full_progress);
+}

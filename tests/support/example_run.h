@@ -1,0 +1,39 @@
+// The bundled example as a test's starting point: both description files and
+// a 50-user source made by make-users in a directory, and what the program
+// prints around a conversion.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+inline const std::string kBanner =
+    "\n"
+    "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
+    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
+    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
+    "Run it once per board; the source users file is only ever read.\n" +
+    std::string(79, '~') + "\n";
+
+// The program's arguments for the example: USERS.DAT into NEW.USR.
+inline const std::vector<std::string> kExampleArgs = {"users.dat", "new.usr"};
+inline const std::string kExamplePassword = "Secret Pass";
+
+// Copies the description files and makes USERS.DAT in `dir`; false when
+// make-users fails.
+bool make_example(const TempDir& dir, int users = 50);
+
+// The three input files and their bytes, to compare after a run.
+std::vector<std::pair<std::string, std::string>> example_inputs(const TempDir& dir);
+
+// True when `output` is the banner, progress texts that begin
+// `full_progress` (the fault-free run's progress line with its line end),
+// and the conversion error for USERS.DAT and NEW.USR.
+bool is_conversion_error(const std::string& output, const std::string& full_progress);
+
+// True when `part` is no longer than `whole` and begins it.
+inline bool is_prefix(const std::string& part, const std::string& whole) {
+  return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}

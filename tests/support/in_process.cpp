@@ -1,0 +1,107 @@
+#include "support/in_process.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "driver/command_line.h"
+#include "support/program_state.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Standard output goes to a file while it lives.
+class CapturedStdout {
+ public:
+  CapturedStdout() {
+    stream_ = std::tmpfile();
+    if (stream_ == nullptr) throw std::runtime_error("tmpfile failed");
+    file_ = ::fileno(stream_);
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    ::dup2(file_, 1);
+  }
+  ~CapturedStdout() {
+    restore();
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+  CapturedStdout(const CapturedStdout&) = delete;
+  CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+  std::string finish() {
+    restore();
+    std::string text;
+    char buffer[4096];
+    ::lseek(file_, 0, SEEK_SET);
+    for (int n; (n = static_cast<int>(::read(file_, buffer, sizeof buffer))) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    std::fclose(stream_);
+    stream_ = nullptr;
+    file_ = -1;
+    return text;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* stream_ = nullptr;
+  int file_ = -1;
+  int saved_ = -1;
+};
+
+class ScopedPassword {
+ public:
+  explicit ScopedPassword(const char* value) {
+    if (const char* old = std::getenv(kName)) previous_ = old;
+    if (value != nullptr) {
+      ::setenv(kName, value, 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+  ~ScopedPassword() {
+    if (previous_) {
+      ::setenv(kName, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+  ScopedPassword(const ScopedPassword&) = delete;
+  ScopedPassword& operator=(const ScopedPassword&) = delete;
+
+ private:
+  static constexpr const char* kName = "TARNVALE_SYSOP_PASSWORD";
+  std::optional<std::string> previous_;
+};
+
+}  // namespace
+
+ProgramRun run_in_process(const std::string& directory, std::vector<std::string> args,
+                          const char* password) {
+  reset_program_state();
+  ScopedPassword env(password);
+  ScopedWorkingDirectory cwd(directory);
+  args.insert(args.begin(), "tarnvale");
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  ProgramRun run;
+  CapturedStdout captured;
+  run.status = run_tarnvale(static_cast<int>(args.size()), argv.data());
+  run.output = captured.finish();
+  return run;
+}
