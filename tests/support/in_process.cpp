@@ -61,21 +61,37 @@ class CapturedStdout {
   int saved_ = -1;
 };
 
+void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value);
+#else
+  ::setenv(name, value, 1);
+#endif
+}
+
+void unset_variable(const char* name) {
+#ifdef _WIN32
+  ::_putenv_s(name, "");  // an empty value removes it
+#else
+  ::unsetenv(name);
+#endif
+}
+
 class ScopedPassword {
  public:
   explicit ScopedPassword(const char* value) {
     if (const char* old = std::getenv(kName)) previous_ = old;
     if (value != nullptr) {
-      ::setenv(kName, value, 1);
+      set_variable(kName, value);
     } else {
-      ::unsetenv(kName);
+      unset_variable(kName);
     }
   }
   ~ScopedPassword() {
     if (previous_) {
-      ::setenv(kName, previous_->c_str(), 1);
+      set_variable(kName, previous_->c_str());
     } else {
-      ::unsetenv(kName);
+      unset_variable(kName);
     }
   }
   ScopedPassword(const ScopedPassword&) = delete;
