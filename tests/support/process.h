@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+// What the program prints first in every run, with "\n" line ends.
+inline const std::string kBanner =
+    "\n"
+    "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
+    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
+    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
+    "Run it once per board; the source users file is only ever read.\n" +
+    std::string(79, '~') + "\n";
+
 struct ProgramRun {
   int status = -1;     // the exit status, or -1 when the program did not exit normally
   std::string output;  // everything written to standard output
