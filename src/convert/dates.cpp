@@ -40,7 +40,10 @@ DateParts split_date_text(const char* text) {
 }
 
 std::uint16_t date_to_day_number(const char* text) {
-  const DateParts parts = split_date_text(text);
+  return day_number_of(split_date_text(text));
+}
+
+std::uint16_t day_number_of(DateParts parts) {
   if (parts.month == 0 || parts.day == 0 || parts.month > 12) return 0;
   std::int32_t year = parts.year;
   if (year <= 99) year += year < 79 ? 2000 : 1900;

@@ -18,11 +18,9 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   const std::size_t limit =
       std::min<std::size_t>(size > 0 ? static_cast<std::size_t>(size) : 0, MAX_TEXT);
 
-  // A working copy, so that the destination may overlap the source.
-  unsigned char work[MAX_TEXT];
   std::size_t length = 0;
+  const unsigned char* start = source;
   if (limit > 0) {
-    const unsigned char* start = source;
     switch (srcForm) {
       case TEXT_NUL_TERMINATED: {
         const void* end = std::memchr(source, 0, limit);
@@ -41,30 +39,32 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
       default:
         break;
     }
-    std::memcpy(work, start, length);
   }
-  while (length > 0 && work[length - 1] == ' ')
+  while (length > 0 && start[length - 1] == ' ')
     --length;
 
   if (width < 1) return;
   const auto room = static_cast<std::size_t>(width);
   auto* field = static_cast<unsigned char*>(dest);
+  // The characters move first and the filler follows them, so a destination
+  // that overlaps its source still gets the source's characters without a
+  // working copy.
   switch (destForm) {
     case TEXT_NUL_TERMINATED:
       length = std::min(length, room - 1);
-      std::memset(field, 0, room);
-      std::memcpy(field, work, length);
+      std::memmove(field, start, length);
+      std::memset(field + length, 0, room - length);
       break;
     case TEXT_LENGTH_PREFIXED:
       length = std::min(length, room - 1);
-      std::memset(field, 0, room);
+      std::memmove(field + 1, start, length);
       field[0] = static_cast<unsigned char>(length);
-      std::memcpy(field + 1, work, length);
+      std::memset(field + 1 + length, 0, room - 1 - length);
       break;
     case TEXT_BLANK_PADDED:
       length = std::min(length, room);
-      std::memset(field, ' ', room);
-      std::memcpy(field, work, length);
+      std::memmove(field, start, length);
+      std::memset(field + length, ' ', room - length);
       break;
     default:
       break;
