@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "convert/char_words.h"
 #include "convert/dates.h"
 #include "convert/mbf.h"
 #include "convert/real_text.h"
@@ -169,9 +170,9 @@ std::uint16_t dos_date_day_number(const unsigned char* src, std::uint16_t kind) 
   const unsigned first = kind == FIELD_DOS_DATE ? src[0] : src[1];
   const unsigned second = kind == FIELD_DOS_DATE ? src[1] : src[0];
   const unsigned packed = first | (second << 8U);
-  return day_number_of({static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
-                        static_cast<std::uint16_t>(packed & 0x1FU),
-                        static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U)});
+  return day_number_of(static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
+                       static_cast<std::uint16_t>(packed & 0x1FU),
+                       static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U));
 }
 
 std::int32_t packed_real_value(const unsigned char* src) {
@@ -261,6 +262,47 @@ void write_padded(unsigned char* dest, std::int16_t width, const char* chars, st
   std::memset(dest + length, ' ', room - length);
 }
 
+constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
+
+// Up to eight characters held in a word as blank-padded text of `width`
+// bytes. None of them is a blank, so there are no trailing blanks to drop.
+void write_word_text(unsigned char* dest, std::int16_t width, std::uint64_t chars,
+                     std::size_t length) {
+  if (width < 1) return;
+  const auto room = static_cast<std::size_t>(width);
+  if (length < 8) {
+    const std::uint64_t kept = (std::uint64_t{1} << (8U * length)) - 1U;
+    chars = (chars & kept) | (EIGHT_BLANKS & ~kept);
+  }
+  if (room < 8) {
+    for (std::size_t i = 0; i < room; ++i)
+      dest[i] = static_cast<unsigned char>(chars >> (8U * i));
+    return;
+  }
+  store_word(dest, chars);
+  if (room > 8) std::memset(dest + 8, ' ', room - 8);
+}
+
+// Types 26 and 27: "%02ld%02ld" or "%02ld:%02ld" of hours and minutes, cut
+// to 4 or 5 characters.
+void write_time(unsigned char* dest, std::int16_t width, std::int32_t minutes, bool colon) {
+  if (minutes >= 0 && minutes < 100 * 60) {
+    // Two digits each: no cut, and the text fits a word.
+    const auto hours = static_cast<std::uint32_t>(minutes) / 60U;
+    const auto rest = static_cast<std::uint32_t>(minutes) % 60U;
+    const std::uint64_t chars =
+        colon ? two_digits(hours) | (std::uint64_t{':'} << 16U) | (two_digits(rest) << 24U)
+              : two_digits(hours) | (two_digits(rest) << 16U);
+    write_word_text(dest, width, chars, colon ? 5 : 4);
+    return;
+  }
+  char chars[32];
+  std::size_t length = format_minutes(chars, minutes, colon ? ':' : '\0');
+  const std::size_t cut = colon ? 5 : 4;
+  if (length > cut) length = cut;
+  write_padded(dest, width, chars, length);
+}
+
 // Destination type 9: the unscaled text of the source.
 void write_source_text(unsigned char* dest, std::int16_t width, const unsigned char* src,
                        std::int16_t size, std::uint16_t kind) {
@@ -279,7 +321,8 @@ void write_source_text(unsigned char* dest, std::int16_t width, const unsigned c
     case FIELD_DATE_TEXT:
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
-      write_padded(dest, width, day_number_to_date(low_word(source_integer(src, size, kind))), 8);
+      write_word_text(dest, width,
+                      load_word(day_number_to_date(low_word(source_integer(src, size, kind)))), 8);
       return;
     case FIELD_TIME_TEXT:
       length = format_minutes(chars, time_minutes(src), ':');
@@ -334,24 +377,20 @@ std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, c
       break;
     }
     case FIELD_DATE_MMDDYY: {
-      const char* date = day_number_to_date(low_word(integer()));
-      const char chars[6] = {date[0], date[1], date[3], date[4], date[6], date[7]};
-      write_padded(out, width, chars, sizeof chars);
+      // Month, day and year without the dashes of MM-DD-YY.
+      const std::uint64_t date = load_word(day_number_to_date(low_word(integer())));
+      const std::uint64_t digits =
+          (date & 0xFFFFU) | ((date >> 8U) & 0xFFFF0000U) | ((date >> 16U) & 0xFFFF00000000U);
+      write_word_text(out, width, digits, 6);
       break;
     }
     case FIELD_DATE_TEXT:
-      write_padded(out, width, day_number_to_date(low_word(integer())), 8);
+      write_word_text(out, width, load_word(day_number_to_date(low_word(integer()))), 8);
       break;
     case FIELD_TIME_HHMM:
-    case FIELD_TIME_TEXT: {
-      char chars[32];
-      const bool colon = type == FIELD_TIME_TEXT;
-      std::size_t length = format_minutes(chars, integer(), colon ? ':' : '\0');
-      const std::size_t cut = colon ? 5 : 4;
-      if (length > cut) length = cut;
-      write_padded(out, width, chars, length);
+    case FIELD_TIME_TEXT:
+      write_time(out, width, integer(), type == FIELD_TIME_TEXT);
       break;
-    }
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
       // Accepted, but no packed DOS date is written back: the date text is

@@ -1,5 +1,7 @@
 #include "convert/mbf.h"
 
+#include "convert/char_words.h"
+
 #include <bit>
 #include <cstring>
 
@@ -30,18 +32,17 @@ Unpacked unpack(std::int32_t value) {
 }  // namespace
 
 void put_mbf_double(mbf_double& target, std::int32_t value) {
-  std::memset(target.bytes, 0, sizeof target.bytes);
-  if (value == 0) return;
-  const Unpacked u = unpack(value);
-  // exponent is at most 31, so the shift is at least 24 and the bits land
-  // from fraction bit 54 downward.
-  const std::uint64_t fraction = std::uint64_t{u.belowTop} << (DOUBLE_FRACTION_BITS - u.exponent);
-  for (unsigned i = 0; i < 7; ++i) {
-    target.bytes[i] = static_cast<std::uint8_t>(fraction >> (8U * i));
+  std::uint64_t word = 0;
+  if (value != 0) {
+    const Unpacked u = unpack(value);
+    // exponent is at most 31, so the shift is at least 24 and the bits land
+    // from fraction bit 54 downward; the sign is bit 55, the exponent byte
+    // above it.
+    word = std::uint64_t{u.belowTop} << (DOUBLE_FRACTION_BITS - u.exponent);
+    if (u.negative) word |= std::uint64_t{1} << DOUBLE_FRACTION_BITS;
+    word |= std::uint64_t{u.exponent + EXPONENT_BIAS} << 56U;
   }
-  target.bytes[6] =
-      static_cast<std::uint8_t>((target.bytes[6] & 0x7FU) | (u.negative ? 0x80U : 0U));
-  target.bytes[7] = static_cast<std::uint8_t>(u.exponent + EXPONENT_BIAS);
+  store_word(target.bytes, word);
 }
 
 void put_mbf_single(mbf_single& target, std::int32_t value) {
@@ -61,16 +62,15 @@ void put_mbf_single(mbf_single& target, std::int32_t value) {
 }
 
 std::int32_t get_mbf_double(const mbf_double& source) {
-  const unsigned exponentByte = source.bytes[7];
+  const std::uint64_t word = load_word(source.bytes);
+  const auto exponentByte = static_cast<unsigned>(word >> 56U);
   // 0 is zero, 1 to 128 a magnitude below 1.
   if (exponentByte <= 128U) return 0;
-  const bool negative = (source.bytes[6] & 0x80U) != 0;
+  const bool negative = ((word >> DOUBLE_FRACTION_BITS) & 1U) != 0;
   const unsigned exponent = exponentByte - EXPONENT_BIAS;
   if (exponent >= 31U) return negative ? INT32_MIN : INT32_MAX;
 
-  std::uint64_t fraction = source.bytes[6] & 0x7FU;
-  for (int i = 5; i >= 0; --i)
-    fraction = (fraction << 8U) | source.bytes[i];
+  const std::uint64_t fraction = word & ((std::uint64_t{1} << DOUBLE_FRACTION_BITS) - 1U);
   // exponent is at most 30 here, so at least 25 fraction bits are shifted out:
   // those worth less than 1.
   const auto magnitude = static_cast<std::uint32_t>(

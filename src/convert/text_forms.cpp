@@ -2,11 +2,74 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t MAX_TEXT = 255;
+constexpr std::size_t SHORT_TEXT = 32;
+
+// memmove and memset for the short fields of a user record, without the
+// library calls that would cost more than the bytes. Every load comes before
+// the stores, so the two areas may overlap.
+void move_bytes(unsigned char* dest, const unsigned char* src, std::size_t n) {
+  if (n > SHORT_TEXT) {
+    std::memmove(dest, src, n);
+  } else if (n >= 16) {
+    unsigned char head[16];
+    unsigned char tail[16];
+    std::memcpy(head, src, 16);
+    std::memcpy(tail, src + n - 16, 16);
+    std::memcpy(dest, head, 16);
+    std::memcpy(dest + n - 16, tail, 16);
+  } else if (n >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dest, &head, 8);
+    std::memcpy(dest + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dest, &head, 4);
+    std::memcpy(dest + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const unsigned char first = src[0];
+    const unsigned char middle = src[n / 2];
+    const unsigned char last = src[n - 1];
+    dest[0] = first;
+    dest[n / 2] = middle;
+    dest[n - 1] = last;
+  }
+}
+
+void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
+  if (n > SHORT_TEXT) {
+    std::memset(dest, c, n);
+    return;
+  }
+  const std::uint64_t pattern = c * 0x0101010101010101U;
+  if (n >= 16) {
+    std::memcpy(dest, &pattern, 8);
+    std::memcpy(dest + 8, &pattern, 8);
+    std::memcpy(dest + n - 16, &pattern, 8);
+    std::memcpy(dest + n - 8, &pattern, 8);
+  } else if (n >= 8) {
+    std::memcpy(dest, &pattern, 8);
+    std::memcpy(dest + n - 8, &pattern, 8);
+  } else if (n >= 4) {
+    std::memcpy(dest, &pattern, 4);
+    std::memcpy(dest + n - 4, &pattern, 4);
+  } else if (n > 0) {
+    dest[0] = c;
+    dest[n / 2] = c;
+    dest[n - 1] = c;
+  }
+}
 
 }  // namespace
 
@@ -40,6 +103,12 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
         break;
     }
   }
+  // Blank-padded fields are often mostly blanks: eight at a time first.
+  constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
+  for (std::uint64_t tail; length >= 8; length -= 8) {
+    std::memcpy(&tail, start + length - 8, 8);
+    if (tail != EIGHT_BLANKS) break;
+  }
   while (length > 0 && start[length - 1] == ' ')
     --length;
 
@@ -52,19 +121,19 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   switch (destForm) {
     case TEXT_NUL_TERMINATED:
       length = std::min(length, room - 1);
-      std::memmove(field, start, length);
-      std::memset(field + length, 0, room - length);
+      move_bytes(field, start, length);
+      fill_bytes(field + length, 0, room - length);
       break;
     case TEXT_LENGTH_PREFIXED:
       length = std::min(length, room - 1);
-      std::memmove(field + 1, start, length);
+      move_bytes(field + 1, start, length);
       field[0] = static_cast<unsigned char>(length);
-      std::memset(field + 1 + length, 0, room - 1 - length);
+      fill_bytes(field + 1 + length, 0, room - 1 - length);
       break;
     case TEXT_BLANK_PADDED:
       length = std::min(length, room);
-      std::memmove(field, start, length);
-      std::memset(field + length, ' ', room - length);
+      move_bytes(field, start, length);
+      fill_bytes(field + length, ' ', room - length);
       break;
     default:
       break;

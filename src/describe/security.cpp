@@ -30,7 +30,10 @@ bool equal_folded(const char* a, const char* b) {
 
 // The profile name starts in the fifth column; shorter lines have none.
 const char* profile_name(const char* entry) {
-  return std::strlen(entry) < 4 ? entry + std::strlen(entry) : entry + 4;
+  for (int i = 0; i < 4; ++i) {
+    if (entry[i] == '\0') return entry + i;
+  }
+  return entry + 4;
 }
 
 }  // namespace

@@ -35,11 +35,15 @@ bool begins_with_folded(const std::uint8_t* name, const char* word) {
   return true;
 }
 
-}  // namespace
+// The destination fields are those of the one global record, so the table is
+// made once.
+struct Mapping {
+  Step steps[21];
+};
 
-std::int16_t map_record() {
+const Mapping& mapping() {
   UserRecord& r = user_record;
-  const Step steps[] = {
+  static const Mapping table = {{
       {0, bytes_of(r.userName), 25, 9},
       {1, bytes_of(r.city), 24, 9},
       {2, bytes_of(r.password), 12, 9},
@@ -61,9 +65,16 @@ std::int16_t map_record() {
       {28, bytes_of(r.byte191), 1, 2},
       {29, bytes_of(r.real208), 8, 14},
       {30, bytes_of(r.real216), 8, 14},
-  };
+  }};
+  return table;
+}
+
+}  // namespace
+
+std::int16_t map_record() {
+  UserRecord& r = user_record;
   int sum = 0;
-  for (const Step& step : steps) {
+  for (const Step& step : mapping().steps) {
     if (step.slot < 0) {
       sum += lookup_security_level();
       continue;
