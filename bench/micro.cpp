@@ -24,23 +24,33 @@ namespace {
 
 const std::string kExamples = TARNVALE_SOURCE_DIR "/examples/";
 
-// Loads the example descriptions and puts the body of the first synthetic
-// record into the source record buffer, once.
+constexpr int kVariedRecords = 4096;
+
+// The bodies of the synthetic records, one after another.
+std::vector<std::uint8_t> record_bodies;
+
+// Loads the example descriptions, makes synthetic records and puts the body
+// of the first into the source record buffer, once.
 bool prepare() {
   static const bool ready = [] {
     if (load_source_description((kExamples + "WC40.DES").c_str()) != 0) return false;
     if (load_security_definitions((kExamples + "WCSEC.DES").c_str()) != 0) return false;
     const std::string path = "tarnvale-bench-users.dat";
-    const std::string command =
-        std::string(TARNVALE_MAKE_USERS) + " " + kExamples + "WC40.DES " + path + " 4 1 >/dev/null";
+    const std::string command = std::string(TARNVALE_MAKE_USERS) + " " + kExamples + "WC40.DES " +
+                                path + " " + std::to_string(kVariedRecords) + " 1 >/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
     std::remove(path.c_str());
-    const std::size_t body = std::size_t{layout_numbers.FHDR} + layout_numbers.RHDR;
-    if (bytes.size() < body + layout_numbers.RSIZE) return false;
-    std::memcpy(source_record_buffer, bytes.data() + body, layout_numbers.RSIZE);
+    const LayoutNumbers& n = layout_numbers;
+    const std::size_t record = std::size_t{n.RHDR} + n.RSIZE + n.RFTR;
+    if (bytes.size() < n.FHDR + kVariedRecords * record) return false;
+    for (int i = 0; i < kVariedRecords; ++i) {
+      const auto* body = bytes.data() + n.FHDR + i * record + n.RHDR;
+      record_bodies.insert(record_bodies.end(), body, body + n.RSIZE);
+    }
+    std::memcpy(source_record_buffer, record_bodies.data(), n.RSIZE);
     prepare_user_records();
     return true;
   }();
@@ -93,6 +103,26 @@ void BM_MapRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MapRecord);
+
+// The same over thousands of different records, as a conversion meets them:
+// names of every length, other dates, other profiles. Each record body is
+// copied into the source record buffer first, as the run reads it there.
+void BM_MapRecordVaried(benchmark::State& state) {
+  if (!prepare()) {
+    state.SkipWithError("example record not available");
+    return;
+  }
+  const std::size_t size = layout_numbers.RSIZE;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::memcpy(source_record_buffer, record_bodies.data() + next * size, size);
+    next = (next + 1) % kVariedRecords;
+    benchmark::DoNotOptimize(map_record());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MapRecordVaried);
 
 // One line of the example description per iteration, from the start again at
 // its end; the file's two DOS reads are part of the cost.

@@ -16,23 +16,24 @@ char date_text[9];
 
 // The month (0 to 11) of each day of the year (1 to 366), for ordinary and
 // leap years: the last month whose days-before count lies below the day.
+// Indexed by leap year (0 or 1) first, so that choosing needs no branch.
 struct MonthOfDay {
-  std::uint8_t ordinary[367];
-  std::uint8_t leap[367];
+  std::uint8_t month[2][367];
 };
 
 constexpr MonthOfDay make_month_of_day() {
   MonthOfDay t{};
   for (std::int32_t d = 1; d <= 366; ++d) {
     for (std::uint8_t k = 1; k < 12; ++k) {
-      if (ORDINARY_YEAR[k] < d) t.ordinary[d] = k;
-      if (LEAP_YEAR[k] < d) t.leap[d] = k;
+      if (ORDINARY_YEAR[k] < d) t.month[0][d] = k;
+      if (LEAP_YEAR[k] < d) t.month[1][d] = k;
     }
   }
   return t;
 }
 
 constexpr MonthOfDay MONTH_OF_DAY = make_month_of_day();
+constexpr const std::int32_t* DAYS_BEFORE_MONTH[2] = {ORDINARY_YEAR, LEAP_YEAR};
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -85,7 +86,8 @@ std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_
   std::int32_t centiDays = year * CENTI_DAYS_PER_YEAR;
   // January and February of a leap year lie one day earlier, so that the
   // ordinary-year table serves leap years too.
-  if (centiDays % 100 == 0 && month < 3) --centiDays;
+  centiDays -= static_cast<std::int32_t>(static_cast<unsigned>(centiDays % 100 == 0) &
+                                         static_cast<unsigned>(month < 3));
   const std::int32_t daysBefore = (centiDays - CENTI_DAYS_BEFORE_1900) / 100;
   const std::int32_t dayNumber = daysBefore + day + ORDINARY_YEAR[month - 1];
   if (dayNumber < 1 || dayNumber > 65535) return 0;
@@ -99,14 +101,15 @@ const char* day_number_to_date(std::uint16_t dayNumber) {
     const std::int32_t years = n * 100 / CENTI_DAYS_PER_YEAR;  // since 1900, 0 to 179
     const std::int32_t centiDays = years * CENTI_DAYS_PER_YEAR;
     std::int32_t dayOfYear = n - centiDays / 100;
-    // 1900 is not a leap year; every later fourth year is.
-    const bool leap = years != 0 && centiDays % 100 == 0;
-    if (leap) ++dayOfYear;
+    // 1900 is not a leap year; every later fourth year is. Dates come in no
+    // order, so the choice is made by arithmetic, not by a branch.
+    const unsigned leap =
+        static_cast<unsigned>(years != 0) & static_cast<unsigned>(centiDays % 100 == 0);
+    dayOfYear += static_cast<std::int32_t>(leap);
     // The day of the year is 1 to 366, so the day is 1 to 31 and the year
     // below 180: every number has exactly two digits.
-    const std::uint8_t month = (leap ? MONTH_OF_DAY.leap : MONTH_OF_DAY.ordinary)[dayOfYear];
-    const std::int32_t* table = leap ? LEAP_YEAR : ORDINARY_YEAR;
-    const auto day = static_cast<std::uint32_t>(dayOfYear - table[month]);
+    const std::uint8_t month = MONTH_OF_DAY.month[leap][dayOfYear];
+    const auto day = static_cast<std::uint32_t>(dayOfYear - DAYS_BEFORE_MONTH[leap][month]);
     const auto shortYear = static_cast<std::uint32_t>(years >= 100 ? years - 100 : years);
     text = two_digits(month + 1U) | (std::uint64_t{'-'} << 16U) | (two_digits(day) << 24U) |
            (std::uint64_t{'-'} << 40U) | (two_digits(shortYear) << 48U);

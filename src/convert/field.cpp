@@ -1,8 +1,10 @@
 #include "convert/field.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "convert/char_words.h"
 #include "convert/dates.h"
@@ -10,6 +12,16 @@
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
 #include "dos/console.h"
+
+// The steps that choose by kind or type are inlined into each conversion of
+// one kind into one type, where the choice is already made.
+#if defined(__GNUC__)
+#define TARNVALE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TARNVALE_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define TARNVALE_ALWAYS_INLINE inline
+#define TARNVALE_LAMBDA_INLINE
+#endif
 
 namespace {
 
@@ -181,7 +193,7 @@ std::int32_t packed_real_value(const unsigned char* src) {
   return get_mbf_double(packed);
 }
 
-bool valid_kind(std::uint16_t kind) {
+constexpr bool valid_kind(std::uint16_t kind) {
   switch (kind) {
     case FIELD_BYTE:
     case FIELD_INT16:
@@ -202,8 +214,27 @@ bool valid_kind(std::uint16_t kind) {
   }
 }
 
+constexpr bool valid_type(std::uint16_t type) {
+  switch (type) {
+    case FIELD_BYTE:
+    case FIELD_WORD:
+    case FIELD_TEXT_PADDED:
+    case FIELD_MBF_DOUBLE:
+    case FIELD_DATE_MMDDYY:
+    case FIELD_DATE_TEXT:
+    case FIELD_TIME_HHMM:
+    case FIELD_TIME_TEXT:
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The integer value of a source of a valid kind, before scaling.
-std::int32_t source_integer(const unsigned char* src, std::int16_t size, std::uint16_t kind) {
+TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std::int16_t size,
+                                                   std::uint16_t kind) {
   switch (kind) {
     case FIELD_BYTE:
       return src[0];
@@ -304,8 +335,9 @@ void write_time(unsigned char* dest, std::int16_t width, std::int32_t minutes, b
 }
 
 // Destination type 9: the unscaled text of the source.
-void write_source_text(unsigned char* dest, std::int16_t width, const unsigned char* src,
-                       std::int16_t size, std::uint16_t kind) {
+TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t width,
+                                              const unsigned char* src, std::int16_t size,
+                                              std::uint16_t kind) {
   char chars[24];
   std::size_t length = 0;
   switch (kind) {
@@ -337,19 +369,14 @@ void write_source_text(unsigned char* dest, std::int16_t width, const unsigned c
   write_padded(dest, width, chars, length);
 }
 
-}  // namespace
-
-std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
-                           std::int16_t size, std::uint16_t kind, std::uint8_t flag) {
-  if (kind == FIELD_NONE) return 0;
-  if (!valid_kind(kind)) {
-    report("Need new source      type (", kind);
-    return -1;
-  }
+// A valid kind, not 0, into a valid type.
+TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::uint16_t type,
+                                          const void* src, std::int16_t size, std::uint16_t kind,
+                                          std::uint8_t flag) {
   const auto* in = static_cast<const unsigned char*>(src);
   auto* out = static_cast<unsigned char*>(dest);
   const bool scaled = (flag & 1U) != 0;
-  const auto integer = [&] {
+  const auto integer = [&]() TARNVALE_LAMBDA_INLINE {
     const std::int32_t value = source_integer(in, size, kind);
     return scaled ? static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 1024U) : value;
   };
@@ -398,8 +425,63 @@ std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, c
       day_number_to_date(low_word(integer()));
       break;
     default:
-      report("Need new destination type (", type);
-      return -1;
+      break;
   }
+}
+
+template <std::uint16_t Kind, std::uint16_t Type>
+std::int16_t convert_known(void* dest, std::int16_t width, std::uint16_t /*type*/, const void* src,
+                           std::int16_t size, std::uint16_t /*kind*/, std::uint8_t flag) {
+  convert_valid(dest, width, Type, src, size, Kind, flag);
   return 0;
+}
+
+// Codes 0 to 31 cover every valid kind and type; anything else, and kind 0,
+// is left to convert_field.
+constexpr std::uint16_t CODES = 32;
+
+template <std::uint16_t Kind, std::uint16_t Type>
+constexpr FieldConversion conversion_of() {
+  if constexpr (Kind != FIELD_NONE && valid_kind(Kind) && valid_type(Type)) {
+    return &convert_known<Kind, Type>;
+  } else {
+    return &convert_field;
+  }
+}
+
+template <std::uint16_t Kind, std::size_t... Type>
+constexpr std::array<FieldConversion, CODES> conversions_of_kind(std::index_sequence<Type...>) {
+  return {conversion_of<Kind, static_cast<std::uint16_t>(Type)>()...};
+}
+
+template <std::size_t... Kind>
+constexpr std::array<std::array<FieldConversion, CODES>, CODES> all_conversions(
+    std::index_sequence<Kind...>) {
+  return {
+      conversions_of_kind<static_cast<std::uint16_t>(Kind)>(std::make_index_sequence<CODES>{})...};
+}
+
+constexpr auto CONVERSIONS = all_conversions(std::make_index_sequence<CODES>{});
+
+}  // namespace
+
+std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
+                           std::int16_t size, std::uint16_t kind, std::uint8_t flag) {
+  if (kind == FIELD_NONE) return 0;
+  if (!valid_kind(kind)) {
+    report("Need new source      type (", kind);
+    return -1;
+  }
+  // Reported after the source step in the rules; that step has no effect
+  // that could be seen, so it is skipped here.
+  if (!valid_type(type)) {
+    report("Need new destination type (", type);
+    return -1;
+  }
+  convert_valid(dest, width, type, src, size, kind, flag);
+  return 0;
+}
+
+FieldConversion field_conversion(std::uint16_t type, std::uint16_t kind) {
+  return kind < CODES && type < CODES ? CONVERSIONS[kind][type] : &convert_field;
 }

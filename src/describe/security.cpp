@@ -28,6 +28,15 @@ bool equal_folded(const char* a, const char* b) {
   return *a == *b;
 }
 
+// `text` (NUL-terminated) against the `length` folded characters of `name`,
+// which hold no zero byte.
+bool equal_folded_name(const char* text, const char* name, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (fold(text[i]) != name[i]) return false;
+  }
+  return text[length] == '\0';
+}
+
 // The profile name starts in the fifth column; shorter lines have none.
 const char* profile_name(const char* entry) {
   for (int i = 0; i < 4; ++i) {
@@ -66,12 +75,22 @@ std::int16_t load_security_definitions(const char* name) {
 }
 
 std::int16_t lookup_security_level() {
-  char name[12] = {};
-  std::memcpy(name, source_record_buffer + kSecurityNameOffset, kSecurityNameLength);
-  trim_trailing(name, ' ');
+  // The name is cut at a zero byte, loses its trailing blanks and is folded
+  // once, not again for every entry it is compared with.
+  const auto* field = source_record_buffer + kSecurityNameOffset;
+  const void* nul = std::memchr(field, 0, kSecurityNameLength);
+  std::size_t length =
+      nul == nullptr ? kSecurityNameLength
+                     : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
+  while (length > 0 && field[length - 1] == ' ')
+    --length;
+  char name[kSecurityNameLength];
+  for (std::size_t i = 0; i < length; ++i)
+    name[i] = fold(static_cast<char>(field[i]));
+
   for (std::uint16_t i = 1; i < security_table.next; ++i) {
     const char* entry = security_table.entries[i];
-    if (equal_folded(profile_name(entry), name)) {
+    if (equal_folded_name(profile_name(entry), name, length)) {
       user_record.securityLevel =
           static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
       return 0;

@@ -1,6 +1,8 @@
 #include "driver/record_mapping.h"
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "convert/field.h"
 #include "convert/text_forms.h"
@@ -12,11 +14,62 @@
 namespace {
 
 struct Step {
-  int slot;  // -1: the security lookup
-  std::uint8_t* dest;
+  int slot;            // -1: the security lookup
+  std::size_t offset;  // of the destination field in the user record
   std::int16_t width;
   std::uint16_t type;
 };
+
+constexpr Step STEPS[] = {
+    {0, offsetof(UserRecord, userName), 25, 9},      {1, offsetof(UserRecord, city), 24, 9},
+    {2, offsetof(UserRecord, password), 12, 9},      {3, offsetof(UserRecord, phone1), 13, 9},
+    {4, offsetof(UserRecord, phone2), 13, 9},        {5, offsetof(UserRecord, date87), 6, 24},
+    {6, offsetof(UserRecord, time93), 5, 27},        {17, offsetof(UserRecord, date101), 6, 24},
+    {-1, offsetof(UserRecord, securityLevel), 1, 0}, {19, offsetof(UserRecord, word108), 2, 4},
+    {20, offsetof(UserRecord, byte110), 1, 2},       {21, offsetof(UserRecord, word111), 2, 4},
+    {22, offsetof(UserRecord, word113), 2, 4},       {23, offsetof(UserRecord, real115), 8, 14},
+    {24, offsetof(UserRecord, comment1), 30, 9},     {25, offsetof(UserRecord, comment2), 30, 9},
+    {26, offsetof(UserRecord, word183), 2, 4},       {27, offsetof(UserRecord, date185), 6, 24},
+    {28, offsetof(UserRecord, byte191), 1, 2},       {29, offsetof(UserRecord, real208), 8, 14},
+    {30, offsetof(UserRecord, real216), 8, 14},
+};
+constexpr std::size_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
+
+// The conversion each step uses, chosen again whenever the kind of its source
+// field changes (a new source description).
+struct Chosen {
+  std::uint16_t kind;
+  FieldConversion convert;
+};
+Chosen chosen[STEP_COUNT];
+
+// One step of the table. Each step is its own call site, so the conversion
+// it calls is always the same one there and the processor foresees it.
+template <std::size_t I>
+int run_step() {
+  constexpr Step step = STEPS[I];
+  if constexpr (step.slot < 0) {
+    return lookup_security_level();
+  } else {
+    const SourceField& field = source_fields[step.slot];
+    Chosen& c = chosen[I];
+    if (c.convert == nullptr || c.kind != field.TYPE) {
+      c = {field.TYPE, field_conversion(step.type, field.TYPE)};
+    }
+    return c.convert(reinterpret_cast<std::uint8_t*>(&user_record) + step.offset, step.width,
+                     step.type, source_record_buffer + field.POS,
+                     static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
+  }
+}
+
+// The steps in the order of the table, each to the end whatever the others
+// returned.
+template <std::size_t... I>
+int run_steps(std::index_sequence<I...>) {
+  int sum = 0;
+  ((sum += run_step<I>()), ...);
+  return sum;
+}
 
 template <typename Field>
 std::uint8_t* bytes_of(Field& field) {
@@ -35,54 +88,11 @@ bool begins_with_folded(const std::uint8_t* name, const char* word) {
   return true;
 }
 
-// The destination fields are those of the one global record, so the table is
-// made once.
-struct Mapping {
-  Step steps[21];
-};
-
-const Mapping& mapping() {
-  UserRecord& r = user_record;
-  static const Mapping table = {{
-      {0, bytes_of(r.userName), 25, 9},
-      {1, bytes_of(r.city), 24, 9},
-      {2, bytes_of(r.password), 12, 9},
-      {3, bytes_of(r.phone1), 13, 9},
-      {4, bytes_of(r.phone2), 13, 9},
-      {5, bytes_of(r.date87), 6, 24},
-      {6, bytes_of(r.time93), 5, 27},
-      {17, bytes_of(r.date101), 6, 24},
-      {-1, nullptr, 1, 0},
-      {19, bytes_of(r.word108), 2, 4},
-      {20, bytes_of(r.byte110), 1, 2},
-      {21, bytes_of(r.word111), 2, 4},
-      {22, bytes_of(r.word113), 2, 4},
-      {23, bytes_of(r.real115), 8, 14},
-      {24, bytes_of(r.comment1), 30, 9},
-      {25, bytes_of(r.comment2), 30, 9},
-      {26, bytes_of(r.word183), 2, 4},
-      {27, bytes_of(r.date185), 6, 24},
-      {28, bytes_of(r.byte191), 1, 2},
-      {29, bytes_of(r.real208), 8, 14},
-      {30, bytes_of(r.real216), 8, 14},
-  }};
-  return table;
-}
-
 }  // namespace
 
 std::int16_t map_record() {
   UserRecord& r = user_record;
-  int sum = 0;
-  for (const Step& step : mapping().steps) {
-    if (step.slot < 0) {
-      sum += lookup_security_level();
-      continue;
-    }
-    const SourceField& field = source_fields[step.slot];
-    sum += convert_field(step.dest, step.width, step.type, source_record_buffer + field.POS,
-                         static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
-  }
+  const int sum = run_steps(std::make_index_sequence<STEP_COUNT>{});
 
   // Names that stand for no real user are blanked, so the run skips them.
   const std::uint8_t* name = bytes_of(r.userName);
