@@ -1,7 +1,8 @@
-// The field conversion and the text copy produce only what their destination
-// needs. Here each is held against a plain implementation of its rules, the
-// three-way scratch with printf formats and a zeroed working copy, over many
-// random fields: every byte of the destination and every console byte agree.
+// The field conversion, in general and as chosen for one kind and type, and
+// the text copy produce only what their destination needs. Here each is held
+// against a plain implementation of its rules, the three-way scratch with
+// printf formats and a zeroed working copy, over many random fields: every
+// byte of the destination and every console byte agree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,12 +253,13 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
   const std::uint16_t types[] = {2, 4, 9, 14, 24, 25, 26, 27, 28, 29, 0, 3, 8, 30, 65535};
   std::vector<unsigned char> expected(DEST_ROOM);
   std::vector<unsigned char> actual(DEST_ROOM);
+  std::vector<unsigned char> chosen(DEST_ROOM);
   std::int16_t expectedResult = 0;
   std::int16_t result = 0;
+  std::int16_t chosenResult = 0;
   std::string expectedConsole;
-  std::string failed;  // the first field on which the two differ
-  // One capture for the whole run: the messages of both sides pile up in the
-  // same order.
+  std::string failed;  // the first field on which they differ
+  // One capture for the whole run: the messages pile up in the same order.
   testing::internal::CaptureStdout();
   for (int i = 0; i < 300000 && failed.empty(); ++i) {
     const std::vector<unsigned char> src = random_source(random);
@@ -269,10 +271,17 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
 
     std::fill(expected.begin(), expected.end(), UNTOUCHED);
     std::fill(actual.begin(), actual.end(), UNTOUCHED);
-    expectedResult = reference::convert(expected.data(), width, type, src.data(), size, kind, flag,
-                                        expectedConsole);
+    std::fill(chosen.begin(), chosen.end(), UNTOUCHED);
+    std::string messages;
+    expectedResult =
+        reference::convert(expected.data(), width, type, src.data(), size, kind, flag, messages);
+    // Once by the general conversion, once by the one chosen for the codes.
+    expectedConsole += messages + messages;
     result = convert_field(actual.data(), width, type, src.data(), size, kind, flag);
-    if (result != expectedResult || actual != expected) {
+    chosenResult =
+        field_conversion(type, kind)(chosen.data(), width, type, src.data(), size, kind, flag);
+    if (result != expectedResult || actual != expected || chosenResult != expectedResult ||
+        chosen != expected) {
       failed = "kind " + std::to_string(kind) + " type " + std::to_string(type) + " width " +
                std::to_string(width) + " size " + std::to_string(size) + " flag " +
                std::to_string(flag) + " source " + std::string(src.begin(), src.begin() + 24);
@@ -281,6 +290,8 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, expectedResult) << failed;
   EXPECT_EQ(actual, expected) << failed;
+  EXPECT_EQ(chosenResult, expectedResult) << failed;
+  EXPECT_EQ(chosen, expected) << failed;
   EXPECT_EQ(console, expectedConsole);
 }
 
