@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/char_words.h"
+
 namespace {
 
 constexpr std::size_t MAX_TEXT = 255;
@@ -71,6 +73,46 @@ void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
   }
 }
 
+constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
+
+// The first `count` bytes of a word (0 to 8), as char_words.h orders them.
+constexpr std::uint64_t FIRST_BYTES[9] = {
+    0,
+    0xFF,
+    0xFFFF,
+    0xFFFFFF,
+    0xFFFFFFFF,
+    0xFFFFFFFFFF,
+    0xFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFFFF,
+};
+
+bool apart(const unsigned char* field, const unsigned char* text, std::size_t n) {
+  const auto f = reinterpret_cast<std::uintptr_t>(field);
+  const auto t = reinterpret_cast<std::uintptr_t>(text);
+  return t + n <= f || f + n <= t;
+}
+
+// The eight bytes of `text` at `at`, those from `length` on made blanks.
+std::uint64_t padded_word(const unsigned char* text, std::size_t at, std::size_t length) {
+  const std::size_t kept = length > at ? std::min<std::size_t>(length - at, 8) : 0;
+  const std::uint64_t mask = FIRST_BYTES[kept];
+  return (load_word(text + at) & mask) | (EIGHT_BLANKS & ~mask);
+}
+
+// `length` characters and blanks behind them up to `room` (8 to 32), when
+// `room` bytes of the text may be read. The steps depend on the field's room
+// only, not on the length of the text in it, so names of every length take
+// the same course.
+void copy_padded(unsigned char* field, const unsigned char* text, std::size_t length,
+                 std::size_t room) {
+  std::size_t at = 0;
+  for (; at + 8 <= room; at += 8)
+    store_word(field + at, padded_word(text, at, length));
+  if (at < room) store_word(field + room - 8, padded_word(text, room - 8, length));
+}
+
 }  // namespace
 
 void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, const void* src,
@@ -83,9 +125,11 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
 
   std::size_t length = 0;
   const unsigned char* start = source;
+  std::size_t readable = 0;  // bytes from start on that lie inside the source's size
   if (limit > 0) {
     switch (srcForm) {
       case TEXT_NUL_TERMINATED: {
+        readable = limit;
         const void* end = std::memchr(source, 0, limit);
         length = end == nullptr
                      ? limit
@@ -95,16 +139,17 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
       case TEXT_LENGTH_PREFIXED:
         length = std::min<std::size_t>(source[0], limit);
         start = source + 1;
+        readable = limit - 1;
         break;
       case TEXT_BLANK_PADDED:
         length = limit;
+        readable = limit;
         break;
       default:
         break;
     }
   }
   // Blank-padded fields are often mostly blanks: eight at a time first.
-  constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
   for (std::uint64_t tail; length >= 8; length -= 8) {
     std::memcpy(&tail, start + length - 8, 8);
     if (tail != EIGHT_BLANKS) break;
@@ -132,8 +177,12 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
       break;
     case TEXT_BLANK_PADDED:
       length = std::min(length, room);
-      move_bytes(field, start, length);
-      fill_bytes(field + length, ' ', room - length);
+      if (room >= 8 && room <= SHORT_TEXT && room <= readable && apart(field, start, room)) {
+        copy_padded(field, start, length, room);
+      } else {
+        move_bytes(field, start, length);
+        fill_bytes(field + length, ' ', room - length);
+      }
       break;
     default:
       break;
