@@ -103,9 +103,10 @@ std::int16_t lookup_security_level() {
   // Cut at the first zero byte among the ten, then the trailing blanks.
   const std::size_t zeroLow =
       static_cast<std::size_t>(std::countr_zero(~nonzero_bytes(low) & HIGH_BITS)) / 8;
+  // The high bit of the byte just past the name: a zero there if none before.
+  constexpr std::uint64_t END_OF_NAME = std::uint64_t{0x80} << (8U * (kSecurityNameLength - 8));
   const std::size_t zeroHigh =
-      static_cast<std::size_t>(
-          std::countr_zero((~nonzero_bytes(high) & HIGH_BITS) | (std::uint64_t{1} << 23U))) /
+      static_cast<std::size_t>(std::countr_zero((~nonzero_bytes(high) & HIGH_BITS) | END_OF_NAME)) /
       8;
   const std::size_t cut = zeroLow < 8 ? zeroLow : 8 + zeroHigh;
   const std::uint64_t blanks = ONES * ' ';
