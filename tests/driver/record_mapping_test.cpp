@@ -63,8 +63,11 @@ TEST(RecordMapping, EveryStepConvertsItsSlotLikeTheGeneralConversionAsKindsChang
     }
     for (std::size_t i = 0; i < 512; ++i)
       source_record_buffer[i] = static_cast<std::uint8_t>(alphabet[random() % (sizeof alphabet)]);
-    if (random() % 4 == 0)
-      std::memcpy(source_record_buffer + source_fields[0].POS, "\x07NewUser", 8);
+    // Now and then a name the name rule blanks, as a length-prefixed text.
+    if (random() % 4 == 0) {
+      const std::uint8_t newUser[] = {7, 'N', 'e', 'w', 'U', 's', 'e', 'r'};
+      std::memcpy(source_record_buffer + source_fields[0].POS, newUser, sizeof newUser);
+    }
 
     UserRecord before;
     auto* bytes = reinterpret_cast<unsigned char*>(&before);
