@@ -1,5 +1,7 @@
 #include "convert/dates.h"
 
+#include "convert/char_words.h"
+
 namespace {
 
 constexpr std::int32_t ORDINARY_YEAR[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -12,14 +14,46 @@ constexpr std::int32_t CENTI_DAYS_BEFORE_1900 = 1900 * CENTI_DAYS_PER_YEAR;
 
 char date_text[9];
 
-void put_two_digits(char* out, std::uint32_t value) {
-  out[0] = static_cast<char>('0' + value / 10U);
-  out[1] = static_cast<char>('0' + value % 10U);
+// The month (0 to 11) of each day of the year (1 to 366), for ordinary and
+// leap years: the last month whose days-before count lies below the day.
+// Indexed by leap year (0 or 1) first, so that choosing needs no branch.
+struct MonthOfDay {
+  std::uint8_t month[2][367];
+};
+
+constexpr MonthOfDay make_month_of_day() {
+  MonthOfDay t{};
+  for (std::int32_t d = 1; d <= 366; ++d) {
+    for (std::uint8_t k = 1; k < 12; ++k) {
+      if (ORDINARY_YEAR[k] < d) t.month[0][d] = k;
+      if (LEAP_YEAR[k] < d) t.month[1][d] = k;
+    }
+  }
+  return t;
+}
+
+constexpr MonthOfDay MONTH_OF_DAY = make_month_of_day();
+constexpr const std::int32_t* DAYS_BEFORE_MONTH[2] = {ORDINARY_YEAR, LEAP_YEAR};
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+unsigned two_digit_value(const char* text) {
+  return static_cast<unsigned>(text[0] - '0') * 10U + static_cast<unsigned>(text[1] - '0');
 }
 
 }  // namespace
 
 DateParts split_date_text(const char* text) {
+  // The common MM-DD-YY, with any separators and nothing digit behind it.
+  if (is_digit(text[0]) && is_digit(text[1]) && !is_digit(text[2]) && text[2] != '\0' &&
+      is_digit(text[3]) && is_digit(text[4]) && !is_digit(text[5]) && text[5] != '\0' &&
+      is_digit(text[6]) && is_digit(text[7]) && !is_digit(text[8])) {
+    return {static_cast<std::uint16_t>(two_digit_value(text)),
+            static_cast<std::uint16_t>(two_digit_value(text + 3)),
+            static_cast<std::uint16_t>(two_digit_value(text + 6))};
+  }
   std::uint16_t parts[3] = {0, 0, 0};
   constexpr unsigned MAX_DIGITS[3] = {2, 2, 4};
   unsigned digits[3] = {0, 0, 0};
@@ -41,48 +75,46 @@ DateParts split_date_text(const char* text) {
 
 std::uint16_t date_to_day_number(const char* text) {
   const DateParts parts = split_date_text(text);
-  if (parts.month == 0 || parts.day == 0 || parts.month > 12) return 0;
-  std::int32_t year = parts.year;
+  return day_number_of(parts.month, parts.day, parts.year);
+}
+
+std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_t shortOrFullYear) {
+  if (month == 0 || day == 0 || month > 12) return 0;
+  std::int32_t year = shortOrFullYear;
   if (year <= 99) year += year < 79 ? 2000 : 1900;
   // year is below 10000, so this stays far inside 32 bits.
   std::int32_t centiDays = year * CENTI_DAYS_PER_YEAR;
   // January and February of a leap year lie one day earlier, so that the
   // ordinary-year table serves leap years too.
-  if (centiDays % 100 == 0 && parts.month < 3) --centiDays;
+  centiDays -= static_cast<std::int32_t>(static_cast<unsigned>(centiDays % 100 == 0) &
+                                         static_cast<unsigned>(month < 3));
   const std::int32_t daysBefore = (centiDays - CENTI_DAYS_BEFORE_1900) / 100;
-  const std::int32_t dayNumber = daysBefore + parts.day + ORDINARY_YEAR[parts.month - 1];
+  const std::int32_t dayNumber = daysBefore + day + ORDINARY_YEAR[month - 1];
   if (dayNumber < 1 || dayNumber > 65535) return 0;
   return static_cast<std::uint16_t>(dayNumber);
 }
 
 const char* day_number_to_date(std::uint16_t dayNumber) {
-  if (dayNumber == 0) {
-    for (unsigned i = 0; i < 8; ++i)
-      date_text[i] = (i == 2 || i == 5) ? '-' : '0';
-    date_text[8] = '\0';
-    return date_text;
+  std::uint64_t text = 0x30302D30302D3030U;  // "00-00-00", lowest byte first
+  if (dayNumber != 0) {
+    const std::int32_t n = dayNumber;
+    const std::int32_t years = n * 100 / CENTI_DAYS_PER_YEAR;  // since 1900, 0 to 179
+    const std::int32_t centiDays = years * CENTI_DAYS_PER_YEAR;
+    std::int32_t dayOfYear = n - centiDays / 100;
+    // 1900 is not a leap year; every later fourth year is. Dates come in no
+    // order, so the choice is made by arithmetic, not by a branch.
+    const unsigned leap =
+        static_cast<unsigned>(years != 0) & static_cast<unsigned>(centiDays % 100 == 0);
+    dayOfYear += static_cast<std::int32_t>(leap);
+    // The day of the year is 1 to 366, so the day is 1 to 31 and the year
+    // below 180: every number has exactly two digits.
+    const std::uint8_t month = MONTH_OF_DAY.month[leap][dayOfYear];
+    const auto day = static_cast<std::uint32_t>(dayOfYear - DAYS_BEFORE_MONTH[leap][month]);
+    const auto shortYear = static_cast<std::uint32_t>(years >= 100 ? years - 100 : years);
+    text = two_digits(month + 1U) | (std::uint64_t{'-'} << 16U) | (two_digits(day) << 24U) |
+           (std::uint64_t{'-'} << 40U) | (two_digits(shortYear) << 48U);
   }
-  const std::int32_t n = dayNumber;
-  const std::int32_t years = n * 100 / CENTI_DAYS_PER_YEAR;  // since 1900, 0 to 179
-  const std::int32_t centiDays = years * CENTI_DAYS_PER_YEAR;
-  std::int32_t dayOfYear = n - centiDays / 100;
-  // 1900 is not a leap year; every later fourth year is.
-  const bool leap = years != 0 && centiDays % 100 == 0;
-  if (leap) ++dayOfYear;
-  const std::int32_t* table = leap ? LEAP_YEAR : ORDINARY_YEAR;
-  unsigned month = 0;
-  for (unsigned k = 1; k < 12; ++k) {
-    if (table[k] < dayOfYear) month = k;
-  }
-  // The day of the year is 1 to 366, so the day is 1 to 31 and the year below
-  // 180: every number has exactly two digits.
-  const auto day = static_cast<std::uint32_t>(dayOfYear - table[month]);
-  const auto shortYear = static_cast<std::uint32_t>(years >= 100 ? years - 100 : years);
-  put_two_digits(date_text, month + 1U);
-  date_text[2] = '-';
-  put_two_digits(date_text + 3, day);
-  date_text[5] = '-';
-  put_two_digits(date_text + 6, shortYear);
+  store_word(date_text, text);
   date_text[8] = '\0';
   return date_text;
 }

@@ -22,6 +22,9 @@ DateParts split_date_text(const char* text);
 // or the date lies outside the day-number range.
 std::uint16_t date_to_day_number(const char* text);
 
+// The same for the parts of a date that is already split.
+std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_t year);
+
 // The MM-DD-YY text of a day number, "00-00-00" for 0. The text lives in one
 // static buffer that the next call overwrites.
 const char* day_number_to_date(std::uint16_t dayNumber);

@@ -32,3 +32,11 @@ inline constexpr std::uint16_t FIELD_ZERO_31 = 31;        // source: converted a
 // Kind 0 returns 0 at once and touches nothing. Allocates nothing.
 std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
                            std::int16_t size, std::uint16_t kind, std::uint8_t flag);
+
+// A conversion of one source kind into one destination type, for a field
+// converted again and again: called with that type and kind it does exactly
+// what convert_field does, without choosing by them on every call.
+using FieldConversion = std::int16_t (*)(void* dest, std::int16_t width, std::uint16_t type,
+                                         const void* src, std::int16_t size, std::uint16_t kind,
+                                         std::uint8_t flag);
+FieldConversion field_conversion(std::uint16_t type, std::uint16_t kind);

@@ -2,11 +2,116 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "convert/char_words.h"
 
 namespace {
 
 constexpr std::size_t MAX_TEXT = 255;
+constexpr std::size_t SHORT_TEXT = 32;
+
+// memmove and memset for the short fields of a user record, without the
+// library calls that would cost more than the bytes. Every load comes before
+// the stores, so the two areas may overlap.
+void move_bytes(unsigned char* dest, const unsigned char* src, std::size_t n) {
+  if (n > SHORT_TEXT) {
+    std::memmove(dest, src, n);
+  } else if (n >= 16) {
+    unsigned char head[16];
+    unsigned char tail[16];
+    std::memcpy(head, src, 16);
+    std::memcpy(tail, src + n - 16, 16);
+    std::memcpy(dest, head, 16);
+    std::memcpy(dest + n - 16, tail, 16);
+  } else if (n >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dest, &head, 8);
+    std::memcpy(dest + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dest, &head, 4);
+    std::memcpy(dest + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const unsigned char first = src[0];
+    const unsigned char middle = src[n / 2];
+    const unsigned char last = src[n - 1];
+    dest[0] = first;
+    dest[n / 2] = middle;
+    dest[n - 1] = last;
+  }
+}
+
+void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
+  if (n > SHORT_TEXT) {
+    std::memset(dest, c, n);
+    return;
+  }
+  const std::uint64_t pattern = c * 0x0101010101010101U;
+  if (n >= 16) {
+    std::memcpy(dest, &pattern, 8);
+    std::memcpy(dest + 8, &pattern, 8);
+    std::memcpy(dest + n - 16, &pattern, 8);
+    std::memcpy(dest + n - 8, &pattern, 8);
+  } else if (n >= 8) {
+    std::memcpy(dest, &pattern, 8);
+    std::memcpy(dest + n - 8, &pattern, 8);
+  } else if (n >= 4) {
+    std::memcpy(dest, &pattern, 4);
+    std::memcpy(dest + n - 4, &pattern, 4);
+  } else if (n > 0) {
+    dest[0] = c;
+    dest[n / 2] = c;
+    dest[n - 1] = c;
+  }
+}
+
+constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
+
+// The first `count` bytes of a word (0 to 8), as char_words.h orders them.
+constexpr std::uint64_t FIRST_BYTES[9] = {
+    0,
+    0xFF,
+    0xFFFF,
+    0xFFFFFF,
+    0xFFFFFFFF,
+    0xFFFFFFFFFF,
+    0xFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFFFF,
+};
+
+bool apart(const unsigned char* field, const unsigned char* text, std::size_t n) {
+  const auto f = reinterpret_cast<std::uintptr_t>(field);
+  const auto t = reinterpret_cast<std::uintptr_t>(text);
+  return t + n <= f || f + n <= t;
+}
+
+// The eight bytes of `text` at `at`, those from `length` on made blanks.
+std::uint64_t padded_word(const unsigned char* text, std::size_t at, std::size_t length) {
+  const std::size_t kept = length > at ? std::min<std::size_t>(length - at, 8) : 0;
+  const std::uint64_t mask = FIRST_BYTES[kept];
+  return (load_word(text + at) & mask) | (EIGHT_BLANKS & ~mask);
+}
+
+// `length` characters and blanks behind them up to `room` (8 to 32), when
+// `room` bytes of the text may be read. The steps depend on the field's room
+// only, not on the length of the text in it, so names of every length take
+// the same course.
+void copy_padded(unsigned char* field, const unsigned char* text, std::size_t length,
+                 std::size_t room) {
+  std::size_t at = 0;
+  for (; at + 8 <= room; at += 8)
+    store_word(field + at, padded_word(text, at, length));
+  if (at < room) store_word(field + room - 8, padded_word(text, room - 8, length));
+}
 
 }  // namespace
 
@@ -18,13 +123,13 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   const std::size_t limit =
       std::min<std::size_t>(size > 0 ? static_cast<std::size_t>(size) : 0, MAX_TEXT);
 
-  // A working copy, so that the destination may overlap the source.
-  unsigned char work[MAX_TEXT];
   std::size_t length = 0;
+  const unsigned char* start = source;
+  std::size_t readable = 0;  // bytes from start on that lie inside the source's size
   if (limit > 0) {
-    const unsigned char* start = source;
     switch (srcForm) {
       case TEXT_NUL_TERMINATED: {
+        readable = limit;
         const void* end = std::memchr(source, 0, limit);
         length = end == nullptr
                      ? limit
@@ -34,37 +139,53 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
       case TEXT_LENGTH_PREFIXED:
         length = std::min<std::size_t>(source[0], limit);
         start = source + 1;
+        readable = limit - 1;
         break;
       case TEXT_BLANK_PADDED:
         length = limit;
+        readable = limit;
         break;
       default:
         break;
     }
-    std::memcpy(work, start, length);
   }
-  while (length > 0 && work[length - 1] == ' ')
-    --length;
+  // Most texts end in a character; blank-padded fields that do not are often
+  // mostly blanks, so those go eight at a time first.
+  if (length > 0 && start[length - 1] == ' ') {
+    for (std::uint64_t tail; length >= 8; length -= 8) {
+      std::memcpy(&tail, start + length - 8, 8);
+      if (tail != EIGHT_BLANKS) break;
+    }
+    while (length > 0 && start[length - 1] == ' ')
+      --length;
+  }
 
   if (width < 1) return;
   const auto room = static_cast<std::size_t>(width);
   auto* field = static_cast<unsigned char*>(dest);
+  // The characters move first and the filler follows them, so a destination
+  // that overlaps its source still gets the source's characters without a
+  // working copy.
   switch (destForm) {
     case TEXT_NUL_TERMINATED:
       length = std::min(length, room - 1);
-      std::memset(field, 0, room);
-      std::memcpy(field, work, length);
+      move_bytes(field, start, length);
+      fill_bytes(field + length, 0, room - length);
       break;
     case TEXT_LENGTH_PREFIXED:
       length = std::min(length, room - 1);
-      std::memset(field, 0, room);
+      move_bytes(field + 1, start, length);
       field[0] = static_cast<unsigned char>(length);
-      std::memcpy(field + 1, work, length);
+      fill_bytes(field + 1 + length, 0, room - 1 - length);
       break;
     case TEXT_BLANK_PADDED:
       length = std::min(length, room);
-      std::memset(field, ' ', room);
-      std::memcpy(field, work, length);
+      if (room >= 8 && room <= SHORT_TEXT && room <= readable && apart(field, start, room)) {
+        copy_padded(field, start, length, room);
+      } else {
+        move_bytes(field, start, length);
+        fill_bytes(field + length, ' ', room - length);
+      }
       break;
     default:
       break;

@@ -1,6 +1,8 @@
 #include "driver/record_mapping.h"
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "convert/field.h"
 #include "convert/text_forms.h"
@@ -12,11 +14,65 @@
 namespace {
 
 struct Step {
-  std::uint8_t* dest;
-  int slot;  // -1: the security lookup
+  std::size_t offset;  // of the destination field in the user record
+  int slot;            // -1: the security lookup
   std::int16_t width;
   std::uint16_t type;
 };
+
+constexpr Step STEPS[] = {
+    {offsetof(UserRecord, userName), 0, 25, 9},      {offsetof(UserRecord, city), 1, 24, 9},
+    {offsetof(UserRecord, password), 2, 12, 9},      {offsetof(UserRecord, phone1), 3, 13, 9},
+    {offsetof(UserRecord, phone2), 4, 13, 9},        {offsetof(UserRecord, date87), 5, 6, 24},
+    {offsetof(UserRecord, time93), 6, 5, 27},        {offsetof(UserRecord, date101), 17, 6, 24},
+    {offsetof(UserRecord, securityLevel), -1, 1, 0}, {offsetof(UserRecord, word108), 19, 2, 4},
+    {offsetof(UserRecord, byte110), 20, 1, 2},       {offsetof(UserRecord, word111), 21, 2, 4},
+    {offsetof(UserRecord, word113), 22, 2, 4},       {offsetof(UserRecord, real115), 23, 8, 14},
+    {offsetof(UserRecord, comment1), 24, 30, 9},     {offsetof(UserRecord, comment2), 25, 30, 9},
+    {offsetof(UserRecord, word183), 26, 2, 4},       {offsetof(UserRecord, date185), 27, 6, 24},
+    {offsetof(UserRecord, byte191), 28, 1, 2},       {offsetof(UserRecord, real208), 29, 8, 14},
+    {offsetof(UserRecord, real216), 30, 8, 14},
+};
+constexpr std::size_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
+
+// The conversion each step uses, chosen again whenever the kind of its source
+// field changes (a new source description).
+struct Chosen {
+  std::uint16_t kind;
+  FieldConversion convert;
+};
+Chosen chosen[STEP_COUNT];
+
+// One step of the table. Each step is its own call site, so the conversion
+// it calls is always the same one there and the processor foresees it.
+template <std::size_t I>
+int run_step() {
+  constexpr Step step = STEPS[I];
+  if constexpr (step.slot < 0) {
+    return lookup_security_level();
+  } else {
+    const SourceField& field = source_fields[step.slot];
+    Chosen& c = chosen[I];
+    if (c.convert == nullptr || c.kind != field.TYPE) {
+      c = {field.TYPE, field_conversion(step.type, field.TYPE)};
+    }
+    // A kind that reads nothing may give any position; the layout check keeps
+    // every field that reads inside the body, so only those point into it.
+    const std::uint8_t* at =
+        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr;
+    return c.convert(reinterpret_cast<std::uint8_t*>(&user_record) + step.offset, step.width,
+                     step.type, at, static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
+  }
+}
+
+// The steps in the order of the table, each to the end whatever the others
+// returned.
+template <std::size_t... I>
+int run_steps(std::index_sequence<I...>) {
+  int sum = 0;
+  ((sum += run_step<I>()), ...);
+  return sum;
+}
 
 template <typename Field>
 std::uint8_t* bytes_of(Field& field) {
@@ -39,43 +95,7 @@ bool begins_with_folded(const std::uint8_t* name, const char* word) {
 
 std::int16_t map_record() {
   UserRecord& r = user_record;
-  const Step steps[] = {
-      {bytes_of(r.userName), 0, 25, 9},
-      {bytes_of(r.city), 1, 24, 9},
-      {bytes_of(r.password), 2, 12, 9},
-      {bytes_of(r.phone1), 3, 13, 9},
-      {bytes_of(r.phone2), 4, 13, 9},
-      {bytes_of(r.date87), 5, 6, 24},
-      {bytes_of(r.time93), 6, 5, 27},
-      {bytes_of(r.date101), 17, 6, 24},
-      {nullptr, -1, 1, 0},
-      {bytes_of(r.word108), 19, 2, 4},
-      {bytes_of(r.byte110), 20, 1, 2},
-      {bytes_of(r.word111), 21, 2, 4},
-      {bytes_of(r.word113), 22, 2, 4},
-      {bytes_of(r.real115), 23, 8, 14},
-      {bytes_of(r.comment1), 24, 30, 9},
-      {bytes_of(r.comment2), 25, 30, 9},
-      {bytes_of(r.word183), 26, 2, 4},
-      {bytes_of(r.date185), 27, 6, 24},
-      {bytes_of(r.byte191), 28, 1, 2},
-      {bytes_of(r.real208), 29, 8, 14},
-      {bytes_of(r.real216), 30, 8, 14},
-  };
-  int sum = 0;
-  for (const Step& step : steps) {
-    if (step.slot < 0) {
-      sum += lookup_security_level();
-      continue;
-    }
-    const SourceField& field = source_fields[step.slot];
-    // A kind that reads nothing may give any position; the layout check keeps
-    // every field that reads inside the body, so only those point into it.
-    const std::uint8_t* at =
-        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr;
-    sum += convert_field(step.dest, step.width, step.type, at,
-                         static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
-  }
+  const int sum = run_steps(std::make_index_sequence<STEP_COUNT>{});
 
   // Names that stand for no real user are blanked, so the run skips them.
   const std::uint8_t* name = bytes_of(r.userName);

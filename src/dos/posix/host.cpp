@@ -101,6 +101,9 @@ class HostFile final : public OpenFile {
   bool device() const { return device_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
+  // Holds the exclusive sharing lock: no other open of the file can exist,
+  // so none can hold a region lock, and transfers need not ask the host.
+  bool sole_open = false;
 
  private:
   int fd_;
@@ -218,7 +221,10 @@ std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
   short type = exclusive && f.host_writable ? F_WRLCK : F_RDLCK;
   if (type == F_RDLCK && !f.host_readable) return 0;
   int err = set_lock(f.fd(), type, kShareByte, 1);
-  if (err == 0) return 0;
+  if (err == 0) {
+    f.sole_open = type == F_WRLCK;
+    return 0;
+  }
   if (err == EAGAIN || err == EACCES) return ERR_SHARING_VIOLATION;
   return dos_error_for_errno(err, Function::Open);
 }
@@ -339,7 +345,7 @@ Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count
   if (!f->may_read()) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (f->position < 0) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (count == 0) return done(0);
-  if (locked_elsewhere(f->fd(), f->position, count)) {
+  if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
     return fail(Function::Read, ERR_LOCK_VIOLATION);
   }
   // The file pointer never passes 2 GiB - 1.
@@ -382,7 +388,7 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
   if (count == 0) {
     // A write of nothing sets the end of the file at the file pointer. DOS
     // checks the locks over the 64 KiB from there.
-    if (locked_elsewhere(f->fd(), f->position, 0xFFFF)) {
+    if (!f->sole_open && locked_elsewhere(f->fd(), f->position, 0xFFFF)) {
       return fail(Function::Write, ERR_LOCK_VIOLATION);
     }
     int rc;
@@ -395,7 +401,7 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
     }
     return done(0);
   }
-  if (locked_elsewhere(f->fd(), f->position, count)) {
+  if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
     return fail(Function::Write, ERR_LOCK_VIOLATION);
   }
   const std::int64_t room = INT32_MAX - f->position;
