@@ -5,34 +5,10 @@
 #include <vector>
 
 #include "convert/field.h"
+#include "driver/layout_check.h"
 #include "fuzz_support.h"
 
 namespace {
-
-// The bytes a source kind reads, as the layout check counts them.
-std::size_t source_width(std::uint16_t kind, std::int16_t size) {
-  switch (kind) {
-    case 8:
-    case 9:
-      return size < 0 ? 0 : static_cast<std::size_t>(size);
-    case 2:
-      return 1;
-    case 3:
-    case 4:
-    case 28:
-    case 29:
-      return 2;
-    case 6:
-      return 4;
-    case 14:
-    case 25:
-      return 8;
-    case 27:
-      return 5;
-    default:
-      return 0;
-  }
-}
 
 // The bytes a destination type writes.
 std::size_t destination_width(std::uint16_t type, std::int16_t width) {
@@ -63,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The field's bytes from the input (zero where it runs out); any bytes
   // the input has beyond them stand for the rest of the record body.
-  const std::size_t wanted = source_width(kind, field_size);
+  // The bytes the layout check lets the field read; a negative size reads none.
+  const std::uint32_t width_read =
+      source_field_width(kind, field_size < 0 ? 0 : static_cast<std::uint16_t>(field_size));
+  const std::size_t wanted = width_read == READS_NOTHING ? 0 : width_read;
   const std::size_t body = wanted > in.rest_size() ? wanted : in.rest_size();
   std::vector<std::uint8_t> source(body + kGuard, 0);
   std::memcpy(source.data(), in.rest(), in.rest_size());

@@ -12,15 +12,13 @@ namespace {
 // The security name is read from bytes 145 to 154 of every record body.
 constexpr std::uint32_t kSecurityNameEnd = 155;
 
-constexpr std::uint32_t kReadsNothing = 0xFFFFFFFF;
+}  // namespace
 
-// The bytes a source kind reads at its position; a kind that reads none (no
-// value, zero, or a code that is no source kind at all) may lie anywhere.
-std::uint32_t bytes_read(const SourceField& field) {
-  switch (field.TYPE) {
+std::uint32_t source_field_width(std::uint16_t kind, std::uint16_t size) {
+  switch (kind) {
     case 8:
     case 9:
-      return field.SIZE;
+      return size;
     case 2:
       return 1;
     case 3:
@@ -36,11 +34,9 @@ std::uint32_t bytes_read(const SourceField& field) {
     case 27:
       return 5;
     default:
-      return kReadsNothing;
+      return READS_NOTHING;
   }
 }
-
-}  // namespace
 
 bool check_source_layout(char* reason, std::size_t room) {
   const LayoutNumbers& n = layout_numbers;
@@ -66,8 +62,8 @@ bool check_source_layout(char* reason, std::size_t room) {
   }
   for (int slot : MAPPED_SOURCE_SLOTS) {
     const SourceField& field = source_fields[slot];
-    std::uint32_t width = bytes_read(field);
-    if (width != kReadsNothing && std::uint32_t{field.POS} + width > n.RSIZE) {
+    std::uint32_t width = source_field_width(field.TYPE, field.SIZE);
+    if (width != READS_NOTHING && std::uint32_t{field.POS} + width > n.RSIZE) {
       std::snprintf(reason, room, "FIELD[%d] lies outside the record body", slot);
       return false;
     }
