@@ -25,6 +25,11 @@ Reply HostServices::add_file(Function function, std::shared_ptr<OpenFile> f) {
   return done(static_cast<std::uint16_t>(handle));
 }
 
+void HostServices::put_device(std::int16_t handle, std::shared_ptr<OpenFile> device) {
+  device->mode = handle == 0 ? 0x00 : 0x01;
+  table_.put(handle, std::move(device));
+}
+
 std::uint16_t HostServices::create_refusal(std::uint16_t attributes) const {
   if (table_.full()) return ERR_TOO_MANY_OPEN_FILES;
   // Read-only, hidden, system and archive may be asked for; nothing else.

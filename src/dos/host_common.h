@@ -30,6 +30,9 @@ class HostServices : public Services {
   static Reply done(std::uint32_t value);
   // Gives a new open file the lowest free handle.
   Reply add_file(Function function, std::shared_ptr<OpenFile> f);
+  // Puts a standard device in `handle`: input is opened for reading, the
+  // rest for writing.
+  void put_device(std::int16_t handle, std::shared_ptr<OpenFile> device);
   // What a create (3Ch) or an open (3Dh) is refused before the host is
   // asked: 0, or the DOS error.
   std::uint16_t create_refusal(std::uint16_t attributes) const;

@@ -182,9 +182,7 @@ class PosixServices final : public HostServices {
 PosixServices::PosixServices() {
   // 0 to 2 are the host's standard streams; AUX and PRN lead nowhere.
   for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
-    auto device = std::make_shared<HostFile>(h <= 2 ? h : -1, true);
-    device->mode = h == 0 ? 0x00 : 0x01;
-    table_.put(h, device);
+    put_device(h, std::make_shared<HostFile>(h <= 2 ? h : -1, true));
   }
   // A write past the file size limit then comes back short instead of
   // ending the process.

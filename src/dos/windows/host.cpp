@@ -236,10 +236,8 @@ WindowsServices::WindowsServices() {
   const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
     HANDLE system = h <= 2 ? ::GetStdHandle(standard[h]) : INVALID_HANDLE_VALUE;
-    auto device =
-        std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system, true);
-    device->mode = h == 0 ? 0x00 : 0x01;
-    table_.put(h, device);
+    put_device(h,
+               std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system, true));
   }
 }
 
