@@ -23,6 +23,7 @@ struct Region {
 class OpenFile {
  public:
   OpenFile() = default;
+  explicit OpenFile(bool device) : device_(device) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   virtual ~OpenFile() = default;
@@ -33,9 +34,15 @@ class OpenFile {
   // from the current position or the end; a transfer there fails.
   std::int64_t position = 0;
 
+  // One of the standard devices in handles 0 to 4 rather than a file.
+  bool device() const { return device_; }
   std::uint8_t access() const { return mode & 0x07; }
   bool may_read() const { return access() != 1; }
   bool may_write() const { return access() != 0; }
+  // The access allows it and the file pointer is not before the start.
+  bool may_transfer(bool writing) const {
+    return (writing ? may_write() : may_read()) && position >= 0;
+  }
 
   // 0 when the region can be locked through this open file, else 33: a
   // region of length 0, one that runs past 4 GiB, and one that overlaps a
@@ -47,6 +54,7 @@ class OpenFile {
   const std::vector<Region>& regions() const { return regions_; }
 
  private:
+  bool device_ = false;
   std::vector<Region> regions_;
 };
 

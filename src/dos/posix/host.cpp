@@ -17,6 +17,7 @@
 #include "dos/dos.h"
 #include "dos/errors.h"
 #include "dos/handle_table.h"
+#include "dos/host_common.h"
 #include "dos/posix/paths.h"
 
 namespace dos {
@@ -87,18 +88,17 @@ std::uint16_t dos_error_for_errno(int err, Function function) {
 // One open of a host file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
-  HostFile(int fd, bool device) : fd_(fd), device_(device) {}
+  HostFile(int fd, bool device) : OpenFile(device), fd_(fd) {}
   ~HostFile() override { release(); }
 
   // Closes the host descriptor; 0 or the host error.
   int release() {
-    if (device_ || fd_ < 0) return 0;
+    if (device() || fd_ < 0) return 0;
     int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0 ? 0 : errno;
   }
 
   int fd() const { return fd_; }
-  bool device() const { return device_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
   // Holds the exclusive sharing lock: no other open of the file can exist,
@@ -107,7 +107,6 @@ class HostFile final : public OpenFile {
 
  private:
   int fd_;
-  bool device_;
 };
 
 // Sets (or clears) an open-file-description lock; 0 or the host error. The
@@ -138,23 +137,15 @@ bool locked_elsewhere(int fd, std::int64_t start, std::int64_t length) {
   return fl.l_type != F_UNLCK;
 }
 
-class PosixServices final : public Services {
+class PosixServices final : public HostServices {
  public:
   PosixServices();
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply open(const char* path, std::uint8_t mode) override;
-  Reply close(std::int16_t handle) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
-  Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
-  Reply duplicate(std::int16_t handle) override;
-  void set_transfer_area(std::uint8_t* area) override { transfer_area_ = area; }
   Reply find_first(const char* path, std::uint16_t attributes) override;
-  ExtendedError extended_error() override { return last_; }
-  Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
-  Reply commit(std::int16_t handle) override;
-  std::uint16_t version() override { return 5; }  // 5.00
   std::uint32_t tick_count() override {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -172,40 +163,26 @@ class PosixServices final : public Services {
   }
 
  private:
-  Reply fail(Function function, std::uint16_t code) {
-    last_ = extended_error_for(code);
-    Reply r;
-    r.carry = true;
-    r.ax = ax_error_for(function, code);
-    return r;
-  }
+  std::uint16_t release(OpenFile& f) override;
+  std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
+  std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
+  void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
+  std::uint16_t flush(OpenFile& f) override;
+
   Reply fail_errno(Function function, int err) {
     return fail(function, dos_error_for_errno(err, function));
-  }
-  static Reply done(std::uint32_t value) {
-    Reply r;
-    r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
-    r.value = value;
-    return r;
   }
   HostFile* file(std::int16_t handle) const { return static_cast<HostFile*>(table_.find(handle)); }
   // Takes the sharing lock of a new open; 0 or the DOS error.
   std::uint16_t take_share_lock(HostFile& f, bool exclusive);
-  Reply add_file(Function function, const std::shared_ptr<HostFile>& f);
 
   void fill_transfer_area(const std::string& name, const struct stat& st, std::uint8_t attr);
-
-  HandleTable table_;
-  std::uint8_t* transfer_area_ = nullptr;
-  ExtendedError last_;
 };
 
 PosixServices::PosixServices() {
   // 0 to 2 are the host's standard streams; AUX and PRN lead nowhere.
   for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
-    auto device = std::make_shared<HostFile>(h <= 2 ? h : -1, true);
-    device->mode = h == 0 ? 0x00 : 0x01;
-    table_.put(h, device);
+    put_device(h, std::make_shared<HostFile>(h <= 2 ? h : -1, true));
   }
   // A write past the file size limit then comes back short instead of
   // ending the process.
@@ -229,16 +206,10 @@ std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
   return dos_error_for_errno(err, Function::Open);
 }
 
-Reply PosixServices::add_file(Function function, const std::shared_ptr<HostFile>& f) {
-  std::int16_t handle = table_.add(f);
-  if (handle < 0) return fail(function, ERR_TOO_MANY_OPEN_FILES);
-  return done(static_cast<std::uint16_t>(handle));
-}
-
 Reply PosixServices::create(const char* path, std::uint16_t attributes) {
-  if (table_.full()) return fail(Function::Create, ERR_TOO_MANY_OPEN_FILES);
-  // Read-only, hidden, system and archive may be asked for; nothing else.
-  if ((attributes & ~0x27u) != 0) return fail(Function::Create, ERR_ACCESS_DENIED);
+  if (std::uint16_t code = create_refusal(attributes); code != 0) {
+    return fail(Function::Create, code);
+  }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Create, r.error);
   if (posix::has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
@@ -279,8 +250,9 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   mode &= 0x7F;  // the private bit: host descriptors are never inherited
   const std::uint8_t access = mode & 0x0F;
   const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (access > 2 || sharing > 4) return fail(Function::Open, ERR_INVALID_ACCESS);
-  if (table_.full()) return fail(Function::Open, ERR_TOO_MANY_OPEN_FILES);
+  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
+    return fail(Function::Open, code);
+  }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
   if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -318,16 +290,9 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   return add_file(Function::Open, f);
 }
 
-Reply PosixServices::close(std::int16_t handle) {
-  std::shared_ptr<OpenFile> f = table_.remove(handle);
-  if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
-  // The last handle of an open file closes it, and its locks go with it.
-  if (f.use_count() == 1) {
-    if (int err = static_cast<HostFile&>(*f).release(); err != 0 && err != EINTR) {
-      return fail_errno(Function::Close, err);
-    }
-  }
-  return done(0);
+std::uint16_t PosixServices::release(OpenFile& f) {
+  int err = static_cast<HostFile&>(f).release();
+  return err == 0 || err == EINTR ? 0 : dos_error_for_errno(err, Function::Close);
 }
 
 Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
@@ -342,15 +307,12 @@ Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count
     if (n < 0) return fail_errno(Function::Read, errno);
     return done(static_cast<std::uint32_t>(n));
   }
-  if (!f->may_read()) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (f->position < 0) return fail(Function::Read, ERR_ACCESS_DENIED);
+  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (count == 0) return done(0);
   if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
     return fail(Function::Read, ERR_LOCK_VIOLATION);
   }
-  // The file pointer never passes 2 GiB - 1.
-  const std::int64_t room = INT32_MAX - f->position;
-  std::size_t wanted = count < room ? count : static_cast<std::size_t>(room);
+  const std::size_t wanted = room_for(*f, count);
   std::size_t total = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   while (total < wanted) {
@@ -383,8 +345,7 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
     }
     return done(static_cast<std::uint32_t>(total));
   }
-  if (!f->may_write()) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (f->position < 0) return fail(Function::Write, ERR_ACCESS_DENIED);
+  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
   if (count == 0) {
     // A write of nothing sets the end of the file at the file pointer. DOS
     // checks the locks over the 64 KiB from there.
@@ -404,8 +365,7 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
   if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
     return fail(Function::Write, ERR_LOCK_VIOLATION);
   }
-  const std::int64_t room = INT32_MAX - f->position;
-  std::size_t wanted = count < room ? count : static_cast<std::size_t>(room);
+  const std::size_t wanted = room_for(*f, count);
   std::size_t total = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (total < wanted) {
@@ -424,67 +384,38 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
   return done(static_cast<std::uint32_t>(total));
 }
 
-Reply PosixServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Seek, ERR_INVALID_HANDLE);
-  if (origin > 2) return fail(Function::Seek, ERR_INVALID_FUNCTION);
-  if (f->device()) return done(0);
-  std::int64_t base = 0;
-  if (origin == 1) {
-    base = f->position;
-  } else if (origin == 2) {
-    struct stat st;
-    if (::fstat(f->fd(), &st) != 0) return fail_errno(Function::Seek, errno);
-    base = static_cast<std::int64_t>(st.st_size);
+std::uint16_t PosixServices::file_size(OpenFile& f, std::int64_t& size) {
+  struct stat st;
+  if (::fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+    return dos_error_for_errno(errno, Function::Seek);
   }
-  // A place that does not fit in signed 32 bits is refused; one before the
-  // start is taken, and the next transfer there fails.
-  const std::int64_t target = base + offset;
-  if (target > INT32_MAX || target < INT32_MIN) return fail(Function::Seek, ERR_INVALID_FUNCTION);
-  f->position = target;
-  return done(static_cast<std::uint32_t>(static_cast<std::int32_t>(target)));
+  size = static_cast<std::int64_t>(st.st_size);
+  return 0;
 }
 
-Reply PosixServices::duplicate(std::int16_t handle) {
-  if (file(handle) == nullptr) return fail(Function::Duplicate, ERR_INVALID_HANDLE);
-  std::int16_t copy = table_.duplicate(handle);
-  if (copy < 0) return fail(Function::Duplicate, ERR_TOO_MANY_OPEN_FILES);
-  return done(static_cast<std::uint16_t>(copy));
-}
-
-Reply PosixServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
-                          bool unlock) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Lock, ERR_INVALID_HANDLE);
-  if (f->device()) return fail(Function::Lock, ERR_INVALID_FUNCTION);
-  if (unlock) {
-    if (!f->remove_region(offset, length)) return fail(Function::Lock, ERR_LOCK_VIOLATION);
-    set_lock(f->fd(), F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
-    return done(0);
-  }
-  if (std::uint16_t code = f->check_new_region(offset, length); code != 0) {
-    return fail(Function::Lock, code);
-  }
+std::uint16_t PosixServices::lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) {
+  auto& h = static_cast<HostFile&>(f);
   // DOS locks are exclusive; a descriptor the host opened for reading only
   // can hold a shared one at most.
-  int err = set_lock(f->fd(), f->host_writable ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset),
+  int err = set_lock(h.fd(), h.host_writable ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset),
                      static_cast<off_t>(length));
-  if (err == EAGAIN || err == EACCES) return fail(Function::Lock, ERR_LOCK_VIOLATION);
-  if (err != 0) return fail_errno(Function::Lock, err);
-  f->add_region(offset, length);
-  return done(0);
+  if (err == EAGAIN || err == EACCES) return ERR_LOCK_VIOLATION;
+  return err == 0 ? 0 : dos_error_for_errno(err, Function::Lock);
 }
 
-Reply PosixServices::commit(std::int16_t handle) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
-  if (f->device()) return done(0);
+void PosixServices::unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) {
+  set_lock(static_cast<HostFile&>(f).fd(), F_UNLCK, static_cast<off_t>(offset),
+           static_cast<off_t>(length));
+}
+
+std::uint16_t PosixServices::flush(OpenFile& f) {
   int rc;
   do {
-    rc = ::fsync(f->fd());
+    rc = ::fsync(static_cast<HostFile&>(f).fd());
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EINVAL && errno != EROFS) return fail_errno(Function::Commit, errno);
-  return done(0);
+  if (rc != 0 && errno != EINVAL && errno != EROFS)
+    return dos_error_for_errno(errno, Function::Commit);
+  return 0;
 }
 
 void PosixServices::fill_transfer_area(const std::string& name, const struct stat& st,

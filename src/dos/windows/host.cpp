@@ -19,6 +19,7 @@
 #include "dos/dos.h"
 #include "dos/errors.h"
 #include "dos/handle_table.h"
+#include "dos/host_common.h"
 
 namespace dos {
 
@@ -142,12 +143,12 @@ class OwnerOnly {
 // One open of a file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
-  HostFile(HANDLE handle, bool device) : handle_(handle), device_(device) {}
+  HostFile(HANDLE handle, bool device) : OpenFile(device), handle_(handle) {}
   ~HostFile() override { release(); }
 
   // Gives the locks back and closes the system handle; 0 or the system error.
   DWORD release() {
-    if (device_ || handle_ == INVALID_HANDLE_VALUE) return 0;
+    if (device() || handle_ == INVALID_HANDLE_VALUE) return 0;
     for (const Region& r : regions())
       ::UnlockFile(handle_, r.offset, 0, r.length, 0);
     HANDLE h = std::exchange(handle_, INVALID_HANDLE_VALUE);
@@ -155,11 +156,9 @@ class HostFile final : public OpenFile {
   }
 
   HANDLE handle() const { return handle_; }
-  bool device() const { return device_; }
 
  private:
   HANDLE handle_;
-  bool device_;
 };
 
 OVERLAPPED at_offset(std::int64_t offset) {
@@ -202,23 +201,15 @@ bool locked_elsewhere(const HostFile& f, std::uint64_t start, std::uint64_t leng
   return false;
 }
 
-class WindowsServices final : public Services {
+class WindowsServices final : public HostServices {
  public:
   WindowsServices();
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply open(const char* path, std::uint8_t mode) override;
-  Reply close(std::int16_t handle) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
-  Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
-  Reply duplicate(std::int16_t handle) override;
-  void set_transfer_area(std::uint8_t* area) override { transfer_area_ = area; }
   Reply find_first(const char* path, std::uint16_t attributes) override;
-  ExtendedError extended_error() override { return last_; }
-  Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
-  Reply commit(std::int16_t handle) override;
-  std::uint16_t version() override { return 5; }  // 5.00
   std::uint32_t tick_count() override {
     // 18.2 ticks a second: 182 ticks every 10 seconds.
     return static_cast<std::uint32_t>(::GetTickCount64() * 182u / 10000u);
@@ -226,28 +217,17 @@ class WindowsServices final : public Services {
   void wait_hundredths(std::uint16_t n) override { ::Sleep(static_cast<DWORD>(n) * 10u); }
 
  private:
-  Reply fail(Function function, std::uint16_t code) {
-    last_ = extended_error_for(code);
-    Reply r;
-    r.carry = true;
-    r.ax = ax_error_for(function, code);
-    return r;
-  }
+  std::uint16_t release(OpenFile& f) override;
+  std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
+  std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
+  void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
+  std::uint16_t flush(OpenFile& f) override;
+
   Reply fail_system(Function function, DWORD err) {
     return fail(function, dos_error_for(err, function));
   }
-  static Reply done(std::uint32_t value) {
-    Reply r;
-    r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
-    r.value = value;
-    return r;
-  }
   HostFile* file(std::int16_t handle) const { return static_cast<HostFile*>(table_.find(handle)); }
-  Reply add_file(Function function, const std::shared_ptr<HostFile>& f);
 
-  HandleTable table_;
-  std::uint8_t* transfer_area_ = nullptr;
-  ExtendedError last_;
   OwnerOnly owner_only_;
 };
 
@@ -256,23 +236,15 @@ WindowsServices::WindowsServices() {
   const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (std::int16_t h = 0; h < HandleTable::FIRST_FILE; ++h) {
     HANDLE system = h <= 2 ? ::GetStdHandle(standard[h]) : INVALID_HANDLE_VALUE;
-    auto device =
-        std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system, true);
-    device->mode = h == 0 ? 0x00 : 0x01;
-    table_.put(h, device);
+    put_device(h,
+               std::make_shared<HostFile>(system == nullptr ? INVALID_HANDLE_VALUE : system, true));
   }
 }
 
-Reply WindowsServices::add_file(Function function, const std::shared_ptr<HostFile>& f) {
-  std::int16_t handle = table_.add(f);
-  if (handle < 0) return fail(function, ERR_TOO_MANY_OPEN_FILES);
-  return done(static_cast<std::uint16_t>(handle));
-}
-
 Reply WindowsServices::create(const char* path, std::uint16_t attributes) {
-  if (table_.full()) return fail(Function::Create, ERR_TOO_MANY_OPEN_FILES);
-  // Read-only, hidden, system and archive may be asked for; nothing else.
-  if ((attributes & ~0x27u) != 0) return fail(Function::Create, ERR_ACCESS_DENIED);
+  if (std::uint16_t code = create_refusal(attributes); code != 0) {
+    return fail(Function::Create, code);
+  }
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Create, s.error);
   if (has_wildcards(s.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
@@ -302,8 +274,9 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
   mode &= 0x7F;  // the private bit: system handles are never inherited
   const std::uint8_t access = mode & 0x0F;
   const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (access > 2 || sharing > 4) return fail(Function::Open, ERR_INVALID_ACCESS);
-  if (table_.full()) return fail(Function::Open, ERR_TOO_MANY_OPEN_FILES);
+  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
+    return fail(Function::Open, code);
+  }
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Open, s.error);
   if (has_wildcards(s.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -326,16 +299,9 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
   return add_file(Function::Open, f);
 }
 
-Reply WindowsServices::close(std::int16_t handle) {
-  std::shared_ptr<OpenFile> f = table_.remove(handle);
-  if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
-  // The last handle of an open file closes it, and its locks go with it.
-  if (f.use_count() == 1) {
-    if (DWORD err = static_cast<HostFile&>(*f).release(); err != 0) {
-      return fail_system(Function::Close, err);
-    }
-  }
-  return done(0);
+std::uint16_t WindowsServices::release(OpenFile& f) {
+  DWORD err = static_cast<HostFile&>(f).release();
+  return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
 Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
@@ -351,17 +317,14 @@ Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t cou
     }
     return done(n);
   }
-  if (!f->may_read()) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (f->position < 0) return fail(Function::Read, ERR_ACCESS_DENIED);
+  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (count == 0) return done(0);
   // Checked here, not left to the system: wine does not hold reads and writes
   // to the locks.
   if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
     return fail(Function::Read, ERR_LOCK_VIOLATION);
   }
-  // The file pointer never passes 2 GiB - 1.
-  const std::int64_t room = INT32_MAX - f->position;
-  DWORD wanted = count < room ? count : static_cast<DWORD>(room);
+  const DWORD wanted = room_for(*f, count);
   DWORD total = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   while (total < wanted) {
@@ -395,8 +358,7 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
     }
     return done(total);
   }
-  if (!f->may_write()) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (f->position < 0) return fail(Function::Write, ERR_ACCESS_DENIED);
+  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
   if (count == 0) {
     // A write of nothing sets the end of the file at the file pointer. DOS
     // checks the locks over the 64 KiB from there.
@@ -417,8 +379,7 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
   if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
     return fail(Function::Write, ERR_LOCK_VIOLATION);
   }
-  const std::int64_t room = INT32_MAX - f->position;
-  DWORD wanted = count < room ? count : static_cast<DWORD>(room);
+  const DWORD wanted = room_for(*f, count);
   DWORD total = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (total < wanted) {
@@ -437,69 +398,38 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
   return done(total);
 }
 
-Reply WindowsServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Seek, ERR_INVALID_HANDLE);
-  if (origin > 2) return fail(Function::Seek, ERR_INVALID_FUNCTION);
-  if (f->device()) return done(0);
-  std::int64_t base = 0;
-  if (origin == 1) {
-    base = f->position;
-  } else if (origin == 2) {
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(f->handle(), &size)) return fail_system(Function::Seek, ::GetLastError());
-    base = size.QuadPart;
+std::uint16_t WindowsServices::file_size(OpenFile& f, std::int64_t& size) {
+  LARGE_INTEGER n;
+  if (!::GetFileSizeEx(static_cast<HostFile&>(f).handle(), &n)) {
+    return dos_error_for(::GetLastError(), Function::Seek);
   }
-  // A place that does not fit in signed 32 bits is refused; one before the
-  // start is taken, and the next transfer there fails.
-  const std::int64_t target = base + offset;
-  if (target > INT32_MAX || target < INT32_MIN) return fail(Function::Seek, ERR_INVALID_FUNCTION);
-  f->position = target;
-  return done(static_cast<std::uint32_t>(static_cast<std::int32_t>(target)));
+  size = n.QuadPart;
+  return 0;
 }
 
-Reply WindowsServices::duplicate(std::int16_t handle) {
-  if (file(handle) == nullptr) return fail(Function::Duplicate, ERR_INVALID_HANDLE);
-  std::int16_t copy = table_.duplicate(handle);
-  if (copy < 0) return fail(Function::Duplicate, ERR_TOO_MANY_OPEN_FILES);
-  return done(static_cast<std::uint16_t>(copy));
-}
-
-Reply WindowsServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
-                            bool unlock) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Lock, ERR_INVALID_HANDLE);
-  if (f->device()) return fail(Function::Lock, ERR_INVALID_FUNCTION);
-  if (unlock) {
-    if (!f->remove_region(offset, length)) return fail(Function::Lock, ERR_LOCK_VIOLATION);
-    ::UnlockFile(f->handle(), offset, 0, length, 0);
-    return done(0);
-  }
-  if (std::uint16_t code = f->check_new_region(offset, length); code != 0) {
-    return fail(Function::Lock, code);
-  }
+std::uint16_t WindowsServices::lock_region(OpenFile& f, std::uint32_t offset,
+                                           std::uint32_t length) {
   OVERLAPPED o = at_offset(offset);
-  if (!::LockFileEx(f->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0,
-                    &o)) {
+  if (!::LockFileEx(static_cast<HostFile&>(f).handle(),
+                    LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0, &o)) {
     DWORD err = ::GetLastError();
-    if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
-      return fail(Function::Lock, ERR_LOCK_VIOLATION);
-    }
-    return fail_system(Function::Lock, err);
+    if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return ERR_LOCK_VIOLATION;
+    return dos_error_for(err, Function::Lock);
   }
-  f->add_region(offset, length);
-  return done(0);
+  return 0;
 }
 
-Reply WindowsServices::commit(std::int16_t handle) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
-  if (f->device()) return done(0);
+void WindowsServices::unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) {
+  ::UnlockFile(static_cast<HostFile&>(f).handle(), offset, 0, length, 0);
+}
+
+std::uint16_t WindowsServices::flush(OpenFile& f) {
   // A handle without write access has nothing to flush.
-  if (!::FlushFileBuffers(f->handle()) && ::GetLastError() != ERROR_ACCESS_DENIED) {
-    return fail_system(Function::Commit, ::GetLastError());
+  if (!::FlushFileBuffers(static_cast<HostFile&>(f).handle()) &&
+      ::GetLastError() != ERROR_ACCESS_DENIED) {
+    return dos_error_for(::GetLastError(), Function::Commit);
   }
-  return done(0);
+  return 0;
 }
 
 struct Found {

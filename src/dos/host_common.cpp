@@ -1,0 +1,115 @@
+#include "dos/host_common.h"
+
+#include <utility>
+
+namespace dos {
+
+Reply HostServices::fail(Function function, std::uint16_t code) {
+  last_ = extended_error_for(code);
+  Reply r;
+  r.carry = true;
+  r.ax = ax_error_for(function, code);
+  return r;
+}
+
+Reply HostServices::done(std::uint32_t value) {
+  Reply r;
+  r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
+  r.value = value;
+  return r;
+}
+
+Reply HostServices::add_file(Function function, std::shared_ptr<OpenFile> f) {
+  std::int16_t handle = table_.add(std::move(f));
+  if (handle < 0) return fail(function, ERR_TOO_MANY_OPEN_FILES);
+  return done(static_cast<std::uint16_t>(handle));
+}
+
+void HostServices::put_device(std::int16_t handle, std::shared_ptr<OpenFile> device) {
+  device->mode = handle == 0 ? 0x00 : 0x01;
+  table_.put(handle, std::move(device));
+}
+
+std::uint16_t HostServices::create_refusal(std::uint16_t attributes) const {
+  if (table_.full()) return ERR_TOO_MANY_OPEN_FILES;
+  // Read-only, hidden, system and archive may be asked for; nothing else.
+  if ((attributes & ~0x27u) != 0) return ERR_ACCESS_DENIED;
+  return 0;
+}
+
+std::uint16_t HostServices::open_refusal(std::uint8_t access, std::uint8_t sharing) const {
+  if (access > 2 || sharing > 4) return ERR_INVALID_ACCESS;
+  if (table_.full()) return ERR_TOO_MANY_OPEN_FILES;
+  return 0;
+}
+
+std::uint32_t HostServices::room_for(const OpenFile& f, std::uint16_t count) {
+  const std::int64_t room = INT32_MAX - f.position;
+  return count < room ? count : static_cast<std::uint32_t>(room);
+}
+
+Reply HostServices::close(std::int16_t handle) {
+  std::shared_ptr<OpenFile> f = table_.remove(handle);
+  if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
+  // The last handle of an open file closes it, and its locks go with it.
+  if (f.use_count() == 1) {
+    if (std::uint16_t code = release(*f); code != 0) return fail(Function::Close, code);
+  }
+  return done(0);
+}
+
+Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Seek, ERR_INVALID_HANDLE);
+  if (origin > 2) return fail(Function::Seek, ERR_INVALID_FUNCTION);
+  if (f->device()) return done(0);
+  std::int64_t base = 0;
+  if (origin == 1) {
+    base = f->position;
+  } else if (origin == 2) {
+    if (std::uint16_t code = file_size(*f, base); code != 0) return fail(Function::Seek, code);
+  }
+  // A place that does not fit in signed 32 bits is refused; one before the
+  // start is taken, and the next transfer there fails.
+  const std::int64_t target = base + offset;
+  if (target > INT32_MAX || target < INT32_MIN) return fail(Function::Seek, ERR_INVALID_FUNCTION);
+  f->position = target;
+  return done(static_cast<std::uint32_t>(static_cast<std::int32_t>(target)));
+}
+
+Reply HostServices::duplicate(std::int16_t handle) {
+  if (table_.find(handle) == nullptr) return fail(Function::Duplicate, ERR_INVALID_HANDLE);
+  std::int16_t copy = table_.duplicate(handle);
+  if (copy < 0) return fail(Function::Duplicate, ERR_TOO_MANY_OPEN_FILES);
+  return done(static_cast<std::uint16_t>(copy));
+}
+
+Reply HostServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
+                         bool unlock) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Lock, ERR_INVALID_HANDLE);
+  if (f->device()) return fail(Function::Lock, ERR_INVALID_FUNCTION);
+  if (unlock) {
+    if (!f->remove_region(offset, length)) return fail(Function::Lock, ERR_LOCK_VIOLATION);
+    unlock_region(*f, offset, length);
+    return done(0);
+  }
+  if (std::uint16_t code = f->check_new_region(offset, length); code != 0) {
+    return fail(Function::Lock, code);
+  }
+  if (std::uint16_t code = lock_region(*f, offset, length); code != 0) {
+    return fail(Function::Lock, code);
+  }
+  f->add_region(offset, length);
+  return done(0);
+}
+
+Reply HostServices::commit(std::int16_t handle) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
+  if (f->device()) return done(0);
+  if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code);
+  return done(0);
+}
+
+}  // namespace dos

@@ -1,0 +1,62 @@
+// What every host's services share: the handle table, the last error, the
+// transfer area and the DOS rules around the system calls. A host derives
+// from it and supplies the system calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "dos/dos.h"
+#include "dos/errors.h"
+#include "dos/handle_table.h"
+
+namespace dos {
+
+class HostServices : public Services {
+ public:
+  Reply close(std::int16_t handle) override;
+  Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
+  Reply duplicate(std::int16_t handle) override;
+  void set_transfer_area(std::uint8_t* area) override { transfer_area_ = area; }
+  ExtendedError extended_error() override { return last_; }
+  Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
+  Reply commit(std::int16_t handle) override;
+  std::uint16_t version() override { return 5; }  // 5.00
+
+ protected:
+  // Carry set with the code `function` puts in AX; 59h reports `code` after.
+  Reply fail(Function function, std::uint16_t code);
+  // Carry clear with `value` in AX (and DX:AX).
+  static Reply done(std::uint32_t value);
+  // Gives a new open file the lowest free handle.
+  Reply add_file(Function function, std::shared_ptr<OpenFile> f);
+  // Puts a standard device in `handle`: input is opened for reading, the
+  // rest for writing.
+  void put_device(std::int16_t handle, std::shared_ptr<OpenFile> device);
+  // What a create (3Ch) or an open (3Dh) is refused before the host is
+  // asked: 0, or the DOS error.
+  std::uint16_t create_refusal(std::uint16_t attributes) const;
+  std::uint16_t open_refusal(std::uint8_t access, std::uint8_t sharing) const;
+  // How many of `count` bytes a transfer at the file pointer may move: the
+  // pointer never passes 2 GiB - 1.
+  static std::uint32_t room_for(const OpenFile& f, std::uint16_t count);
+
+  // The system calls behind close, seek, lock and commit. Each returns 0 or
+  // the DOS error for what the host reported.
+  //
+  // Closes the open file behind the last handle that named it.
+  virtual std::uint16_t release(OpenFile& f) = 0;
+  virtual std::uint16_t file_size(OpenFile& f, std::int64_t& size) = 0;
+  virtual std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) = 0;
+  // Only for a region the open file holds; DOS reports nothing that fails here.
+  virtual void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) = 0;
+  virtual std::uint16_t flush(OpenFile& f) = 0;
+
+  HandleTable table_;
+  std::uint8_t* transfer_area_ = nullptr;
+
+ private:
+  ExtendedError last_;
+};
+
+}  // namespace dos
