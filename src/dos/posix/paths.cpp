@@ -10,7 +10,9 @@ namespace dos::posix {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equal_folded(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
@@ -21,7 +23,9 @@ bool equal_folded(const std::string& a, const char* b) {
   return true;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The host name of `component` inside `directory`: the exact name when it
 // exists, else the first name in byte order that differs from it only in case.
@@ -62,8 +66,7 @@ std::string join_path(const std::string& directory, const std::string& name) {
 ResolvedPath resolve_path(const char* path) {
   ResolvedPath r;
   std::size_t length = std::strlen(path);
-  if (length == 0 || is_separator(path[length - 1]) ||
-      (length >= 2 && path[1] == ':')) {
+  if (length == 0 || is_separator(path[length - 1]) || (length >= 2 && path[1] == ':')) {
     r.error = 3;
     return r;
   }
