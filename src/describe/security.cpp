@@ -6,6 +6,7 @@
 
 #include "convert/char_words.h"
 
+#include "convert/ascii.h"
 #include "convert/decimal.h"
 #include "dosclass/file_object.h"
 #include "driver/source_record.h"
@@ -21,13 +22,9 @@ constexpr std::size_t kSecurityNameOffset = 145;
 constexpr std::size_t kSecurityNameLength = 10;
 constexpr std::uint8_t kUnlistedLevel = 10;
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool equal_folded(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
+    if (ascii_upper(*a) != ascii_upper(*b)) return false;
   }
   return *a == *b;
 }
@@ -44,7 +41,7 @@ std::uint64_t nonzero_bytes(std::uint64_t x) {
   return (((x & LOW_BITS) + LOW_BITS) | x) & HIGH_BITS;
 }
 
-// fold() of each of eight bytes.
+// ascii_upper() of each of eight bytes.
 std::uint64_t fold_word(std::uint64_t x) {
   const std::uint64_t low = x & LOW_BITS;
   const std::uint64_t fromA = low + (0x80U - 'a') * ONES;
@@ -91,7 +88,7 @@ std::int16_t load_security_definitions(const char* name) {
     char* entry = security_table.entries[security_table.next++];
     std::memset(entry, 0, SECURITY_ENTRY_SIZE);
     for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
-      entry[i] = fold(line[i]);
+      entry[i] = ascii_upper(line[i]);
   }
   // A read error ends the lines as well: a table cut short by one would give
   // users the wrong level.

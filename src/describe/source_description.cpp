@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "convert/ascii.h"
 #include "convert/decimal.h"
 #include "dosclass/file_object.h"
 
@@ -26,9 +27,7 @@ void normalise(char* line) {
   char* out = line;
   for (const char* in = line; *in != '\0' && *in != ';'; ++in) {
     if (*in == ' ') continue;
-    char c = *in;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    *out++ = c;
+    *out++ = ascii_upper(*in);
   }
   *out = '\0';
 }

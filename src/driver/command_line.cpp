@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "convert/ascii.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/console.h"
@@ -20,7 +21,7 @@ void line(const char* text) {
 // ASCII letters only: bytes outside ASCII stay as they are.
 void upper_case_in_place(char* text) {
   for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    *text = ascii_upper(*text);
   }
 }
 

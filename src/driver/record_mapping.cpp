@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/ascii.h"
 #include "convert/field.h"
 #include "convert/text_forms.h"
 #include "describe/security.h"
@@ -79,14 +80,10 @@ std::uint8_t* bytes_of(Field& field) {
   return reinterpret_cast<std::uint8_t*>(&field);
 }
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A prefix test over exactly the length of `word`.
 bool begins_with_folded(const std::uint8_t* name, const char* word) {
   for (std::size_t i = 0; word[i] != '\0'; ++i) {
-    if (fold(static_cast<char>(name[i])) != word[i]) return false;
+    if (ascii_upper(static_cast<char>(name[i])) != word[i]) return false;
   }
   return true;
 }
