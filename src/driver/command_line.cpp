@@ -1,17 +1,23 @@
 #include "driver/command_line.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 
 #include "convert/ascii.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/console.h"
+#include "dos/dos.h"
 #include "dosclass/find.h"
 #include "driver/conversion_run.h"
 #include "driver/layout_check.h"
+#include "userrec/user_record.h"
 
 namespace {
+
+constexpr char kPasswordVariable[] = "TARNVALE_SYSOP_PASSWORD";
+constexpr std::size_t kPasswordWidth = sizeof UserRecord{}.password;
 
 void line(const char* text) {
   console::write(text);
@@ -29,16 +35,24 @@ bool exists(const char* path) {
   return find_first_match(path) != 0xFF;
 }
 
-// The sysop's password comes from the environment. It is a secret: nothing
-// here prints it. A setting whose first 12 characters are all blanks would
-// leave the sysop record without a password.
-const char* sysop_password() {
-  const char* value = std::getenv("TARNVALE_SYSOP_PASSWORD");
-  if (value == nullptr) return nullptr;
-  for (int i = 0; i < 12 && value[i] != '\0'; ++i) {
-    if (value[i] != ' ') return value;
+// The sysop's password comes from the environment, in the board's code
+// page. It is a secret: nothing here prints it. A setting whose first 12
+// characters are all blanks would leave the sysop record without a password.
+enum class Password : std::uint8_t { Usable, Unset, Unmappable };
+
+Password sysop_password(std::string& value) {
+  switch (dos::services().environment(kPasswordVariable, value)) {
+    case dos::EnvironmentValue::Unset:
+      return Password::Unset;
+    case dos::EnvironmentValue::Unmappable:
+      return Password::Unmappable;
+    case dos::EnvironmentValue::Set:
+      break;
   }
-  return nullptr;
+  for (std::size_t i = 0; i < kPasswordWidth && i < value.size(); ++i) {
+    if (value[i] != ' ') return Password::Usable;
+  }
+  return Password::Unset;
 }
 
 // The line under a message that names what it is about.
@@ -93,12 +107,23 @@ int checks_and_conversion(int argc, char** argv) {
     line("Error!  WCSEC.DES is missing or invalid format.");
     return 1;
   }
-  const char* password = sysop_password();
-  if (password == nullptr) {
-    line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
-    return 1;
+  std::string password;
+  switch (sysop_password(password)) {
+    case Password::Unset:
+      line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
+      return 1;
+    case Password::Unmappable:
+      line("Error!  TARNVALE_SYSOP_PASSWORD holds a character the board cannot store.");
+      return 1;
+    case Password::Usable:
+      break;
   }
-  if (convert_users_file(source, destination, password) != 0) {
+  if (password.size() > kPasswordWidth) {
+    console::diagnostic(
+        "TARNVALE_SYSOP_PASSWORD is longer than 12 characters; only its first 12 characters are "
+        "used");
+  }
+  if (convert_users_file(source, destination, password.c_str()) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
     detail_line(source);
