@@ -18,4 +18,10 @@ void end_line() {
 
 void flush() { std::fflush(stdout); }
 
+void error_line(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace console {
 
@@ -10,5 +11,7 @@ void write(const char* bytes, std::size_t count);
 // Ends the line: a line end, then the stream is flushed.
 void end_line();
 void flush();
+// One whole line on standard error, which is not buffered.
+void error_line(const std::string& text);
 
 }  // namespace console

@@ -32,8 +32,12 @@ struct FunctionList {
   std::array<std::uint16_t, 6> codes;  // codes[count - 1] is the default
 };
 
-constexpr std::array<FunctionList, 10> kLists{{
+constexpr std::array<FunctionList, 14> kLists{{
     {Function::Create, 4, {3, 2, 4, 5}},
+    {Function::CreateNew, 5, {80, 3, 2, 4, 5}},
+    {Function::CreateTemporary, 4, {3, 2, 4, 5}},
+    {Function::Delete, 3, {2, 3, 5}},
+    {Function::Rename, 5, {2, 3, 17, 80, 5}},
     {Function::Open, 6, {3, 2, 12, 4, 26, 5}},
     {Function::Close, 1, {6}},
     {Function::Read, 2, {6, 5}},
@@ -45,7 +49,49 @@ constexpr std::array<FunctionList, 10> kLists{{
     {Function::Commit, 1, {6}},
 }};
 
+struct ErrorText {
+  std::uint16_t code;
+  const char* text;
+};
+
+constexpr std::array<ErrorText, 27> kTexts{{
+    {1, "Invalid function"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "Access denied"},
+    {6, "Invalid handle"},
+    {8, "Not enough memory"},
+    {12, "Invalid access code"},
+    {17, "Not the same device"},
+    {18, "No more files"},
+    {19, "Disk write-protected"},
+    {21, "Drive not ready"},
+    {23, "Data error"},
+    {25, "Seek error"},
+    {27, "Sector not found"},
+    {29, "Write fault"},
+    {30, "Read fault"},
+    {31, "General failure"},
+    {32, "Sharing violation"},
+    {33, "Lock violation"},
+    {36, "Sharing buffer exceeded"},
+    {39, "Disk full"},
+    {40, "Unexpected end of file"},
+    {41, "Device failure"},
+    {80, "File exists"},
+    {82, "Cannot make directory entry"},
+    {83, "Device failure"},
+}};
+
 }  // namespace
+
+const char* dos_error_text(std::uint16_t code) {
+  for (const ErrorText& t : kTexts) {
+    if (t.code == code) return t.text;
+  }
+  return "Unknown error";
+}
 
 ExtendedError extended_error_for(std::uint16_t code) {
   for (const ErrorFacts& f : kFacts) {

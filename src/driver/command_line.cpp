@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "convert/ascii.h"
 #include "describe/security.h"
@@ -98,13 +99,17 @@ int checks_and_conversion(int argc, char** argv) {
     line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
     return 1;
   }
-  if (convert_users_file(source, destination, password) != 0) {
+  ConversionCounts counts;
+  if (convert_users_file(source, destination, password, &counts) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
     detail_line(source);
     detail_line(destination);
     return 1;
   }
+  console::error_line("tarnvale: " + std::to_string(counts.usersWritten) + " users written to " +
+                      destination + ", " + std::to_string(counts.recordsSkipped) +
+                      " source records skipped");
   return 0;
 }
 
