@@ -109,8 +109,9 @@ std::int16_t publish(BufferedFile& destination, const char* path) {
   }
   const std::string why = last_error_reason();
   destination.closeIfOpen();
-  handle_delete(path);
-  return failed(doing, path, why);
+  failed(doing, path, why);
+  if (handle_delete(path) != 0) failed("removing again", path);
+  return -1;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
 
   std::int32_t size = source.size();
-  if (size < 0) return failed("reading", source_path, "its size cannot be had in 32 bits");
+  if (size < 0) return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
   if (size < std::int32_t{n.FHDR} + n.FFTR) {
     return failed("reading", source_path,
                   "it is shorter than its file header and footer (" + std::to_string(size) +
