@@ -77,6 +77,15 @@ std::int16_t failed(const char* doing, const char* path) {
   return failed(doing, path, last_error_reason());
 }
 
+// A read that delivered fewer bytes than asked met the end of the data
+// before the size measured at the start: the file was cut meanwhile.
+std::int16_t read_failed(const char* path) {
+  if (last_error.code == 0 || last_error.code == CODE_SHORT_READ) {
+    return failed("reading", path, "the file ended early; it was shortened during the run");
+  }
+  return failed("reading", path);
+}
+
 // What an interrupt says while the run has a file of its own: nothing has
 // been written at the destination's name.
 class InterruptNote {
@@ -134,7 +143,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
                   "it is shorter than its file header and footer (" + std::to_string(size) +
                       " bytes)");
   }
-  if (!read_exactly(source, n.FHDR)) return failed("reading", source_path);
+  if (!read_exactly(source, n.FHDR)) return read_failed(source_path);
   std::int32_t remaining = size - n.FHDR - n.FFTR;
 
   // Until it is named, the destination is a file of the run's own that an
@@ -155,9 +164,9 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   while (remaining >= record_length) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    if (!read_exactly(source, n.RHDR)) return failed("reading", source_path);
+    if (!read_exactly(source, n.RHDR)) return read_failed(source_path);
     remaining -= n.RHDR;
-    if (!read_exactly(source, n.RSIZE)) return failed("reading", source_path);
+    if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
     if (map_record() != 0) {
       return failed("converting", source_path,
@@ -169,7 +178,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
       ++written;
     }
     if (n.RFTR != 0) {
-      if (!read_exactly(source, n.RFTR)) return failed("reading", source_path);
+      if (!read_exactly(source, n.RFTR)) return read_failed(source_path);
       remaining -= n.RFTR;
     }
   }

@@ -45,13 +45,11 @@ class RealFaults : public ::testing::Test {
       EXPECT_TRUE(dir_.read(name) == bytes) << name << " was changed";
   }
 
-  // Exit 1, the conversion error, what was written a prefix of the right file.
+  // Exit 1, the conversion error, and nothing but the inputs left.
   void expect_conversion_failure(const ProgramRun& run) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-    if (dir_.exists("NEW.USR")) {
-      EXPECT_TRUE(is_prefix(dir_.read("NEW.USR"), good_destination_));
-    }
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
     expect_inputs_untouched();
   }
 
@@ -71,9 +69,7 @@ TEST_F(RealFaults, ADiskThatFillsUpIsAConversionError) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     ProgramRun run = convert({limit});
     expect_conversion_failure(run);
-    ASSERT_TRUE(dir_.exists("NEW.USR"));
-    EXPECT_EQ(static_cast<long long>(dir_.read("NEW.USR").size()), limit);
-    std::filesystem::remove(dir_.file("NEW.USR"));
+    EXPECT_EQ(run.errors, "tarnvale: writing NEW.USR: File too large (DOS error 39)\n");
   }
   ProgramRun run = convert({size});
   EXPECT_EQ(run.status, 0);
@@ -135,7 +131,7 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
 
 // A second process locks the source's tail; while the program waits for the
 // lock, the file is cut short, then the lock let go.
-TEST_F(RealFaults, ASourceThatShrinksDuringTheRunKeepsWhatWasWritten) {
+TEST_F(RealFaults, ASourceThatShrinksDuringTheRunLeavesNothing) {
   const std::string source = dir_.file("USERS.DAT");
   const std::string whole = dir_.read("USERS.DAT");
   const std::int32_t cut = 10100;
@@ -154,9 +150,9 @@ TEST_F(RealFaults, ASourceThatShrinksDuringTheRunKeepsWhatWasWritten) {
   EXPECT_EQ(other.wait(), 0);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-  const std::string written = dir_.read("NEW.USR");
-  EXPECT_TRUE(is_prefix(written, good_destination_));
-  EXPECT_GT(written.size(), 400u);
+  EXPECT_EQ(run.errors,
+            "tarnvale: reading USERS.DAT: the file ended early; it was shortened during the run\n");
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
   EXPECT_EQ(dir_.read("USERS.DAT"), whole.substr(0, cut));
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -18,6 +19,8 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   ProgramRun run;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return run;
+  int error_fds[2];
+  if (::pipe(error_fds) != 0) return run;
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -41,8 +44,14 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipe_fds[1], 1);
+    ::dup2(error_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+    ::close(error_fds[0]);
+    ::close(error_fds[1]);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if ((limits.closed_descriptors & (1 << fd)) != 0) ::close(fd);
+    }
     if (limits.file_size >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.file_size),
@@ -61,16 +70,21 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  ::close(error_fds[1]);
+  // Standard error holds a few lines at most: it fits the pipe while
+  // standard output is read to its end.
+  for (auto [fd, text] : {std::pair{pipe_fds[0], &run.output}, {error_fds[0], &run.errors}}) {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        text->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
     }
+    ::close(fd);
   }
-  ::close(pipe_fds[0]);
   int wstatus = 0;
   if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     run.status = WEXITSTATUS(wstatus);

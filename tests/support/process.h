@@ -16,12 +16,14 @@ inline const std::string kBanner =
 struct ProgramRun {
   int status = -1;     // the exit status, or -1 when the program did not exit normally
   std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
 };
 
 // What the child is given besides its arguments and environment.
 struct ProgramLimits {
   long long file_size = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
   bool unprivileged = false;  // run as nobody when the tests run as root, so permissions bite
+  int closed_descriptors = 0;  // bit n set: descriptor n (0 to 2) is closed in the program
 };
 
 // Runs `binary` (the tarnvale program unless named) with `args` in `directory`,
