@@ -5,7 +5,9 @@
 
 namespace console {
 
-void write(const char* text) { write(text, std::strlen(text)); }
+void write(const char* text) {
+  write(text, std::strlen(text));
+}
 
 void write(const char* bytes, std::size_t count) {
   if (count != 0) std::fwrite(bytes, 1, count, stdout);
@@ -16,7 +18,9 @@ void end_line() {
   std::fflush(stdout);
 }
 
-void flush() { std::fflush(stdout); }
+void flush() {
+  std::fflush(stdout);
+}
 
 void error_line(const std::string& text) {
   std::string line = text + "\n";

@@ -54,18 +54,18 @@ class Services {
  public:
   virtual ~Services() = default;
 
-  virtual Reply create(const char* path, std::uint16_t attributes) = 0;       // 3Ch
+  virtual Reply create(const char* path, std::uint16_t attributes) = 0;  // 3Ch
   // Fails with 80 where any entry of that name exists (a file, a directory, a
   // link, dangling or not); never follows a link and never shortens a file.
   // The handle is in compatibility mode, for reading and writing.
-  virtual Reply create_new(const char* path, std::uint16_t attributes) = 0;   // 5Bh
+  virtual Reply create_new(const char* path, std::uint16_t attributes) = 0;  // 5Bh
   // A file of the stand-in's own in the directory that would hold `path`,
   // opened in `mode`, that no one could take for another file: unnamed where
   // the host allows it, else under a hidden name no other run chooses. It is
   // removed when its last handle is closed before it has been named. (In the
   // spirit of 5Ah.)
   virtual Reply create_temporary(const char* path, std::uint8_t mode) = 0;
-  virtual Reply remove(const char* path) = 0;                                  // 41h
+  virtual Reply remove(const char* path) = 0;  // 41h
   // Gives the file of its own behind `handle` the name `path` in one step that
   // never replaces an entry: 80 where one exists by then. The directory part
   // of `path` is found by the DOS path rules, the new name is taken as given.
@@ -73,19 +73,19 @@ class Services {
   virtual Reply name(std::int16_t handle, const char* path) = 0;
   // Commits the directory that holds `path`, so that its entries are on the disk.
   virtual Reply commit_directory(const char* path) = 0;
-  virtual Reply open(const char* path, std::uint8_t mode) = 0;                // 3Dh
-  virtual Reply close(std::int16_t handle) = 0;                               // 3Eh
+  virtual Reply open(const char* path, std::uint8_t mode) = 0;                            // 3Dh
+  virtual Reply close(std::int16_t handle) = 0;                                           // 3Eh
   virtual Reply read(std::int16_t handle, void* buffer, std::uint16_t count) = 0;         // 3Fh
   virtual Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) = 0;  // 40h
   virtual Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) = 0;  // 42h
-  virtual Reply duplicate(std::int16_t handle) = 0;                           // 45h
-  virtual void set_transfer_area(std::uint8_t* area) = 0;                     // 1Ah
-  virtual Reply find_first(const char* path, std::uint16_t attributes) = 0;   // 4Eh
-  virtual ExtendedError extended_error() = 0;                                 // 59h
+  virtual Reply duplicate(std::int16_t handle) = 0;                                       // 45h
+  virtual void set_transfer_area(std::uint8_t* area) = 0;                                 // 1Ah
+  virtual Reply find_first(const char* path, std::uint16_t attributes) = 0;               // 4Eh
+  virtual ExtendedError extended_error() = 0;                                             // 59h
   virtual Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
-                     bool unlock) = 0;                                        // 5Ch
-  virtual Reply commit(std::int16_t handle) = 0;                              // 68h
-  virtual std::uint16_t version() = 0;  // 30h: major in the low byte, minor in the high byte
+                     bool unlock) = 0;            // 5Ch
+  virtual Reply commit(std::int16_t handle) = 0;  // 68h
+  virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
   // The host's own words for a host error of ExtendedError::host_error.

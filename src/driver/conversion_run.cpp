@@ -137,11 +137,12 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
 
   std::int32_t size = source.size();
-  if (size < 0) return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
+  if (size < 0)
+    return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
   if (size < std::int32_t{n.FHDR} + n.FFTR) {
-    return failed("reading", source_path,
-                  "it is shorter than its file header and footer (" + std::to_string(size) +
-                      " bytes)");
+    return failed(
+        "reading", source_path,
+        "it is shorter than its file header and footer (" + std::to_string(size) + " bytes)");
   }
   if (!read_exactly(source, n.FHDR)) return read_failed(source_path);
   std::int32_t remaining = size - n.FHDR - n.FFTR;
@@ -169,9 +170,9 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
     if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
     if (map_record() != 0) {
-      return failed("converting", source_path,
-                    "record " + std::to_string(counter) +
-                        " has a field the conversion does not handle");
+      return failed(
+          "converting", source_path,
+          "record " + std::to_string(counter) + " has a field the conversion does not handle");
     }
     if (user_record.userName[0] != ' ') {
       if (!write_user_record(destination)) return failed("writing", destination_path);

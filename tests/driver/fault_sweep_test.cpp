@@ -274,10 +274,10 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
         // A plain open that fails is tried once more through the retry
         // policy; the stream's move to its position after its last write is
         // followed by nothing that depends on it.
-        EXPECT_TRUE(trace_[i].service == Service::Open ||
-                    (trace_[i].service == Service::Seek && i + 1 < k &&
-                     (trace_[i + 1].service == Service::Commit ||
-                      trace_[i + 1].service == Service::Name)));
+        EXPECT_TRUE(
+            trace_[i].service == Service::Open ||
+            (trace_[i].service == Service::Seek && i + 1 < k &&
+             (trace_[i + 1].service == Service::Commit || trace_[i + 1].service == Service::Name)));
         expect_success(run);
       } else {
         expect_failure_in(trace_[i].phase, run);
@@ -331,8 +331,7 @@ TEST_F(FaultSweep, EachStepOfPuttingTheDestinationInPlaceCounts) {
   };
   for (const Step& step : steps) {
     for (Repeat repeat : {Repeat::Once, Repeat::FromThenOn}) {
-      SCOPED_TRACE(std::string(step.what) +
-                   (repeat == Repeat::Once ? ", once" : ", from then on"));
+      SCOPED_TRACE(std::string(step.what) + (repeat == Repeat::Once ? ", once" : ", from then on"));
       // A device failure: no retry policy makes it go away.
       ProgramRun run = convert([&] { faults_.fail(step.service, step.call, 31, 4, repeat); });
       EXPECT_EQ(run.status, 1);

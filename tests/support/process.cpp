@@ -13,14 +13,13 @@
 
 extern char** environ;
 
-ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, const std::string& binary,
-                       const ProgramLimits& limits) {
-  ProgramRun run;
+StartedProgram::StartedProgram(const std::string& directory, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment,
+                               const std::string& binary, const ProgramLimits& limits) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return run;
+  if (::pipe(pipe_fds) != 0) return;
   int error_fds[2];
-  if (::pipe(error_fds) != 0) return run;
+  if (::pipe(error_fds) != 0) return;
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -52,6 +51,9 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     for (int fd = 0; fd <= 2; ++fd) {
       if ((limits.closed_descriptors & (1 << fd)) != 0) ::close(fd);
     }
+    // The test runner's own dispositions are not the program's.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     if (limits.file_size >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.file_size),
@@ -71,9 +73,16 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   }
   ::close(pipe_fds[1]);
   ::close(error_fds[1]);
+  pid_ = pid;
+  output_ = pipe_fds[0];
+  errors_ = error_fds[0];
+}
+
+ProgramRun StartedProgram::finish() {
+  if (pid_ <= 0) return run_;
   // Standard error holds a few lines at most: it fits the pipe while
   // standard output is read to its end.
-  for (auto [fd, text] : {std::pair{pipe_fds[0], &run.output}, {error_fds[0], &run.errors}}) {
+  for (auto [fd, text] : {std::pair{output_, &run_.output}, {errors_, &run_.errors}}) {
     char buffer[4096];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -86,10 +95,18 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     ::close(fd);
   }
   int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
+  if (::waitpid(pid_, &wstatus, 0) == pid_) {
+    if (WIFEXITED(wstatus)) run_.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) run_.signal = WTERMSIG(wstatus);
   }
-  return run;
+  pid_ = -1;
+  return run_;
+}
+
+ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment, const std::string& binary,
+                       const ProgramLimits& limits) {
+  return StartedProgram(directory, args, environment, binary, limits).finish();
 }
 
 std::string native_line_ends(const std::string& text) {

@@ -278,8 +278,8 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   if (r.exists) return fail(Function::CreateNew, ERR_FILE_EXISTS);
   int fd;
   do {
-    fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                0600);
+    fd =
+        ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::CreateNew, errno);
   auto f = std::make_shared<HostFile>(fd, false);

@@ -329,11 +329,10 @@ Reply WindowsServices::create_new(const char* path, std::uint16_t attributes) {
   if (s.error != 0) return fail(Function::CreateNew, s.error);
   if (has_wildcards(s.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
   const DWORD wanted = attributes & 0x27u;
-  HANDLE h = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           owner_only_.attributes(), CREATE_NEW,
-                           (wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) |
-                               FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+  HANDLE h = ::CreateFileA(
+      path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      owner_only_.attributes(), CREATE_NEW,
+      (wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = ::GetLastError();
     if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
@@ -368,9 +367,9 @@ Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
   const std::string stem = directory + "~tarnvale-" + std::to_string(::GetCurrentProcessId()) + "-";
   for (int n = 0; n < 100; ++n) {
     std::string hidden = stem + std::to_string(n) + ".tmp";
-    HANDLE h = ::CreateFileA(hidden.c_str(), desired, share_mode_for(sharing),
-                             owner_only_.attributes(), CREATE_NEW,
-                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        ::CreateFileA(hidden.c_str(), desired, share_mode_for(sharing), owner_only_.attributes(),
+                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
@@ -436,8 +435,8 @@ std::string WindowsServices::host_error_text(std::int32_t host_error) {
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              static_cast<DWORD>(host_error), 0, text, sizeof text, nullptr);
   std::string words(text, n);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                            words.back() == ' ' || words.back() == '.')) {
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
     words.pop_back();
   }
   if (words.empty()) words = "system error " + std::to_string(host_error);
