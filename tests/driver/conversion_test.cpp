@@ -328,6 +328,46 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
   EXPECT_EQ(convert().status, 0);
 }
 
+TEST_F(Conversion, DescriptionFilesAreReadToTheirLastLineOrRefused) {
+  // The last profile without its line end still gives its users their level.
+  describe(description("4", "2", "1", "3"));
+  dir_.write("WCSEC.DES", "Security Definition File\r\n 30 MEMBER\r\n255 SYSOP");
+  dir_.write("users.dat", "HDR!RH" + body({"ANN", "SYSOP"}) + "FXYZ");
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"),
+                             sysop_record("Secret Pass") + converted({"ANN", "SYSOP"}, 255)),
+            "same");
+
+  struct Case {
+    const char* file;
+    std::string contents;
+    std::string reason;
+  };
+  std::vector<std::string> long_comment = description("4", "2", "1", "3");
+  long_comment.insert(long_comment.begin() + 2, ";" + std::string(256, '-'));
+  const Case cases[] = {
+      {"WC40.DES", crlf(long_comment), "line 3 is longer than 256 characters"},
+      {"WCSEC.DES", crlf({"Security Definition File", "; " + std::string(79, '-'), "255 SYSOP"}),
+       "line 2 is longer than 80 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetUp();
+    describe(description("4", "2", "1", "3"));
+    dir_.write(c.file, c.contents);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    run = convert();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              native_line_ends(kBanner + "Error!  " + c.file +
+                               " is missing or invalid format.\n        (" + c.reason + ")\n\n"));
+    EXPECT_EQ(run.errors, native_line_ends(std::string("tarnvale: reading ") + c.file + ": " +
+                                           c.reason + "\n"));
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+  }
+}
+
 TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   ProgramRun run = convert();
