@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace console {
 
@@ -22,8 +23,10 @@ void flush() {
   std::fflush(stdout);
 }
 
-void error_line(const std::string& text) {
-  std::string line = text + "\n";
+void diagnostic(std::string_view text) {
+  std::string line = "tarnvale: ";
+  line.append(text);
+  line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 namespace console {
 
@@ -11,7 +11,9 @@ void write(const char* bytes, std::size_t count);
 // Ends the line: a line end, then the stream is flushed.
 void end_line();
 void flush();
-// One whole line on standard error, which is not buffered.
-void error_line(const std::string& text);
+
+// One line on standard error, "tarnvale: " first: why something failed, a
+// warning, what a run did. Standard output is left exactly as it is.
+void diagnostic(std::string_view text);
 
 }  // namespace console

@@ -48,6 +48,13 @@ inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 
+// What the environment holds for a name.
+enum class EnvironmentValue : std::uint8_t {
+  Unset,
+  Set,         // the value, in code page 437
+  Unmappable,  // set, but holding a character that code page 437 lacks
+};
+
 // The services, one member per INT 21h function the program uses (and the two
 // machine facts it reads). Handles are DOS handles (0 to 19).
 class Services {
@@ -90,6 +97,10 @@ class Services {
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
   // The host's own words for a host error of ExtendedError::host_error.
   virtual std::string host_error_text(std::int32_t host_error) = 0;
+  // The environment variable `name` as a DOS program reads its environment:
+  // bytes in the board's code page, 437. Unicode text from the host becomes
+  // code page 437; bytes that are no valid Unicode text are taken as they are.
+  virtual EnvironmentValue environment(const char* name, std::string& value) = 0;
 };
 
 // The services in force: the host's, unless a test has put others in place.

@@ -121,6 +121,9 @@ class FaultInjector final : public Services {
   std::string host_error_text(std::int32_t host_error) override {
     return inner_.host_error_text(host_error);
   }
+  EnvironmentValue environment(const char* name, std::string& value) override {
+    return inner_.environment(name, value);
+  }
 
  private:
   struct Plan {

@@ -69,7 +69,7 @@ bool write_user_record(BufferedFile& file) {
 
 // One line on standard error: what was being done to which file, and why.
 std::int16_t failed(const char* doing, const char* path, const std::string& why) {
-  console::error_line(std::string("tarnvale: ") + doing + " " + path + ": " + why);
+  console::diagnostic(std::string(doing) + " " + path + ": " + why);
   return -1;
 }
 

@@ -49,6 +49,9 @@ class ForwardingServices : public dos::Services {
   std::string host_error_text(std::int32_t host_error) override {
     return inner_.host_error_text(host_error);
   }
+  dos::EnvironmentValue environment(const char* name, std::string& value) override {
+    return inner_.environment(name, value);
+  }
 
  private:
   dos::Services& inner_;

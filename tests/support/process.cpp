@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -18,8 +19,6 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
                                const std::string& binary, const ProgramLimits& limits) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return;
-  int error_fds[2];
-  if (::pipe(error_fds) != 0) return;
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -40,6 +39,14 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A pipe, not a file, so that a file size limit given to the program does
+  // not hold it; the few lines there fit while standard output is read.
+  int error_fds[2];
+  if (::pipe(error_fds) != 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipe_fds[1], 1);
@@ -72,16 +79,14 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
-  ::close(error_fds[1]);
   pid_ = pid;
   output_ = pipe_fds[0];
+  ::close(error_fds[1]);
   errors_ = error_fds[0];
 }
 
 ProgramRun StartedProgram::finish() {
   if (pid_ <= 0) return run_;
-  // Standard error holds a few lines at most: it fits the pipe while
-  // standard output is read to its end.
   for (auto [fd, text] : {std::pair{output_, &run_.output}, {errors_, &run_.errors}}) {
     char buffer[4096];
     for (;;) {
