@@ -377,7 +377,7 @@ Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::CreateTemporary, s.error);
   std::string directory = s.directory;
-  if (!directory.empty() && !is_separator(directory.back()) && directory.back() != ':') {
+  if (!directory.empty() && !is_path_separator(directory.back()) && directory.back() != ':') {
     directory += "\\";
   }
   const DWORD desired = access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
