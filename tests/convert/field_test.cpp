@@ -89,155 +89,194 @@ void expect_writes(const std::vector<Case>& cases) {
 
 TEST(ConvertField, ZeroKindsWriteTheEmptyValueOfEveryType) {
   expect_writes({
-      {"as 9", "", 0, 30, 0, 9, 5, blanks(5)},
-      {"as 2", "", 0, 30, 0, 2, 5, "\0"s},
-      {"as 4", "", 0, 30, 0, 4, 5, "\0\0"s},
-      {"as 14", "", 0, 30, 1, 14, 5, std::string(8, '\0')},
-      {"as 24", "", 0, 30, 0, 24, 6, "000000"},
-      {"as 25", "", 0, 30, 0, 25, 8, "00-00-00"},
-      {"as 26", "", 0, 30, 0, 26, 4, "0000"},
-      {"as 27", "", 0, 30, 0, 27, 5, "00:00"},
-      {"kind 31 as 27", "", 0, 31, 0, 27, 5, "00:00"},
-      {"kind 31 as 9", "", 0, 31, 1, 9, 3, blanks(3)},
+      {"as 9", "", 0, FIELD_ZERO_30, 0, FIELD_BLANK_PADDED, 5, blanks(5)},
+      {"as 2", "", 0, FIELD_ZERO_30, 0, FIELD_BYTE, 5, "\0"s},
+      {"as 4", "", 0, FIELD_ZERO_30, 0, FIELD_WORD, 5, "\0\0"s},
+      {"as 14", "", 0, FIELD_ZERO_30, 1, FIELD_MBF_DOUBLE, 5, std::string(8, '\0')},
+      {"as 24", "", 0, FIELD_ZERO_30, 0, FIELD_DATE_MMDDYY, 6, "000000"},
+      {"as 25", "", 0, FIELD_ZERO_30, 0, FIELD_DATE_TEXT, 8, "00-00-00"},
+      {"as 26", "", 0, FIELD_ZERO_30, 0, FIELD_TIME_HHMM, 4, "0000"},
+      {"as 27", "", 0, FIELD_ZERO_30, 0, FIELD_TIME_TEXT, 5, "00:00"},
+      {"kind 31 as 27", "", 0, FIELD_ZERO_31, 0, FIELD_TIME_TEXT, 5, "00:00"},
+      {"kind 31 as 9", "", 0, FIELD_ZERO_31, 1, FIELD_BLANK_PADDED, 3, blanks(3)},
   });
 }
 
 TEST(ConvertField, IntegerSources) {
   expect_writes({
-      {"byte 200 as text", "\xC8", 0, 2, 0, 9, 5, "200  "},
-      {"byte 200 as 2", "\xC8", 0, 2, 0, 2, 0, "\xC8"},
-      {"byte 200 as 4", "\xC8", 0, 2, 0, 4, 0, "\xC8\0"s},
-      {"byte 200 as 14", "\xC8", 0, 2, 0, 14, 0, packed(200)},
-      {"signed FF FF as text", "\xFF\xFF", 0, 3, 0, 9, 5, "-1   "},
-      {"signed FF FF as 4", "\xFF\xFF", 0, 3, 0, 4, 0, "\xFF\xFF"},
-      {"signed FF FF as 2", "\xFF\xFF", 0, 3, 0, 2, 0, "\xFF"},
-      {"signed FF FF as 14", "\xFF\xFF", 0, 3, 0, 14, 0, packed(-1)},
-      {"unsigned FF FF as text", "\xFF\xFF", 0, 4, 0, 9, 5, "65535"},
-      {"unsigned FF FF as 14", "\xFF\xFF", 0, 4, 0, 14, 0, packed(65535)},
-      {"70000 as 4 keeps the low 16 bits", le32(70000), 0, 6, 0, 4, 0, le16(4464)},
-      {"70000 as text", le32(70000), 0, 6, 0, 9, 6, "70000 "},
-      {"most negative as text", le32(0x80000000U), 0, 6, 0, 9, 11, "-2147483648"},
-      {"most negative as 14", le32(0x80000000U), 0, 6, 0, 14, 0, packed(INT32_MIN)},
-      {"most negative as minutes 27", le32(0x80000000U), 0, 6, 0, 27, 5, "-3579"},
-      {"most negative as minutes 26", le32(0x80000000U), 0, 6, 0, 26, 4, "-357"},
-      {"negative minutes", le32(static_cast<std::uint32_t>(-61)), 0, 6, 0, 27, 5, "-1:-1"},
-      {"a day number as 24", le16(36524), 0, 4, 0, 24, 6, "123199"},
-      {"a day number as 25", le16(36524), 0, 4, 0, 25, 8, "12-31-99"},
-      {"only the low 16 bits are a day number", le32(65537), 0, 6, 0, 25, 8, "01-01-00"},
-      {"-1 is day number 65535", le32(0xFFFFFFFFU), 0, 6, 0, 24, 6, "060579"},
-      {"a date cut to a narrow field", le16(36524), 0, 4, 0, 25, 6, "12-31-"},
-      {"a date padded in a wide field", le16(36524), 0, 4, 0, 24, 8, "123199  "},
-      {"text type with width 0 writes nothing", "\x07", 0, 2, 0, 9, 0, ""},
+      {"byte 200 as text", "\xC8", 0, FIELD_BYTE, 0, FIELD_BLANK_PADDED, 5, "200  "},
+      {"byte 200 as 2", "\xC8", 0, FIELD_BYTE, 0, FIELD_BYTE, 0, "\xC8"},
+      {"byte 200 as 4", "\xC8", 0, FIELD_BYTE, 0, FIELD_WORD, 0, "\xC8\0"s},
+      {"byte 200 as 14", "\xC8", 0, FIELD_BYTE, 0, FIELD_MBF_DOUBLE, 0, packed(200)},
+      {"signed FF FF as text", "\xFF\xFF", 0, FIELD_INT16, 0, FIELD_BLANK_PADDED, 5, "-1   "},
+      {"signed FF FF as 4", "\xFF\xFF", 0, FIELD_INT16, 0, FIELD_WORD, 0, "\xFF\xFF"},
+      {"signed FF FF as 2", "\xFF\xFF", 0, FIELD_INT16, 0, FIELD_BYTE, 0, "\xFF"},
+      {"signed FF FF as 14", "\xFF\xFF", 0, FIELD_INT16, 0, FIELD_MBF_DOUBLE, 0, packed(-1)},
+      {"unsigned FF FF as text", "\xFF\xFF", 0, FIELD_WORD, 0, FIELD_BLANK_PADDED, 5, "65535"},
+      {"unsigned FF FF as 14", "\xFF\xFF", 0, FIELD_WORD, 0, FIELD_MBF_DOUBLE, 0, packed(65535)},
+      {"70000 as 4 keeps the low 16 bits", le32(70000), 0, FIELD_INT32, 0, FIELD_WORD, 0,
+       le16(4464)},
+      {"70000 as text", le32(70000), 0, FIELD_INT32, 0, FIELD_BLANK_PADDED, 6, "70000 "},
+      {"most negative as text", le32(0x80000000U), 0, FIELD_INT32, 0, FIELD_BLANK_PADDED, 11,
+       "-2147483648"},
+      {"most negative as 14", le32(0x80000000U), 0, FIELD_INT32, 0, FIELD_MBF_DOUBLE, 0,
+       packed(INT32_MIN)},
+      {"most negative as minutes 27", le32(0x80000000U), 0, FIELD_INT32, 0, FIELD_TIME_TEXT, 5,
+       "-3579"},
+      {"most negative as minutes 26", le32(0x80000000U), 0, FIELD_INT32, 0, FIELD_TIME_HHMM, 4,
+       "-357"},
+      {"negative minutes", le32(static_cast<std::uint32_t>(-61)), 0, FIELD_INT32, 0,
+       FIELD_TIME_TEXT, 5, "-1:-1"},
+      {"a day number as 24", le16(36524), 0, FIELD_WORD, 0, FIELD_DATE_MMDDYY, 6, "123199"},
+      {"a day number as 25", le16(36524), 0, FIELD_WORD, 0, FIELD_DATE_TEXT, 8, "12-31-99"},
+      {"only the low 16 bits are a day number", le32(65537), 0, FIELD_INT32, 0, FIELD_DATE_TEXT, 8,
+       "01-01-00"},
+      {"-1 is day number 65535", le32(0xFFFFFFFFU), 0, FIELD_INT32, 0, FIELD_DATE_MMDDYY, 6,
+       "060579"},
+      {"a date cut to a narrow field", le16(36524), 0, FIELD_WORD, 0, FIELD_DATE_TEXT, 6, "12-31-"},
+      {"a date padded in a wide field", le16(36524), 0, FIELD_WORD, 0, FIELD_DATE_MMDDYY, 8,
+       "123199  "},
+      {"text type with width 0 writes nothing", "\x07", 0, FIELD_BYTE, 0, FIELD_BLANK_PADDED, 0,
+       ""},
   });
 }
 
 TEST(ConvertField, ScaleFlagMultipliesNumbersButNotTheText) {
   expect_writes({
-      {"3 as 4", le16(3), 0, 4, 1, 4, 0, le16(3072)},
-      {"3 as 14", le16(3), 0, 4, 1, 14, 0, packed(3072)},
-      {"3 as text stays 3", le16(3), 0, 4, 1, 9, 3, "3  "},
-      {"only bit 0 counts", le16(3), 0, 4, 0xFE, 4, 0, le16(3)},
-      {"2^21 wraps to the most negative", le32(1U << 21), 0, 6, 1, 4, 0, le16(0)},
-      {"2^21 real is 2^31, low 32 bits", le32(1U << 21), 0, 6, 1, 14, 0, packed(INT32_MIN)},
-      {"12.75 as 14 scales the real", "12.75", 5, 9, 1, 14, 0, packed(13056)},
-      {"12.75 as 4 scales the integer 12", "12.75", 5, 9, 1, 4, 0, le16(12288)},
-      {"12.75 as text", "12.75", 5, 9, 1, 9, 6, "12.75 "},
+      {"3 as 4", le16(3), 0, FIELD_WORD, 1, FIELD_WORD, 0, le16(3072)},
+      {"3 as 14", le16(3), 0, FIELD_WORD, 1, FIELD_MBF_DOUBLE, 0, packed(3072)},
+      {"3 as text stays 3", le16(3), 0, FIELD_WORD, 1, FIELD_BLANK_PADDED, 3, "3  "},
+      {"only bit 0 counts", le16(3), 0, FIELD_WORD, 0xFE, FIELD_WORD, 0, le16(3)},
+      {"2^21 wraps to the most negative", le32(1U << 21), 0, FIELD_INT32, 1, FIELD_WORD, 0,
+       le16(0)},
+      {"2^21 real is 2^31, low 32 bits", le32(1U << 21), 0, FIELD_INT32, 1, FIELD_MBF_DOUBLE, 0,
+       packed(INT32_MIN)},
+      {"12.75 as 14 scales the real", "12.75", 5, FIELD_BLANK_PADDED, 1, FIELD_MBF_DOUBLE, 0,
+       packed(13056)},
+      {"12.75 as 4 scales the integer 12", "12.75", 5, FIELD_BLANK_PADDED, 1, FIELD_WORD, 0,
+       le16(12288)},
+      {"12.75 as text", "12.75", 5, FIELD_BLANK_PADDED, 1, FIELD_BLANK_PADDED, 6, "12.75 "},
   });
 }
 
 TEST(ConvertField, TextSources) {
   expect_writes({
-      {"blank-padded number", "  42  ", 6, 9, 0, 4, 0, le16(42)},
-      {"leading blanks stay in the text", "  42  ", 6, 9, 0, 9, 6, "  42  "},
-      {"no number", "abc", 3, 9, 0, 4, 0, le16(0)},
-      {"no number as a real", "abc", 3, 9, 0, 14, 0, packed(0)},
+      {"blank-padded number", "  42  ", 6, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(42)},
+      {"leading blanks stay in the text", "  42  ", 6, FIELD_BLANK_PADDED, 0, FIELD_BLANK_PADDED, 6,
+       "  42  "},
+      {"no number", "abc", 3, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(0)},
+      {"no number as a real", "abc", 3, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0, packed(0)},
       {"length-prefixed",
        "\x03"
        "123",
-       10, 8, 0, 2, 0, "\x7B"},
+       10, FIELD_LENGTH_PREFIXED, 0, FIELD_BYTE, 0, "\x7B"},
       {"size cuts a length byte",
        "\x05"
        "98765",
-       2, 8, 0, 4, 0, le16(98)},
-      {"size cuts a padded field", "123456", 3, 9, 0, 9, 6, "123   "},
+       2, FIELD_LENGTH_PREFIXED, 0, FIELD_WORD, 0, le16(98)},
+      {"size cuts a padded field", "123456", 3, FIELD_BLANK_PADDED, 0, FIELD_BLANK_PADDED, 6,
+       "123   "},
       {"a zero byte ends the number",
        "12\0"
        "34"s,
-       5, 9, 0, 4, 0, le16(12)},
-      {"integer stops at the exponent", "1e3", 3, 9, 0, 4, 0, le16(1)},
-      {"real reads the exponent", "1e3", 3, 9, 0, 14, 0, packed(1000)},
-      {"real truncates toward zero", "-3.99", 5, 9, 0, 14, 0, packed(-3)},
-      {"negative integer as 4", "-3.99", 5, 9, 0, 4, 0, le16(0xFFFD)},
-      {"no hexadecimal reals", "0x10", 4, 9, 0, 14, 0, packed(0)},
-      {"no infinity", "inf", 3, 9, 0, 14, 0, packed(0)},
-      {"overflowing real", "1e5000", 6, 9, 0, 14, 0, packed(0)},
-      {"real beyond 64 bits", "99999999999999999999", 20, 9, 0, 14, 0, packed(0)},
-      {"real keeps low 32 bits", "4294967301", 10, 9, 0, 14, 0, packed(5)},
-      {"integer wraps in 32 bits", "4294967301", 10, 9, 0, 4, 0, le16(5)},
-      {"text cut to the field", "ABCDEFGH", 8, 9, 0, 9, 5, "ABCDE"},
+       5, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(12)},
+      {"integer stops at the exponent", "1e3", 3, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(1)},
+      {"real reads the exponent", "1e3", 3, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0,
+       packed(1000)},
+      {"real truncates toward zero", "-3.99", 5, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0,
+       packed(-3)},
+      {"negative integer as 4", "-3.99", 5, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(0xFFFD)},
+      {"no hexadecimal reals", "0x10", 4, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0, packed(0)},
+      {"no infinity", "inf", 3, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0, packed(0)},
+      {"overflowing real", "1e5000", 6, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0, packed(0)},
+      {"real beyond 64 bits", "99999999999999999999", 20, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE,
+       0, packed(0)},
+      {"real keeps low 32 bits", "4294967301", 10, FIELD_BLANK_PADDED, 0, FIELD_MBF_DOUBLE, 0,
+       packed(5)},
+      {"integer wraps in 32 bits", "4294967301", 10, FIELD_BLANK_PADDED, 0, FIELD_WORD, 0, le16(5)},
+      {"text cut to the field", "ABCDEFGH", 8, FIELD_BLANK_PADDED, 0, FIELD_BLANK_PADDED, 5,
+       "ABCDE"},
   });
 }
 
 TEST(ConvertField, PackedRealSources) {
   expect_writes({
-      {"1234567 as text", packed(1234567), 0, 14, 0, 9, 12, "1.23457e+06 "},
-      {"1234567 as 4", packed(1234567), 0, 14, 0, 4, 0, le16(54919)},
-      {"1234567 as 14", packed(1234567), 0, 14, 0, 14, 0, packed(1234567)},
-      {"2.5 as 4", "\0\0\0\0\0\0\x20\x82"s, 0, 14, 0, 4, 0, le16(2)},
-      {"-2.5 as text", "\0\0\0\0\0\0\xA0\x82"s, 0, 14, 0, 9, 3, "-2 "},
-      {"saturated as text", "\0\0\0\0\0\0\0\xFF"s, 0, 14, 0, 9, 12, "2.14748e+09 "},
-      {"999999 without exponent", packed(999999), 0, 14, 0, 9, 7, "999999 "},
-      {"1000000 with exponent", packed(1000000), 0, 14, 0, 9, 6, "1e+06 "},
-      {"scaled", packed(-5), 0, 14, 1, 14, 0, packed(-5120)},
+      {"1234567 as text", packed(1234567), 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 12,
+       "1.23457e+06 "},
+      {"1234567 as 4", packed(1234567), 0, FIELD_MBF_DOUBLE, 0, FIELD_WORD, 0, le16(54919)},
+      {"1234567 as 14", packed(1234567), 0, FIELD_MBF_DOUBLE, 0, FIELD_MBF_DOUBLE, 0,
+       packed(1234567)},
+      {"2.5 as 4", "\0\0\0\0\0\0\x20\x82"s, 0, FIELD_MBF_DOUBLE, 0, FIELD_WORD, 0, le16(2)},
+      {"-2.5 as text", "\0\0\0\0\0\0\xA0\x82"s, 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 3,
+       "-2 "},
+      {"saturated as text", "\0\0\0\0\0\0\0\xFF"s, 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 12,
+       "2.14748e+09 "},
+      {"999999 without exponent", packed(999999), 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 7,
+       "999999 "},
+      {"1000000 with exponent", packed(1000000), 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 6,
+       "1e+06 "},
+      {"scaled", packed(-5), 0, FIELD_MBF_DOUBLE, 1, FIELD_MBF_DOUBLE, 0, packed(-5120)},
   });
 }
 
 TEST(ConvertField, TimeSources) {
   expect_writes({
-      {"23:59 as 26", "23:59", 0, 27, 0, 26, 4, "2359"},
-      {"23:59 as 27", "23:59", 0, 27, 0, 27, 5, "23:59"},
-      {"23:59 as minutes", "23:59", 0, 27, 0, 4, 0, le16(1439)},
-      {"99:99 as minutes", "99:99", 0, 27, 0, 4, 0, le16(6039)},
-      {"99:99 as 27 is cut", "99:99", 0, 27, 0, 27, 5, "100:3"},
-      {"99:99 as 26 is cut", "99:99", 0, 27, 0, 26, 4, "1003"},
-      {"third character not tested", "07.45", 0, 27, 0, 4, 0, le16(465)},
-      {"a digit there continues the hours", "0100 ", 0, 27, 0, 4, 0, le16(6000)},
-      {"single digits get a zero", "7:5  ", 0, 27, 0, 27, 5, "07:00"},
-      {"16 bits, sign-extended", "99999", 0, 27, 0, 14, 0, packed(-29273)},
-      {"the text is that of the 16-bit value", "99999", 0, 27, 0, 9, 8, "-487:-53"},
-      {"16 bits, sign-extended, as 27", "99999", 0, 27, 0, 27, 5, "-487:"},
-      {"negative parts", "-1:-1", 0, 27, 0, 27, 5, "-1:-1"},
-      {"time as text", "23:59", 0, 27, 0, 9, 6, "23:59 "},
+      {"23:59 as 26", "23:59", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_HHMM, 4, "2359"},
+      {"23:59 as 27", "23:59", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_TEXT, 5, "23:59"},
+      {"23:59 as minutes", "23:59", 0, FIELD_TIME_TEXT, 0, FIELD_WORD, 0, le16(1439)},
+      {"99:99 as minutes", "99:99", 0, FIELD_TIME_TEXT, 0, FIELD_WORD, 0, le16(6039)},
+      {"99:99 as 27 is cut", "99:99", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_TEXT, 5, "100:3"},
+      {"99:99 as 26 is cut", "99:99", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_HHMM, 4, "1003"},
+      {"third character not tested", "07.45", 0, FIELD_TIME_TEXT, 0, FIELD_WORD, 0, le16(465)},
+      {"a digit there continues the hours", "0100 ", 0, FIELD_TIME_TEXT, 0, FIELD_WORD, 0,
+       le16(6000)},
+      {"single digits get a zero", "7:5  ", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_TEXT, 5, "07:00"},
+      {"16 bits, sign-extended", "99999", 0, FIELD_TIME_TEXT, 0, FIELD_MBF_DOUBLE, 0,
+       packed(-29273)},
+      {"the text is that of the 16-bit value", "99999", 0, FIELD_TIME_TEXT, 0, FIELD_BLANK_PADDED,
+       8, "-487:-53"},
+      {"16 bits, sign-extended, as 27", "99999", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_TEXT, 5,
+       "-487:"},
+      {"negative parts", "-1:-1", 0, FIELD_TIME_TEXT, 0, FIELD_TIME_TEXT, 5, "-1:-1"},
+      {"time as text", "23:59", 0, FIELD_TIME_TEXT, 0, FIELD_BLANK_PADDED, 6, "23:59 "},
   });
 }
 
 TEST(ConvertField, DateSources) {
   expect_writes({
-      {"DOS date as text", "\x99\x1F", 0, 28, 0, 9, 8, "12-25-95"},
-      {"DOS date as 24", "\x99\x1F", 0, 28, 0, 24, 6, "122595"},
-      {"DOS date as day number", "\x99\x1F", 0, 28, 0, 4, 0, le16(35057)},
-      {"high-byte-first DOS date as 24", "\x1F\x99", 0, 29, 0, 24, 6, "122595"},
-      {"high-byte-first DOS date as 4", "\x1F\x99", 0, 29, 0, 4, 0, le16(35057)},
-      {"empty DOS date as 25", "\0\0"s, 0, 28, 0, 25, 8, "00-00-00"},
-      {"empty DOS date as 4", "\0\0"s, 0, 28, 0, 4, 0, le16(0)},
-      {"DOS year 2079 reads as 1979", le16(99 << 9 | 1 << 5 | 1), 0, 28, 0, 25, 8, "01-01-79"},
-      {"DOS year 2079 day number", le16(99 << 9 | 1 << 5 | 1), 0, 28, 0, 4, 0, le16(28855)},
-      {"DOS month 13 is no date", le16(13 << 5 | 1), 0, 28, 0, 25, 8, "00-00-00"},
-      {"DOS day 0 is no date", le16(1 << 5), 0, 29, 0, 4, 0, le16(0)},
-      {"date text as day number", "12-25-95\0"s, 0, 25, 0, 4, 0, le16(35057)},
-      {"date text normalised", "3/1/96\0"s, 0, 25, 0, 25, 8, "03-01-96"},
-      {"date text as 24", "12-25-95\0"s, 0, 25, 0, 24, 6, "122595"},
-      {"date text ignores SIZE", "12-25-95\0"s, 2, 25, 0, 9, 8, "12-25-95"},
-      {"digits behind go into the year", "12-25-1995ZZ\0"s, 8, 25, 0, 24, 6, "122595"},
-      {"a leading blank is no date", " 12-25-95\0"s, 0, 25, 0, 25, 8, "00-00-00"},
-      {"scaled day number", "01-02-1900\0"s, 0, 25, 1, 4, 0, le16(2048)},
+      {"DOS date as text", "\x99\x1F", 0, FIELD_DOS_DATE, 0, FIELD_BLANK_PADDED, 8, "12-25-95"},
+      {"DOS date as 24", "\x99\x1F", 0, FIELD_DOS_DATE, 0, FIELD_DATE_MMDDYY, 6, "122595"},
+      {"DOS date as day number", "\x99\x1F", 0, FIELD_DOS_DATE, 0, FIELD_WORD, 0, le16(35057)},
+      {"high-byte-first DOS date as 24", "\x1F\x99", 0, FIELD_DOS_DATE_HIGH, 0, FIELD_DATE_MMDDYY,
+       6, "122595"},
+      {"high-byte-first DOS date as 4", "\x1F\x99", 0, FIELD_DOS_DATE_HIGH, 0, FIELD_WORD, 0,
+       le16(35057)},
+      {"empty DOS date as 25", "\0\0"s, 0, FIELD_DOS_DATE, 0, FIELD_DATE_TEXT, 8, "00-00-00"},
+      {"empty DOS date as 4", "\0\0"s, 0, FIELD_DOS_DATE, 0, FIELD_WORD, 0, le16(0)},
+      {"DOS year 2079 reads as 1979", le16(99 << 9 | 1 << 5 | 1), 0, FIELD_DOS_DATE, 0,
+       FIELD_DATE_TEXT, 8, "01-01-79"},
+      {"DOS year 2079 day number", le16(99 << 9 | 1 << 5 | 1), 0, FIELD_DOS_DATE, 0, FIELD_WORD, 0,
+       le16(28855)},
+      {"DOS month 13 is no date", le16(13 << 5 | 1), 0, FIELD_DOS_DATE, 0, FIELD_DATE_TEXT, 8,
+       "00-00-00"},
+      {"DOS day 0 is no date", le16(1 << 5), 0, FIELD_DOS_DATE_HIGH, 0, FIELD_WORD, 0, le16(0)},
+      {"date text as day number", "12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_WORD, 0, le16(35057)},
+      {"date text normalised", "3/1/96\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8, "03-01-96"},
+      {"date text as 24", "12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_MMDDYY, 6, "122595"},
+      {"date text ignores SIZE", "12-25-95\0"s, 2, FIELD_DATE_TEXT, 0, FIELD_BLANK_PADDED, 8,
+       "12-25-95"},
+      {"digits behind go into the year", "12-25-1995ZZ\0"s, 8, FIELD_DATE_TEXT, 0,
+       FIELD_DATE_MMDDYY, 6, "122595"},
+      {"a leading blank is no date", " 12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8,
+       "00-00-00"},
+      {"scaled day number", "01-02-1900\0"s, 0, FIELD_DATE_TEXT, 1, FIELD_WORD, 0, le16(2048)},
   });
 }
 
 TEST(ConvertField, DosDateTypesAreAcceptedAndWriteNothing) {
   expect_writes({
-      {"type 28", "\x05", 0, 2, 0, 28, 8, ""},
-      {"type 29", "\x05", 0, 2, 1, 29, 8, ""},
+      {"type 28", "\x05", 0, FIELD_BYTE, 0, FIELD_DOS_DATE, 8, ""},
+      {"type 29", "\x05", 0, FIELD_BYTE, 1, FIELD_DOS_DATE_HIGH, 8, ""},
   });
 }
 
@@ -245,7 +284,7 @@ TEST(ConvertField, KindZeroTouchesNothingAndLooksAtNoType) {
   testing::internal::CaptureStdout();
   for (std::uint16_t type : {0, 3, 9, 14, 65535}) {
     // Neither side may be touched, so neither needs to exist.
-    EXPECT_EQ(convert_field(nullptr, 25, type, nullptr, 25, 0, 1), 0) << type;
+    EXPECT_EQ(convert_field(nullptr, 25, type, nullptr, 25, FIELD_NONE, 1), 0) << type;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -258,7 +297,8 @@ TEST(ConvertField, InvalidKindEndsTheLineAndReportsItsSigned16BitCode) {
     // The source is not read for an unknown kind.
     std::string dest(DEST_ROOM, static_cast<char>(UNTOUCHED));
     testing::internal::CaptureStdout();
-    const std::int16_t result = convert_field(dest.data(), 5, 9, nullptr, 5, kind, 0);
+    const std::int16_t result =
+        convert_field(dest.data(), 5, FIELD_BLANK_PADDED, nullptr, 5, kind, 0);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, -1) << kind;
     EXPECT_EQ(console, "\nNeed new source      type (" +
@@ -266,8 +306,10 @@ TEST(ConvertField, InvalidKindEndsTheLineAndReportsItsSigned16BitCode) {
         << kind;
     EXPECT_EQ(dest, std::string(DEST_ROOM, static_cast<char>(UNTOUCHED))) << kind;
   }
-  EXPECT_EQ(convert("", 0, 65535, 0, 9, 5).console, "\nNeed new source      type (-1)");
-  EXPECT_EQ(convert("", 0, 7, 0, 9, 5).console, "\nNeed new source      type (7)");
+  EXPECT_EQ(convert("", 0, 65535, 0, FIELD_BLANK_PADDED, 5).console,
+            "\nNeed new source      type (-1)");
+  EXPECT_EQ(convert("", 0, FIELD_NUL_TERMINATED, 0, FIELD_BLANK_PADDED, 5).console,
+            "\nNeed new source      type (7)");
 }
 
 TEST(ConvertField, InvalidTypeIsReportedAfterTheSourceStepAndWritesNothing) {
@@ -276,7 +318,8 @@ TEST(ConvertField, InvalidTypeIsReportedAfterTheSourceStepAndWritesNothing) {
     if (t != 14) invalid.push_back(t);
   }
   for (std::uint16_t type : invalid) {
-    for (std::uint16_t kind : {2, 9, 14, 25, 27, 30}) {
+    for (std::uint16_t kind : {FIELD_BYTE, FIELD_BLANK_PADDED, FIELD_MBF_DOUBLE, FIELD_DATE_TEXT,
+                               FIELD_TIME_TEXT, FIELD_ZERO_30}) {
       const Outcome o = convert(std::string(16, '1') + '\0', 16, kind, 1, type, 5);
       EXPECT_EQ(o.result, -1) << kind << " into " << type;
       EXPECT_EQ(o.console, "\nNeed new destination type (" +
@@ -286,8 +329,10 @@ TEST(ConvertField, InvalidTypeIsReportedAfterTheSourceStepAndWritesNothing) {
           << kind << " into " << type;
     }
   }
-  EXPECT_EQ(convert("\x05", 0, 2, 0, 3, 5).console, "\nNeed new destination type (3)");
-  EXPECT_EQ(convert("\x05", 0, 2, 0, 65535, 5).console, "\nNeed new destination type (-1)");
+  EXPECT_EQ(convert("\x05", 0, FIELD_BYTE, 0, FIELD_INT16, 5).console,
+            "\nNeed new destination type (3)");
+  EXPECT_EQ(convert("\x05", 0, FIELD_BYTE, 0, 65535, 5).console,
+            "\nNeed new destination type (-1)");
 }
 
 // The hand-made formatters must give exactly what printf gives for the same
@@ -308,18 +353,24 @@ TEST(ConvertField, TextsAreThoseOfTheStandardFormats) {
   char expected[64];
   for (std::int32_t v : values) {
     std::snprintf(expected, sizeof expected, "%-20ld", static_cast<long>(v));
-    ASSERT_EQ(convert_quietly(le32(static_cast<std::uint32_t>(v)), 0, 6, 0, 9, 20).substr(0, 20),
+    ASSERT_EQ(convert_quietly(le32(static_cast<std::uint32_t>(v)), 0, FIELD_INT32, 0,
+                              FIELD_BLANK_PADDED, 20)
+                  .substr(0, 20),
               expected);
 
     std::snprintf(expected, sizeof expected, "%-20Lg", static_cast<long double>(v));
-    ASSERT_EQ(convert_quietly(packed(v), 0, 14, 0, 9, 20).substr(0, 20), expected);
+    ASSERT_EQ(
+        convert_quietly(packed(v), 0, FIELD_MBF_DOUBLE, 0, FIELD_BLANK_PADDED, 20).substr(0, 20),
+        expected);
 
     std::snprintf(expected, sizeof expected, "%02ld:%02ld", static_cast<long>(v / 60),
                   static_cast<long>(v % 60));
     std::string time = std::string(expected).substr(0, 5);
     time += blanks(8 - time.size());
-    ASSERT_EQ(convert_quietly(le32(static_cast<std::uint32_t>(v)), 0, 6, 0, 27, 8).substr(0, 8),
-              time)
+    ASSERT_EQ(
+        convert_quietly(le32(static_cast<std::uint32_t>(v)), 0, FIELD_INT32, 0, FIELD_TIME_TEXT, 8)
+            .substr(0, 8),
+        time)
         << v;
   }
 }
