@@ -657,8 +657,8 @@ int main(int argc, char** argv) {
                        unlisted_names);
     }
     if (profiles.others() != 0) {
-      report += format("  %7" PRIu64 "         further names, more than %zu: not looked up\n",
-                       profiles.others(), ProfileCounts::kRoom);
+      report += format("  %7" PRIu64 "         further names, more than %u: not looked up\n",
+                       profiles.others(), static_cast<unsigned>(ProfileCounts::kRoom));
     }
     if (found.empty() && profiles.others() == 0) report += "        0         (no users)\n";
     if (lacking != 0) {
