@@ -8,6 +8,7 @@
 
 #include "convert/ascii.h"
 #include "convert/decimal.h"
+#include "describe/description_lines.h"
 #include "dosclass/file_object.h"
 #include "driver/source_record.h"
 #include "userrec/user_record.h"
@@ -72,27 +73,42 @@ char* trim_trailing(char* text, char c) {
   return text;
 }
 
-std::int16_t load_security_definitions(const char* name) {
+std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
   BufferedFile file(nullptr);
   file.setName(name);
   file.closeIfOpen();
-  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return -1;
+  LoadFailure unused;
+  LoadFailure& failure = why != nullptr ? *why : unused;
+  failure = LoadFailure{};
+  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) {
+    failure.kind = LoadFailure::Kind::Open;
+    return -1;
+  }
 
+  DescriptionLines lines(file, kLineRoom);
   char line[kLineRoom];
-  if (file.readLine(line, kLineRoom) != 0 || !equal_folded(line, kHeader)) return -1;
-  std::int16_t result;
-  while ((result = file.readLine(line, kLineRoom)) == 0) {
+  if (!lines.next(line) || !equal_folded(line, kHeader)) {
+    failure = lines.failure().kind != LoadFailure::Kind::None
+                  ? lines.failure()
+                  : LoadFailure{LoadFailure::Kind::Header, 1, 0};
+    return -1;
+  }
+  while (lines.next(line)) {
     if (line[0] == ';') continue;
     // A table that silently dropped definitions would give users the wrong level.
-    if (security_table.next >= SECURITY_ENTRY_COUNT) return -1;
+    if (security_table.next >= SECURITY_ENTRY_COUNT) {
+      failure = LoadFailure{LoadFailure::Kind::TooManyEntries, lines.number(), 0};
+      return -1;
+    }
     char* entry = security_table.entries[security_table.next++];
     std::memset(entry, 0, SECURITY_ENTRY_SIZE);
     for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
       entry[i] = ascii_upper(line[i]);
   }
-  // A read error ends the lines as well: a table cut short by one would give
-  // users the wrong level.
-  if (result == -1 && (file.stream().flags & FileBuffer::FLAG_EOF) == 0) return -1;
+  if (lines.failure().kind != LoadFailure::Kind::None) {
+    failure = lines.failure();
+    return -1;
+  }
   return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "describe/description_lines.h"
+
 inline constexpr int SECURITY_ENTRY_COUNT = 255;
 inline constexpr int SECURITY_ENTRY_SIZE = 40;
 
@@ -16,8 +18,9 @@ struct SecurityTable {
 extern SecurityTable security_table;
 
 // Reads the definition file `name` into `security_table`. 0 when the file
-// opened, its header line matched and every line found room, -1 otherwise.
-std::int16_t load_security_definitions(const char* name);
+// opened, its header line matched and every line was read and found room;
+// -1 otherwise, with `why` (when given) telling what failed.
+std::int16_t load_security_definitions(const char* name, LoadFailure* why = nullptr);
 
 // Sets `securityLevel` of the destination user record from the security name
 // at offset 145 of the current record body. Always 0.

@@ -4,6 +4,7 @@
 
 #include "convert/ascii.h"
 #include "convert/decimal.h"
+#include "describe/description_lines.h"
 #include "dosclass/file_object.h"
 
 LayoutNumbers layout_numbers;
@@ -13,10 +14,6 @@ namespace {
 
 constexpr char kHeader[] = "Tarnvale Source Description File";
 constexpr std::uint16_t kLineRoom = 257;
-
-bool reached_end(const BufferedFile& file) {
-  return (file.stream().flags & FileBuffer::FLAG_EOF) != 0;
-}
 
 bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -75,7 +72,7 @@ void apply_setting(char* line) {
 
 }  // namespace
 
-std::int16_t load_source_description(const char* name) {
+std::int16_t load_source_description(const char* name, LoadFailure* why) {
   layout_numbers = LayoutNumbers{};
   for (SourceField& slot : source_fields)
     slot = SourceField{};
@@ -83,15 +80,29 @@ std::int16_t load_source_description(const char* name) {
   BufferedFile file(nullptr);
   file.setName(name);
   file.closeIfOpen();
-  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return -1;
+  LoadFailure unused;
+  LoadFailure& failure = why != nullptr ? *why : unused;
+  failure = LoadFailure{};
+  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) {
+    failure.kind = LoadFailure::Kind::Open;
+    return -1;
+  }
 
+  DescriptionLines lines(file, kLineRoom);
   char line[kLineRoom];
-  if (file.readLine(line, kLineRoom) != 0 || std::strcmp(line, kHeader) != 0) return -1;
-  std::int16_t result;
-  while ((result = file.readLine(line, kLineRoom)) == 0)
+  bool header = lines.next(line) && std::strcmp(line, kHeader) == 0;
+  while (header && lines.next(line))
     apply_setting(line);
-  // A read error ends the lines as well: a description cut short by one
-  // would lay the source out wrongly.
-  if (result == -1 && !reached_end(file)) return -1;
-  return 0;
+  if (lines.failure().kind != LoadFailure::Kind::None) {
+    failure = lines.failure();
+  } else if (!header) {
+    failure = LoadFailure{LoadFailure::Kind::Header, 1, 0};
+  } else {
+    return 0;
+  }
+  // A description read only in part is none: the tables go back to zero.
+  layout_numbers = LayoutNumbers{};
+  for (SourceField& slot : source_fields)
+    slot = SourceField{};
+  return -1;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "describe/description_lines.h"
+
 // The five byte counts that walk the source users file.
 struct LayoutNumbers {
   std::uint16_t FHDR;   // file header, before the first record
@@ -26,6 +28,7 @@ extern LayoutNumbers layout_numbers;
 extern SourceField source_fields[SOURCE_FIELD_COUNT];
 
 // Reads the description file `name` into `layout_numbers` and `source_fields`
-// (both zeroed first). 0 when the file opened and its header line matched,
-// -1 otherwise.
-std::int16_t load_source_description(const char* name);
+// (both zeroed first). 0 when the file opened, its header line matched and
+// every line was read; -1 otherwise, with both tables zero and `why` (when
+// given) telling what failed.
+std::int16_t load_source_description(const char* name, LoadFailure* why = nullptr);

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace console {
 
-void write(const char* text) { write(text, std::strlen(text)); }
+void write(const char* text) {
+  write(text, std::strlen(text));
+}
 
 void write(const char* bytes, std::size_t count) {
   if (count != 0) std::fwrite(bytes, 1, count, stdout);
@@ -16,6 +19,16 @@ void end_line() {
   std::fflush(stdout);
 }
 
-void flush() { std::fflush(stdout); }
+void flush() {
+  std::fflush(stdout);
+}
+
+void diagnostic(std::string_view text) {
+  std::string line = "tarnvale: ";
+  line.append(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace console

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace console {
 
@@ -10,5 +11,9 @@ void write(const char* bytes, std::size_t count);
 // Ends the line: a line end, then the stream is flushed.
 void end_line();
 void flush();
+
+// One line on standard error, "tarnvale: " first: why something failed, a
+// warning, what a run did. Standard output is left exactly as it is.
+void diagnostic(std::string_view text);
 
 }  // namespace console

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dos {
 
@@ -44,28 +45,39 @@ inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 
+// What the environment holds for a name.
+enum class EnvironmentValue : std::uint8_t {
+  Unset,
+  Set,         // the value, in code page 437
+  Unmappable,  // set, but holding a character that code page 437 lacks
+};
+
 // The services, one member per INT 21h function the program uses (and the two
 // machine facts it reads). Handles are DOS handles (0 to 19).
 class Services {
  public:
   virtual ~Services() = default;
 
-  virtual Reply create(const char* path, std::uint16_t attributes) = 0;       // 3Ch
-  virtual Reply open(const char* path, std::uint8_t mode) = 0;                // 3Dh
-  virtual Reply close(std::int16_t handle) = 0;                               // 3Eh
+  virtual Reply create(const char* path, std::uint16_t attributes) = 0;                   // 3Ch
+  virtual Reply open(const char* path, std::uint8_t mode) = 0;                            // 3Dh
+  virtual Reply close(std::int16_t handle) = 0;                                           // 3Eh
   virtual Reply read(std::int16_t handle, void* buffer, std::uint16_t count) = 0;         // 3Fh
   virtual Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) = 0;  // 40h
   virtual Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) = 0;  // 42h
-  virtual Reply duplicate(std::int16_t handle) = 0;                           // 45h
-  virtual void set_transfer_area(std::uint8_t* area) = 0;                     // 1Ah
-  virtual Reply find_first(const char* path, std::uint16_t attributes) = 0;   // 4Eh
-  virtual ExtendedError extended_error() = 0;                                 // 59h
+  virtual Reply duplicate(std::int16_t handle) = 0;                                       // 45h
+  virtual void set_transfer_area(std::uint8_t* area) = 0;                                 // 1Ah
+  virtual Reply find_first(const char* path, std::uint16_t attributes) = 0;               // 4Eh
+  virtual ExtendedError extended_error() = 0;                                             // 59h
   virtual Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
-                     bool unlock) = 0;                                        // 5Ch
-  virtual Reply commit(std::int16_t handle) = 0;                              // 68h
-  virtual std::uint16_t version() = 0;  // 30h: major in the low byte, minor in the high byte
+                     bool unlock) = 0;            // 5Ch
+  virtual Reply commit(std::int16_t handle) = 0;  // 68h
+  virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
+  // The environment variable `name` as a DOS program reads its environment:
+  // bytes in the board's code page, 437. Unicode text from the host becomes
+  // code page 437; bytes that are no valid Unicode text are taken as they are.
+  virtual EnvironmentValue environment(const char* name, std::string& value) = 0;
 };
 
 // The services in force: the host's, unless a test has put others in place.

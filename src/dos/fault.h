@@ -106,6 +106,9 @@ class FaultInjector final : public Services {
   std::uint16_t version() override;
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override;
+  EnvironmentValue environment(const char* name, std::string& value) override {
+    return inner_.environment(name, value);
+  }
 
  private:
   struct Plan {

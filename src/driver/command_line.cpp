@@ -1,17 +1,29 @@
 #include "driver/command_line.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 
 #include "convert/ascii.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/console.h"
+#include "dos/dos.h"
 #include "dosclass/find.h"
+#include "dosclass/primitives.h"
 #include "driver/conversion_run.h"
 #include "driver/layout_check.h"
+#include "userrec/user_record.h"
 
 namespace {
+
+// Until the file layer describes its errors itself.
+std::string last_error_reason() {
+  return "DOS error " + std::to_string(last_error.code);
+}
+
+constexpr char kPasswordVariable[] = "TARNVALE_SYSOP_PASSWORD";
+constexpr std::size_t kPasswordWidth = sizeof UserRecord{}.password;
 
 void line(const char* text) {
   console::write(text);
@@ -29,16 +41,29 @@ bool exists(const char* path) {
   return find_first_match(path) != 0xFF;
 }
 
-// The sysop's password comes from the environment. It is a secret: nothing
-// here prints it. A setting whose first 12 characters are all blanks would
-// leave the sysop record without a password.
-const char* sysop_password() {
-  const char* value = std::getenv("TARNVALE_SYSOP_PASSWORD");
-  if (value == nullptr) return nullptr;
-  for (int i = 0; i < 12 && value[i] != '\0'; ++i) {
-    if (value[i] != ' ') return value;
+// The sysop's password comes from the environment, in the board's code
+// page. It is a secret: nothing here prints it. A setting whose first 12
+// characters are all blanks would leave the sysop record without a password.
+enum class Password : std::uint8_t { Usable, Unset, Unmappable };
+
+Password sysop_password(std::string& value) {
+  switch (dos::services().environment(kPasswordVariable, value)) {
+    case dos::EnvironmentValue::Unset:
+      return Password::Unset;
+    case dos::EnvironmentValue::Unmappable:
+      return Password::Unmappable;
+    case dos::EnvironmentValue::Set:
+      break;
   }
-  return nullptr;
+  for (std::size_t i = 0; i < kPasswordWidth && i < value.size(); ++i) {
+    if (value[i] != ' ') return Password::Usable;
+  }
+  return Password::Unset;
+}
+
+std::string long_line(const LoadFailure& why) {
+  return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
+         " characters";
 }
 
 // The line under a message that names what it is about.
@@ -47,6 +72,33 @@ void detail_line(const char* text) {
   console::write(text);
   console::write(")");
   console::end_line();
+}
+
+// The why of a failed description file load, for standard error.
+void report_load_failure(const char* file, const char* header, const LoadFailure& why) {
+  std::string text;
+  switch (why.kind) {
+    case LoadFailure::Kind::None:
+      return;
+    case LoadFailure::Kind::Open:
+      text = std::string("opening ") + file + ": " + last_error_reason();
+      break;
+    case LoadFailure::Kind::Header:
+      text = std::string("reading ") + file + ": line 1 is not \"" + header + "\"";
+      break;
+    case LoadFailure::Kind::Read:
+      text = std::string("reading ") + file + ": line " + std::to_string(why.line) + ": " +
+             last_error_reason();
+      break;
+    case LoadFailure::Kind::LongLine:
+      text = std::string("reading ") + file + ": " + long_line(why);
+      break;
+    case LoadFailure::Kind::TooManyEntries:
+      text = std::string("reading ") + file + ": line " + std::to_string(why.line) +
+             " is one definition more than the table holds";
+      break;
+  }
+  console::diagnostic(text);
 }
 
 void banner() {
@@ -79,26 +131,43 @@ int checks_and_conversion(int argc, char** argv) {
     detail_line(destination);
     return 1;
   }
-  if (load_source_description("WC40.DES") == -1) {
+  LoadFailure why;
+  if (load_source_description("WC40.DES", &why) == -1) {
     line("Error!  WC40.DES is missing or invalid format.");
+    if (why.kind == LoadFailure::Kind::LongLine) detail_line(long_line(why).c_str());
+    report_load_failure("WC40.DES", "Tarnvale Source Description File", why);
     return 1;
   }
   char reason[80];
   if (!check_source_layout(reason, sizeof reason)) {
     line("Error!  WC40.DES is missing or invalid format.");
     detail_line(reason);
+    console::diagnostic(std::string("checking WC40.DES: ") + reason);
     return 1;
   }
-  if (load_security_definitions("WCSEC.DES") == -1) {
+  if (load_security_definitions("WCSEC.DES", &why) == -1) {
     line("Error!  WCSEC.DES is missing or invalid format.");
+    if (why.kind == LoadFailure::Kind::LongLine) detail_line(long_line(why).c_str());
+    report_load_failure("WCSEC.DES", "Security Definition File", why);
     return 1;
   }
-  const char* password = sysop_password();
-  if (password == nullptr) {
-    line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
-    return 1;
+  std::string password;
+  switch (sysop_password(password)) {
+    case Password::Unset:
+      line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
+      return 1;
+    case Password::Unmappable:
+      line("Error!  TARNVALE_SYSOP_PASSWORD holds a character the board cannot store.");
+      return 1;
+    case Password::Usable:
+      break;
   }
-  if (convert_users_file(source, destination, password) != 0) {
+  if (password.size() > kPasswordWidth) {
+    console::diagnostic(
+        "TARNVALE_SYSOP_PASSWORD is longer than 12 characters; only its first 12 characters are "
+        "used");
+  }
+  if (convert_users_file(source, destination, password.c_str()) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
     detail_line(source);

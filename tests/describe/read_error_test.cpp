@@ -33,9 +33,11 @@ std::string file_of(const Reader& r, std::size_t size, const std::string& last) 
 
 TEST(DescriptionFiles, AReadErrorPartWayIsAFailure) {
   const Reader readers[] = {
-      {"WC40.DES", "Tarnvale Source Description File", "FIELD[3].POS=7", load_source_description,
+      {"WC40.DES", "Tarnvale Source Description File", "FIELD[3].POS=7",
+       [](const char* path) { return load_source_description(path); },
        [] { return layout_numbers.FFTR == 9; }},
-      {"WCSEC.DES", "Security Definition File", "; a comment", load_security_definitions,
+      {"WCSEC.DES", "Security Definition File", "; a comment",
+       [](const char* path) { return load_security_definitions(path); },
        [] { return std::string(security_table.entries[1]) == " 99 LAST"; }},
   };
   for (const Reader& r : readers) {

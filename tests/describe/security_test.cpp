@@ -86,13 +86,11 @@ TEST_F(Security, RefusesWhatItCannotHold) {
   EXPECT_EQ(load("Security Definition File", many), -1);
 }
 
-TEST_F(Security, LongLinesAreCutAndReadingStopsAtAnOverlongOne) {
-  ASSERT_EQ(load("Security Definition File",
-                 {" 50 " + std::string(60, 'A'), std::string(90, 'B'), " 60 LATER"}),
-            0);
-  EXPECT_EQ(security_table.next, 2);
+TEST_F(Security, StoredLinesAreCutTo39Characters) {
+  ASSERT_EQ(load("Security Definition File", {" 50 " + std::string(60, 'A'), " 60 LATER"}), 0);
+  EXPECT_EQ(security_table.next, 3);
   EXPECT_EQ(std::strlen(security_table.entries[1]), 39u);
-  EXPECT_EQ(level_of("LATER"), 10);
+  EXPECT_EQ(level_of("LATER"), 60);
 }
 
 TEST(TrimTrailing, RemovesOnlyTheTail) {

@@ -109,9 +109,11 @@ TEST_F(SourceDescription, FieldLinesFillOnlyTheirSlot) {
 TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
   const std::string body = "FHDR=5\r\n";
   const char* refused[] = {
-      "tarnvale source description file\r\n",       "Tarnvale Source Description File \r\n",
-      "Tarnvale Source Description File;x\r\n",     "Tarnvale Source Description File",
-      "Tarnvale Source Description File\nFHDR=5\n", "",
+      "tarnvale source description file\r\n",
+      "Tarnvale Source Description File \r\n",
+      "Tarnvale Source Description File;x\r\n",
+      "Tarnvale Source Description File\nFHDR=5\n",
+      "",
   };
   for (const char* header : refused) {
     SCOPED_TRACE(header);
@@ -120,19 +122,6 @@ TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
   }
   EXPECT_EQ(load_source_description(dir_.file("MISSING.DES").c_str()), -1);
   EXPECT_EQ(load(kHeader), 0);
-}
-
-TEST_F(SourceDescription, ReadingEndsAtTheFirstLineNotDeliveredWhole) {
-  ASSERT_EQ(load(kHeader + "FHDR=1\r\n" + std::string(300, 'X') + "\r\nRSIZE=2\r\n"), 0);
-  EXPECT_EQ(layout_numbers.FHDR, 1);
-  EXPECT_EQ(layout_numbers.RSIZE, 0);
-  ASSERT_EQ(load(kHeader + "FHDR=1\r\nRSIZE=2"), 0);
-  EXPECT_EQ(layout_numbers.RSIZE, 0);
-  // A line of exactly 256 characters still fits.
-  std::string line256 = "RSIZE=3" + std::string(249, ' ');
-  ASSERT_EQ(load(kHeader + line256 + "\r\nFHDR=4\r\n"), 0);
-  EXPECT_EQ(layout_numbers.RSIZE, 3);
-  EXPECT_EQ(layout_numbers.FHDR, 4);
 }
 
 }  // namespace

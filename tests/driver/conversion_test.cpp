@@ -224,6 +224,64 @@ TEST_F(Conversion, TheSysopPasswordMustBeSet) {
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
 }
 
+// The board stores its texts in code page 437, so a password typed in
+// UTF-8 is stored as the bytes the board's callers type.
+TEST_F(Conversion, TheSysopPasswordIsStoredInTheBoardsCodePage) {
+  describe(description("4", "2", "1", "3"));
+  dir_.write("users.dat", std::string("HDR!XYZ"));
+  const std::string warning = "only its first 12 characters are used";
+  struct Case {
+    std::string password;
+    std::string stored;  // empty: refused
+    bool warned;
+  };
+  std::vector<Case> cases = {
+      {"Grüße",
+       "Gr\x81\xE1"
+       "e",
+       false},
+      {"abcdefghijké", "abcdefghijk\x82", false},  // 12 characters, 13 bytes in UTF-8
+      {"╔═╗ box", "\xC9\xCD\xBB box", false},
+      {"thirteen char", "thirteen cha", true},
+      {"twelve chars", "twelve chars", false},
+      {"pass€", "", false},
+      {"long enough but €", "", false},  // refused even past the 12th character
+  };
+#ifndef _WIN32
+  // Bytes that are no UTF-8 are taken as they are (on Windows the system
+  // keeps the environment in UTF-16, so there are none).
+  cases.push_back(
+      {"\xFC"
+       "ber",
+       "\xFC"
+       "ber",
+       false});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    ProgramRun run = convert({"TARNVALE_SYSOP_PASSWORD=" + c.password});
+    EXPECT_EQ(run.output.find(c.password), std::string::npos);
+    EXPECT_EQ(run.errors.find(c.password), std::string::npos);
+    if (c.stored.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(
+          run.output,
+          native_line_ends(kBanner + "Error!  TARNVALE_SYSOP_PASSWORD holds a character the board "
+                                     "cannot store.\n\n"));
+      EXPECT_FALSE(dir_.exists("NEW.USR"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, native_line_ends(kBanner + "\rConverting User #0...\n\n"));
+    EXPECT_EQ(run.errors.find(warning) != std::string::npos, c.warned) << run.errors;
+    EXPECT_EQ(run.errors.find("longer than 12") != std::string::npos, c.warned);
+    std::string expected = sysop_record("");
+    put_text(expected, 49, 12, c.stored);
+    EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
+  }
+}
+
 TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) {
   dir_.write("users.dat", std::string("HDR!XYZ"));
   const std::string wc40 = "Error!  WC40.DES is missing or invalid format.\n";
@@ -268,6 +326,46 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
   }
   describe(lines);
   EXPECT_EQ(convert().status, 0);
+}
+
+TEST_F(Conversion, DescriptionFilesAreReadToTheirLastLineOrRefused) {
+  // The last profile without its line end still gives its users their level.
+  describe(description("4", "2", "1", "3"));
+  dir_.write("WCSEC.DES", "Security Definition File\r\n 30 MEMBER\r\n255 SYSOP");
+  dir_.write("users.dat", "HDR!RH" + body({"ANN", "SYSOP"}) + "FXYZ");
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(first_difference(dir_.read("NEW.USR"),
+                             sysop_record("Secret Pass") + converted({"ANN", "SYSOP"}, 255)),
+            "same");
+
+  struct Case {
+    const char* file;
+    std::string contents;
+    std::string reason;
+  };
+  std::vector<std::string> long_comment = description("4", "2", "1", "3");
+  long_comment.insert(long_comment.begin() + 2, ";" + std::string(256, '-'));
+  const Case cases[] = {
+      {"WC40.DES", crlf(long_comment), "line 3 is longer than 256 characters"},
+      {"WCSEC.DES", crlf({"Security Definition File", "; " + std::string(79, '-'), "255 SYSOP"}),
+       "line 2 is longer than 80 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetUp();
+    describe(description("4", "2", "1", "3"));
+    dir_.write(c.file, c.contents);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    run = convert();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              native_line_ends(kBanner + "Error!  " + c.file +
+                               " is missing or invalid format.\n        (" + c.reason + ")\n\n"));
+    EXPECT_EQ(run.errors, native_line_ends(std::string("tarnvale: reading ") + c.file + ": " +
+                                           c.reason + "\n"));
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+  }
 }
 
 TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {

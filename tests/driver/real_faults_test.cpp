@@ -5,6 +5,8 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,54 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
                             "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                             "        (NEW.USR)\n\n");
   EXPECT_FALSE(dir_.exists("NEW.USR"));
+  EXPECT_GE(took, std::chrono::milliseconds(4500));
+  EXPECT_LT(took, std::chrono::milliseconds(10000));
+  expect_inputs_untouched();
+}
+
+// A second process that opens the source while the run reads it and locks
+// the rest of it: the run waits at the lock and gives up as it does for a
+// source that is locked from the start. The other process gets its open at
+// once, and the run does not stop before the locked bytes.
+TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
+  ASSERT_TRUE(make_example(dir_, 200000));
+  inputs_ = example_inputs(dir_);
+  const std::string source = dir_.file("USERS.DAT");
+  const auto size = static_cast<std::int32_t>(std::filesystem::file_size(source));
+  const std::int32_t from = size / 2;
+  OtherProcess other([&](OtherProcess& self) {
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, source.c_str(), IN_OPEN) < 0) return 1;
+    self.send('w');
+    struct pollfd p = {watch, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return 2;
+    // The run is past its open of the source.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+    if (h == -1) return 3;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) return 4;
+    if (handle_lock(h, from, size - from) != 0) return 5;
+    self.receive();
+    handle_unlock(h, from, size - from);
+    handle_close(h);
+    return 0;
+  });
+  ASSERT_EQ(other.receive(), 'w');
+  const auto start = std::chrono::steady_clock::now();
+  ProgramRun run = convert();
+  const auto took = std::chrono::steady_clock::now() - start;
+  other.send('r');
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(
+      run.output.ends_with("Error!  Converting Users File!\n        (USERS.DAT)\n"
+                           "        (NEW.USR)\n\n"))
+      << run.output;
+  // The records in front of the lock were converted, the ones behind it not.
+  const std::int32_t before_lock = ((from - 128 - 2048) / 516 - 1) / 16 * 16 + 1;
+  EXPECT_NE(run.output.find("#" + std::to_string(before_lock) + "..."), std::string::npos);
+  EXPECT_EQ(run.output.find("#200000..."), std::string::npos);
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
   expect_inputs_untouched();

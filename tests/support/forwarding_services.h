@@ -35,6 +35,9 @@ class ForwardingServices : public dos::Services {
   std::uint16_t version() override { return inner_.version(); }
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override { inner_.wait_hundredths(n); }
+  dos::EnvironmentValue environment(const char* name, std::string& value) override {
+    return inner_.environment(name, value);
+  }
 
  private:
   dos::Services& inner_;

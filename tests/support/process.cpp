@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -38,9 +39,17 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Standard error goes to a file, so that neither stream can block the other.
+  std::FILE* errors = std::tmpfile();
+  if (errors == nullptr) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return run;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipe_fds[1], 1);
+    ::dup2(::fileno(errors), 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     if (limits.file_size >= 0) {
@@ -75,6 +84,11 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     run.status = WEXITSTATUS(wstatus);
   }
+  std::rewind(errors);
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0)
+    run.errors.append(buffer, got);
+  std::fclose(errors);
   return run;
 }
 

@@ -16,6 +16,7 @@ inline const std::string kBanner =
 struct ProgramRun {
   int status = -1;     // the exit status, or -1 when the program did not exit normally
   std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
 };
 
 // What the child is given besides its arguments and environment.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -34,11 +36,19 @@ std::string quoted(const std::string& arg) {
   return q + "\"";
 }
 
-bool less_folded(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) <
-           std::toupper(static_cast<unsigned char>(y));
-  });
+bool less_folded(const std::wstring& a, const std::wstring& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](wchar_t x, wchar_t y) { return std::towupper(x) < std::towupper(y); });
+}
+
+// The tests write settings in UTF-8; the system keeps them in UTF-16.
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
 }
 
 }  // namespace
@@ -51,20 +61,21 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   std::string program =
       binary.find_first_of("\\/:") == std::string::npos ? own_directory() + binary : binary;
 
-  std::vector<std::string> settings;
-  if (char* block = ::GetEnvironmentStringsA()) {
-    for (const char* e = block; *e != '\0'; e += std::strlen(e) + 1) {
-      if (_strnicmp(e, "TARNVALE_SYSOP_PASSWORD=", 24) == 0) continue;
+  std::vector<std::wstring> settings;
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
+      if (_wcsnicmp(e, L"TARNVALE_SYSOP_PASSWORD=", 24) == 0) continue;
       settings.emplace_back(e);
     }
-    ::FreeEnvironmentStringsA(block);
+    ::FreeEnvironmentStringsW(block);
   }
-  settings.insert(settings.end(), environment.begin(), environment.end());
+  for (const std::string& e : environment)
+    settings.push_back(wide(e));
   std::stable_sort(settings.begin(), settings.end(), less_folded);
-  std::string env_block;
-  for (const std::string& e : settings)
-    env_block += e + '\0';
-  env_block += '\0';
+  std::wstring env_block;
+  for (const std::wstring& e : settings)
+    env_block += e + L'\0';
+  env_block += L'\0';
 
   std::string command_line = quoted(program);
   for (const std::string& a : args)
@@ -76,20 +87,29 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
+  // Standard error goes to a file, so that neither stream can block the other.
+  char temp_dir[MAX_PATH], errors_path[MAX_PATH];
+  ::GetTempPathA(sizeof temp_dir, temp_dir);
+  ::GetTempFileNameA(temp_dir, "err", 0, errors_path);
+  HANDLE errors = ::CreateFileA(errors_path, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = write_end;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errors;
   PROCESS_INFORMATION process{};
-  BOOL started = ::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                  env_block.data(), directory.c_str(), &startup, &process);
+  BOOL started = ::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                  CREATE_UNICODE_ENVIRONMENT, env_block.data(), directory.c_str(),
+                                  &startup, &process);
   ::CloseHandle(write_end);
   if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
   if (!started) {
     ::CloseHandle(read_end);
+    if (errors != INVALID_HANDLE_VALUE) ::CloseHandle(errors);
     return run;
   }
   char buffer[4096];
@@ -100,6 +120,12 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   if (::GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
+  if (errors != INVALID_HANDLE_VALUE) {
+    ::SetFilePointer(errors, 0, nullptr, FILE_BEGIN);
+    while (::ReadFile(errors, buffer, sizeof buffer, &n, nullptr) && n > 0)
+      run.errors.append(buffer, n);
+    ::CloseHandle(errors);
+  }
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
   return run;

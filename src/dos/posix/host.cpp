@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
 #include "dos/posix/paths.h"
+#include "text/cp437.h"
 
 namespace dos {
 
@@ -153,6 +155,21 @@ class PosixServices final : public HostServices {
     std::uint64_t tenths_of_ms = static_cast<std::uint64_t>(ts.tv_sec) * 10000u +
                                  static_cast<std::uint64_t>(ts.tv_nsec) / 100000u;
     return static_cast<std::uint32_t>(tenths_of_ms * 182u / 100000u);
+  }
+  EnvironmentValue environment(const char* name, std::string& value) override {
+    // The host's texts are UTF-8.
+    const char* text = std::getenv(name);
+    if (text == nullptr) return EnvironmentValue::Unset;
+    switch (cp437_from_utf8(text, value)) {
+      case Cp437Text::Converted:
+        return EnvironmentValue::Set;
+      case Cp437Text::NotUnicode:
+        value = text;
+        return EnvironmentValue::Set;
+      case Cp437Text::Unmappable:
+        break;
+    }
+    return EnvironmentValue::Unmappable;
   }
   void wait_hundredths(std::uint16_t n) override {
     struct timespec ts;

@@ -20,6 +20,7 @@
 #include "dos/errors.h"
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
+#include "text/cp437.h"
 
 namespace dos {
 
@@ -215,6 +216,7 @@ class WindowsServices final : public HostServices {
     return static_cast<std::uint32_t>(::GetTickCount64() * 182u / 10000u);
   }
   void wait_hundredths(std::uint16_t n) override { ::Sleep(static_cast<DWORD>(n) * 10u); }
+  EnvironmentValue environment(const char* name, std::string& value) override;
 
  private:
   std::uint16_t release(OpenFile& f) override;
@@ -230,6 +232,25 @@ class WindowsServices final : public HostServices {
 
   OwnerOnly owner_only_;
 };
+
+EnvironmentValue WindowsServices::environment(const char* name, std::string& value) {
+  // The system keeps the environment in UTF-16; the ANSI view would already
+  // have lost what the console's code page lacks.
+  std::wstring wide_name;
+  for (const char* p = name; *p != '\0'; ++p)
+    wide_name.push_back(static_cast<wchar_t>(*p));
+  DWORD room = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (room == 0) return EnvironmentValue::Unset;
+  std::wstring text(room, L'\0');
+  ::SetLastError(ERROR_SUCCESS);
+  DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), text.data(), room);
+  if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return EnvironmentValue::Unset;
+  if (length >= room) return EnvironmentValue::Unset;  // changed under us: as good as unset
+  text.resize(length);
+  std::u16string units(text.begin(), text.end());
+  return cp437_from_utf16(units, value) == Cp437Text::Converted ? EnvironmentValue::Set
+                                                                : EnvironmentValue::Unmappable;
+}
 
 WindowsServices::WindowsServices() {
   // 0 to 2 are the process's standard handles; AUX and PRN lead nowhere.

@@ -1,0 +1,49 @@
+#include "describe/description_lines.h"
+
+#include "dosclass/file_object.h"
+
+namespace {
+
+bool reached_end(const FileBuffer& stream) {
+  return (stream.flags & FileBuffer::FLAG_EOF) != 0;
+}
+
+}  // namespace
+
+bool DescriptionLines::fail(LoadFailure::Kind kind) {
+  failure_.kind = kind;
+  failure_.line = number_;
+  failure_.limit = static_cast<std::uint16_t>(room_ - 1);
+  return false;
+}
+
+bool DescriptionLines::next(char* line) {
+  const FileBuffer& stream = file_.stream();
+  const std::int32_t start = stream.position;
+  const std::int16_t result = file_.readLine(line, room_);
+  if (result == 0) {
+    ++number_;
+    return true;
+  }
+  if (result == -1) {
+    if (!reached_end(stream)) {
+      ++number_;
+      return fail(LoadFailure::Kind::Read);
+    }
+    // The data may end right behind a line's last character, at the end of a
+    // block: the reader then has the line but no line end to show for it.
+    if (stream.position == start) return false;
+    ++number_;
+    return true;
+  }
+  // Either the room is full or the data ended without a line end: only what
+  // follows tells which.
+  ++number_;
+  char rest[2];
+  const std::int32_t after = stream.position;
+  if (file_.readLine(rest, sizeof rest) == -1) {
+    if (!reached_end(stream)) return fail(LoadFailure::Kind::Read);
+    if (stream.position == after) return true;
+  }
+  return fail(LoadFailure::Kind::LongLine);
+}
