@@ -20,6 +20,7 @@
 #include "convert/ascii.h"
 #include "convert/dates.h"
 #include "convert/field.h"
+#include "describe/description_lines.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/wide_console.h"
@@ -66,9 +67,17 @@ std::string format(const char* f, ...) {
 // and the verdict.
 int refuse(const char* message, const char* reason, const char* verdict) {
   std::string out = std::string(message) + "\n";
-  if (reason != nullptr) out += std::string("        (") + reason + ")\n";
+  if (reason != nullptr && *reason != '\0') out += std::string("        (") + reason + ")\n";
   print(out + "verdict: " + verdict + "\n");
   return kExitRefused;
+}
+
+// The reason line the converter gives under a load failure: only a line too
+// long has one.
+std::string long_line(const LoadFailure& why) {
+  if (why.kind != LoadFailure::Kind::LongLine) return {};
+  return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
+         " characters";
 }
 
 // ---- The values that look wrong ------------------------------------------
@@ -462,8 +471,9 @@ int main(int argc, char** argv) {
     return refuse("Error!  Source Users File Doesn't Exist!", path,
                   "there is no source users file to check");
   }
-  if (load_source_description("WC40.DES") == -1) {
-    return refuse("Error!  WC40.DES is missing or invalid format.", nullptr,
+  LoadFailure why;
+  if (load_source_description("WC40.DES", &why) == -1) {
+    return refuse("Error!  WC40.DES is missing or invalid format.", long_line(why).c_str(),
                   "the converter refuses WC40.DES");
   }
   char reason[80];
@@ -479,8 +489,8 @@ int main(int argc, char** argv) {
                     "the converter refuses WC40.DES");
     }
   }
-  if (load_security_definitions("WCSEC.DES") == -1) {
-    return refuse("Error!  WCSEC.DES is missing or invalid format.", nullptr,
+  if (load_security_definitions("WCSEC.DES", &why) == -1) {
+    return refuse("Error!  WCSEC.DES is missing or invalid format.", long_line(why).c_str(),
                   "the converter refuses WCSEC.DES");
   }
 

@@ -345,7 +345,13 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
   const std::string source = small_source(small_users());
   std::vector<std::string> bad_header = small_layout();
   bad_header[0] = "Tarnvale source description file";
+  std::vector<std::string> long_line = small_layout();
+  long_line.insert(long_line.begin() + 2, ";" + std::string(256, '-'));
   const Case cases[] = {
+      {"a line too long", long_line, kSmallSecurity, source,
+       "Error!  WC40.DES is missing or invalid format.\n"
+       "        (line 3 is longer than 256 characters)\n"
+       "verdict: the converter refuses WC40.DES\n"},
       {"a header that is not WC40.DES's", bad_header, kSmallSecurity, source,
        "Error!  WC40.DES is missing or invalid format.\n"
        "verdict: the converter refuses WC40.DES\n"},
