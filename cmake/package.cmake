@@ -55,8 +55,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TARNVALE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  # The summary comes first by itself.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 endif()
 include(CPack)
 
@@ -80,7 +80,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     list(APPEND package_steps
          COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${windows_build}
                  --toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-                 -DCMAKE_BUILD_TYPE=Release -DTARNVALE_TESTS=OFF
+                 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNVALE_TESTS=OFF
                  -DTARNVALE_MAINTAINER=${TARNVALE_MAINTAINER}
          COMMAND ${CMAKE_COMMAND} --build ${windows_build} --parallel
          COMMAND ${CMAKE_CPACK_COMMAND} --config ${windows_build}/CPackConfig.cmake

@@ -378,8 +378,12 @@ std::string landed_value(const RecordField& f) {
     case Shown::Text:
     case Shown::Password:
     case Shown::Date:
-    case Shown::Time:
-      return "\"" + shown_text(r, f.width, false) + "\"";
+    case Shown::Time: {
+      std::string quoted(1, '"');
+      quoted += shown_text(r, f.width, false);
+      quoted += '"';
+      return quoted;
+    }
     case Shown::Byte:
       return std::to_string(r[0]);
     case Shown::Word:
