@@ -1,4 +1,5 @@
 # Runs the main job on the bundled example; see demo.cmake.
+cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${EXAMPLES}/WC40.DES ${EXAMPLES}/WCSEC.DES DESTINATION ${WORK})
