@@ -92,27 +92,44 @@ std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_
   return static_cast<std::uint16_t>(dayNumber);
 }
 
+namespace {
+
+// MM-DD-YY of a day number that is not 0, the first character in the low byte.
+std::uint64_t computed_text(std::uint16_t dayNumber) {
+  const std::int32_t n = dayNumber;
+  const std::int32_t years = n * 100 / CENTI_DAYS_PER_YEAR;  // since 1900, 0 to 179
+  const std::int32_t centiDays = years * CENTI_DAYS_PER_YEAR;
+  std::int32_t dayOfYear = n - centiDays / 100;
+  // 1900 is not a leap year; every later fourth year is. Dates come in no
+  // order, so the choice is made by arithmetic, not by a branch.
+  const unsigned leap =
+      static_cast<unsigned>(years != 0) & static_cast<unsigned>(centiDays % 100 == 0);
+  dayOfYear += static_cast<std::int32_t>(leap);
+  // The day of the year is 1 to 366, so the day is 1 to 31 and the year
+  // below 180: every number has exactly two digits.
+  const std::uint8_t month = MONTH_OF_DAY.month[leap][dayOfYear];
+  const auto day = static_cast<std::uint32_t>(dayOfYear - DAYS_BEFORE_MONTH[leap][month]);
+  const auto shortYear = static_cast<std::uint32_t>(years >= 100 ? years - 100 : years);
+  return two_digits(month + 1U) | (std::uint64_t{'-'} << 16U) | (two_digits(day) << 24U) |
+         (std::uint64_t{'-'} << 40U) | (two_digits(shortYear) << 48U);
+}
+
+// Each text once it has been made: the dates of one users file repeat, and
+// no text is 0, so 0 marks one not made yet. Pages of it that no date
+// reaches are never touched.
+std::uint64_t made_texts[65536];
+
+}  // namespace
+
+std::uint64_t day_number_text(std::uint16_t dayNumber) {
+  if (dayNumber == 0) return 0x30302D30302D3030U;  // "00-00-00", lowest byte first
+  std::uint64_t& text = made_texts[dayNumber];
+  if (text == 0) text = computed_text(dayNumber);
+  return text;
+}
+
 const char* day_number_to_date(std::uint16_t dayNumber) {
-  std::uint64_t text = 0x30302D30302D3030U;  // "00-00-00", lowest byte first
-  if (dayNumber != 0) {
-    const std::int32_t n = dayNumber;
-    const std::int32_t years = n * 100 / CENTI_DAYS_PER_YEAR;  // since 1900, 0 to 179
-    const std::int32_t centiDays = years * CENTI_DAYS_PER_YEAR;
-    std::int32_t dayOfYear = n - centiDays / 100;
-    // 1900 is not a leap year; every later fourth year is. Dates come in no
-    // order, so the choice is made by arithmetic, not by a branch.
-    const unsigned leap =
-        static_cast<unsigned>(years != 0) & static_cast<unsigned>(centiDays % 100 == 0);
-    dayOfYear += static_cast<std::int32_t>(leap);
-    // The day of the year is 1 to 366, so the day is 1 to 31 and the year
-    // below 180: every number has exactly two digits.
-    const std::uint8_t month = MONTH_OF_DAY.month[leap][dayOfYear];
-    const auto day = static_cast<std::uint32_t>(dayOfYear - DAYS_BEFORE_MONTH[leap][month]);
-    const auto shortYear = static_cast<std::uint32_t>(years >= 100 ? years - 100 : years);
-    text = two_digits(month + 1U) | (std::uint64_t{'-'} << 16U) | (two_digits(day) << 24U) |
-           (std::uint64_t{'-'} << 40U) | (two_digits(shortYear) << 48U);
-  }
-  store_word(date_text, text);
+  store_word(date_text, day_number_text(dayNumber));
   date_text[8] = '\0';
   return date_text;
 }

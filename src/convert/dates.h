@@ -28,3 +28,6 @@ std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_
 // The MM-DD-YY text of a day number, "00-00-00" for 0. The text lives in one
 // static buffer that the next call overwrites.
 const char* day_number_to_date(std::uint16_t dayNumber);
+
+// The same eight characters in a word, the first in the low byte.
+std::uint64_t day_number_text(std::uint16_t dayNumber);

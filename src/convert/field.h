@@ -15,10 +15,9 @@
 std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
                            std::int16_t size, std::uint16_t kind, std::uint8_t flag);
 
-// A conversion of one source kind into one destination type, for a field
-// converted again and again: called with that type and kind it does exactly
-// what convert_field does, without choosing by them on every call.
-using FieldConversion = std::int16_t (*)(void* dest, std::int16_t width, std::uint16_t type,
-                                         const void* src, std::int16_t size, std::uint16_t kind,
-                                         std::uint8_t flag);
-FieldConversion field_conversion(std::uint16_t type, std::uint16_t kind);
+// A conversion of one source kind into one destination type and width, for
+// a field converted again and again: with the field's source position, SIZE
+// and FLAG it does exactly what convert_field does for that kind, type and
+// width. `step_conversion` (convert/field_steps.h) gives them.
+using StepConversion = std::int16_t (*)(std::uint8_t* dest, const std::uint8_t* src,
+                                        std::int16_t size, std::uint8_t flag);

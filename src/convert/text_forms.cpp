@@ -71,31 +71,6 @@ void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
   }
 }
 
-bool apart(const unsigned char* field, const unsigned char* text, std::size_t n) {
-  const auto f = reinterpret_cast<std::uintptr_t>(field);
-  const auto t = reinterpret_cast<std::uintptr_t>(text);
-  return t + n <= f || f + n <= t;
-}
-
-// The eight bytes of `text` at `at`, those from `length` on made blanks.
-std::uint64_t padded_word(const unsigned char* text, std::size_t at, std::size_t length) {
-  const std::size_t kept = length > at ? std::min<std::size_t>(length - at, 8) : 0;
-  const std::uint64_t mask = first_bytes(kept);
-  return (load_word(text + at) & mask) | (EIGHT_BLANKS & ~mask);
-}
-
-// `length` characters and blanks behind them up to `room` (8 to 32), when
-// `room` bytes of the text may be read. The steps depend on the field's room
-// only, not on the length of the text in it, so names of every length take
-// the same course.
-void copy_padded(unsigned char* field, const unsigned char* text, std::size_t length,
-                 std::size_t room) {
-  std::size_t at = 0;
-  for (; at + 8 <= room; at += 8)
-    store_word(field + at, padded_word(text, at, length));
-  if (at < room) store_word(field + room - 8, padded_word(text, room - 8, length));
-}
-
 }  // namespace
 
 void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, const void* src,
@@ -163,8 +138,8 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
       break;
     case FIELD_BLANK_PADDED:
       length = std::min(length, room);
-      if (room >= 8 && room <= SHORT_TEXT && room <= readable && apart(field, start, room)) {
-        copy_padded(field, start, length, room);
+      if (room >= 8 && room <= SHORT_TEXT && room <= readable && areas_apart(field, start, room)) {
+        store_padded(field, start, length, room);
       } else {
         move_bytes(field, start, length);
         fill_bytes(field + length, ' ', room - length);

@@ -26,25 +26,8 @@ bool equal_folded(const char* a, const char* b) {
 }
 
 // The lookup compares eight characters at a time: the security name of every
-// record is held against every entry, and byte loops would make the
+// record is held against the entries, and byte loops would make the
 // processor guess at each character.
-constexpr std::uint64_t ONES = 0x0101010101010101U;
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080U;
-constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7FU;
-
-// The high bit of every byte that is not zero.
-std::uint64_t nonzero_bytes(std::uint64_t x) {
-  return (((x & LOW_BITS) + LOW_BITS) | x) & HIGH_BITS;
-}
-
-// ascii_upper() of each of eight bytes.
-std::uint64_t fold_word(std::uint64_t x) {
-  const std::uint64_t low = x & LOW_BITS;
-  const std::uint64_t fromA = low + (0x80U - 'a') * ONES;
-  const std::uint64_t pastZ = low + (0x80U - 'z' - 1U) * ONES;
-  const std::uint64_t small = fromA & ~pastZ & ~x & HIGH_BITS;
-  return x - (small >> 2U);
-}
 
 // The profile name starts in the fifth column; shorter lines have none.
 const char* profile_name(const char* entry) {
@@ -95,43 +78,100 @@ std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
   return 0;
 }
 
-std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {
+namespace {
+
+// A security name as it is compared: cut at its first zero byte, trailing
+// blanks dropped, letters folded, zero bytes behind its end. Two names are
+// equal exactly when their keys are.
+struct NameKey {
+  std::uint64_t low;
+  std::uint64_t high;  // the ninth and tenth characters
+  std::size_t length;
+};
+
+NameKey key_of_name(const std::uint8_t* name) {
   static_assert(SECURITY_NAME_SIZE == 10, "the name is read as a word and two bytes");
   const std::uint64_t low = load_word(name);
   const std::uint64_t high = std::uint64_t{name[8]} | (std::uint64_t{name[9]} << 8U);
   // Cut at the first zero byte among the ten, then the trailing blanks.
   const std::size_t zeroLow =
-      static_cast<std::size_t>(std::countr_zero(~nonzero_bytes(low) & HIGH_BITS)) / 8;
+      static_cast<std::size_t>(std::countr_zero(~nonzero_bytes(low) & BYTE_HIGH_BITS)) / 8;
   // The high bit of the byte just past the name: a zero there if none before.
   constexpr std::uint64_t END_OF_NAME = std::uint64_t{0x80} << (8U * (SECURITY_NAME_SIZE - 8));
-  const std::size_t zeroHigh =
-      static_cast<std::size_t>(std::countr_zero((~nonzero_bytes(high) & HIGH_BITS) | END_OF_NAME)) /
-      8;
+  const std::size_t zeroHigh = static_cast<std::size_t>(std::countr_zero(
+                                   (~nonzero_bytes(high) & BYTE_HIGH_BITS) | END_OF_NAME)) /
+                               8;
   const std::size_t cut = zeroLow < 8 ? zeroLow : 8 + zeroHigh;
-  const std::uint64_t blanks = ONES * ' ';
+  const std::uint64_t blanks = EIGHT_BLANKS;
   const std::uint64_t usedLow = nonzero_bytes(low ^ blanks) & first_bytes(cut);
   const std::uint64_t usedHigh = nonzero_bytes(high ^ blanks) & first_bytes(cut > 8 ? cut - 8 : 0);
   const std::size_t length = usedHigh != 0
                                  ? 8 + static_cast<std::size_t>(std::bit_width(usedHigh)) / 8
                                  : static_cast<std::size_t>(std::bit_width(usedLow)) / 8;
+  return {fold_word(low) & first_bytes(length),
+          fold_word(high) & first_bytes(length > 8 ? length - 8 : 0), length};
+}
 
-  // The folded name with its terminator, and the bytes an entry must match:
-  // the name's and the terminator behind it.
-  const std::uint64_t nameLow = fold_word(low) & first_bytes(length);
-  const std::uint64_t nameHigh = fold_word(high) & first_bytes(length > 8 ? length - 8 : 0);
-  const std::uint64_t comparedLow = first_bytes(length + 1);
-  const std::uint64_t comparedHigh = first_bytes(length + 1 > 8 ? length + 1 - 8 : 0);
+std::uint8_t level_of_entry(const char* entry) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
+}
 
+}  // namespace
+
+std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {
+  const NameKey key = key_of_name(name);
+  // The bytes an entry must match: the name's and the terminator behind it.
+  const std::uint64_t comparedLow = first_bytes(key.length + 1);
+  const std::uint64_t comparedHigh = first_bytes(key.length + 1 > 8 ? key.length + 1 - 8 : 0);
   for (std::uint16_t i = 1; i < table.next; ++i) {
     const char* entry = table.entries[i];
     // A profile name starts at most 4 bytes in, so 16 bytes lie in the entry.
     const char* profile = profile_name(entry);
-    const std::uint64_t differ = ((fold_word(load_word(profile)) ^ nameLow) & comparedLow) |
-                                 ((fold_word(load_word(profile + 8)) ^ nameHigh) & comparedHigh);
-    if (differ == 0) {
-      return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) &
-                                       0xFF);
+    const std::uint64_t differ = ((fold_word(load_word(profile)) ^ key.low) & comparedLow) |
+                                 ((fold_word(load_word(profile + 8)) ^ key.high) & comparedHigh);
+    if (differ == 0) return level_of_entry(entry);
+  }
+  return kUnlistedLevel;
+}
+
+namespace {
+
+std::size_t slot_of(std::uint64_t low, std::uint64_t high) {
+  // Multiplying spreads every byte of the name into the top bits.
+  const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15U)) * 0xFF51AFD7ED558CCDU;
+  return static_cast<std::size_t>(mixed >> 55U);  // 9 bits: 512 slots
+}
+
+}  // namespace
+
+SecurityIndex::SecurityIndex(const SecurityTable& table) : slots_{} {
+  static_assert(SLOTS == 512 && SLOTS >= 2 * SECURITY_ENTRY_COUNT);
+  const std::uint16_t next = table.next < SECURITY_ENTRY_COUNT ? table.next : SECURITY_ENTRY_COUNT;
+  for (std::uint16_t i = 1; i < next; ++i) {
+    const char* entry = table.entries[i];
+    const char* profile = profile_name(entry);
+    // A name has at most ten characters; a longer profile never matches.
+    const void* end = std::memchr(profile, 0, SECURITY_NAME_SIZE + 1);
+    if (end == nullptr) continue;
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - profile);
+    // 16 bytes lie in the entry from its profile name on.
+    const std::uint64_t low = fold_word(load_word(profile)) & first_bytes(length);
+    const std::uint64_t high =
+        fold_word(load_word(profile + 8)) & first_bytes(length > 8 ? length - 8 : 0);
+    std::size_t at = slot_of(low, high);
+    while (slots_[at].used && (slots_[at].low != low || slots_[at].high != high))
+      at = (at + 1) % SLOTS;
+    // The entry nearer the top of the file gives the level.
+    if (!slots_[at].used) {
+      slots_[at] = {low, static_cast<std::uint16_t>(high), level_of_entry(entry), true};
     }
+  }
+}
+
+std::uint8_t SecurityIndex::level(const std::uint8_t* name) const {
+  const NameKey key = key_of_name(name);
+  for (std::size_t at = slot_of(key.low, key.high); slots_[at].used; at = (at + 1) % SLOTS) {
+    if (slots_[at].low == key.low && slots_[at].high == key.high) return slots_[at].level;
   }
   return kUnlistedLevel;
 }

@@ -31,3 +31,26 @@ inline constexpr std::size_t SECURITY_NAME_SIZE = 10;
 // regard to case): the first entry of `table` whose profile name is equal,
 // or 10 when none is. Reads nothing but those bytes and the table.
 std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name);
+
+// The same lookup for many names against one table: each entry is read
+// once, here, into the two words a name is compared in, and a name then
+// finds its entry by a hash of its own words. Holds no reference to the
+// table: a table changed later needs a new index.
+class SecurityIndex {
+ public:
+  explicit SecurityIndex(const SecurityTable& table);
+
+  // What lookup_security_level(table, name) gives.
+  std::uint8_t level(const std::uint8_t* name) const;
+
+ private:
+  // Twice the most entries a table holds, so probes stay short.
+  static constexpr std::size_t SLOTS = 512;
+  struct Slot {
+    std::uint64_t low;   // the name's first eight characters, zero behind its end
+    std::uint16_t high;  // its ninth and tenth
+    std::uint8_t level;
+    bool used;
+  };
+  Slot slots_[SLOTS];
+};

@@ -153,6 +153,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   if (!write_user_record(destination)) return failed("writing", destination_path);
   prepare_user_records();
 
+  const RecordMapper mapper;
   Progress progress;
   std::uint32_t counter = 0;
   std::uint32_t written = 0;
@@ -163,7 +164,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
     remaining -= n.RHDR;
     if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
-    if (map_record() != 0) {
+    if (mapper.map() != 0) {
       return failed(
           "converting", source_path,
           "record " + std::to_string(counter) + " has a field the conversion does not handle");

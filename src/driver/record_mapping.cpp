@@ -1,20 +1,18 @@
 #include "driver/record_mapping.h"
 
 #include <cstddef>
-#include <iterator>
 #include <utility>
 
 #include "convert/field.h"
+#include "convert/field_steps.h"
 #include "convert/text_forms.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "driver/source_record.h"
-#include "text/ascii.h"
+#include "text/char_words.h"
 #include "userrec/user_record.h"
 
 namespace {
-
-constexpr std::size_t STEP_COUNT = std::size(MAPPING_STEPS);
 
 // A field of fixed size receives exactly what its type writes.
 constexpr bool widths_fit() {
@@ -27,66 +25,89 @@ constexpr bool widths_fit() {
 }
 static_assert(widths_fit());
 
-// The conversion each step uses, chosen again whenever the kind of its source
-// field changes (a new source description).
-struct Chosen {
-  std::uint16_t kind;
-  FieldConversion convert;
-};
-Chosen chosen[STEP_COUNT];
+// "NEWUSER" and "DELETED USER" as words, the first character in the low byte.
+constexpr std::uint64_t word_of(const char* text, std::size_t length) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < length && i < 8; ++i)
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8U * i);
+  return word;
+}
+constexpr std::uint64_t NEW_USER = word_of("NEWUSER", 7);
+constexpr std::uint64_t DELETED_ = word_of("DELETED ", 8);
+constexpr std::uint64_t USER = word_of("USER", 4);
+
+// Names that stand for no real user: beginning with NEWUSER or DELETED USER
+// in any case (prefix tests over exactly those letters), or with a zero byte.
+bool stands_for_no_user(const std::uint8_t* name) {
+  const std::uint64_t first = fold_word(load_word(name));
+  const std::uint64_t second = fold_word(load_word(name + 8));
+  return (first & first_bytes(7)) == NEW_USER ||
+         (first == DELETED_ && (second & first_bytes(4)) == USER) || name[0] == 0;
+}
+
+}  // namespace
+
+template <std::size_t I>
+void RecordMapper::prepare_step() {
+  constexpr MappingStep step = MAPPING_STEPS[I];
+  if constexpr (step.slot != SECURITY_LOOKUP) {
+    const SourceField& field = source_fields[step.slot];
+    // A kind that reads nothing may give any position; the layout check keeps
+    // every field that reads inside the body, so only those point into it.
+    steps_[I] = {
+        step_conversion<step.type, step.width>(field.TYPE),
+        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr,
+        static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG};
+  }
+}
+
+template <std::size_t... I>
+void RecordMapper::prepare_steps(std::index_sequence<I...>) {
+  (prepare_step<I>(), ...);
+}
+
+RecordMapper::RecordMapper() : steps_{}, security_(security_table) {
+  prepare_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
+}
 
 // One step of the table. Each step is its own call site, so the conversion
 // it calls is always the same one there and the processor foresees it.
 template <std::size_t I>
-int run_step() {
+int RecordMapper::run_step() const {
   constexpr MappingStep step = MAPPING_STEPS[I];
+  auto* record = reinterpret_cast<std::uint8_t*>(&user_record);
   if constexpr (step.slot == SECURITY_LOOKUP) {
-    user_record.securityLevel =
-        lookup_security_level(security_table, source_record_buffer + SECURITY_NAME_OFFSET);
+    record[step.offset] = security_.level(source_record_buffer + SECURITY_NAME_OFFSET);
     return 0;
   } else {
-    const SourceField& field = source_fields[step.slot];
-    Chosen& c = chosen[I];
-    if (c.convert == nullptr || c.kind != field.TYPE) {
-      c = {field.TYPE, field_conversion(step.type, field.TYPE)};
+    const Prepared& p = steps_[I];
+    if (p.convert == nullptr) {
+      return convert_field(record + step.offset, step.width, step.type, p.src, p.size, p.kind,
+                           p.flag);
     }
-    // A kind that reads nothing may give any position; the layout check keeps
-    // every field that reads inside the body, so only those point into it.
-    const std::uint8_t* at =
-        field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr;
-    return c.convert(reinterpret_cast<std::uint8_t*>(&user_record) + step.offset, step.width,
-                     step.type, at, static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG);
+    return p.convert(record + step.offset, p.src, p.size, p.flag);
   }
 }
 
 // The steps in the order of the table, each to the end whatever the others
 // returned.
 template <std::size_t... I>
-int run_steps(std::index_sequence<I...>) {
+int RecordMapper::run_steps(std::index_sequence<I...>) const {
   int sum = 0;
   ((sum += run_step<I>()), ...);
   return sum;
 }
 
-// A prefix test over exactly the length of `word`.
-bool begins_with_folded(const std::uint8_t* name, const char* word) {
-  for (std::size_t i = 0; word[i] != '\0'; ++i) {
-    if (ascii_upper(static_cast<char>(name[i])) != word[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::int16_t map_record() {
+std::int16_t RecordMapper::map() const {
+  const int sum = run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
   UserRecord& r = user_record;
-  const int sum = run_steps(std::make_index_sequence<STEP_COUNT>{});
-
-  // Names that stand for no real user are blanked, so the run skips them.
-  const std::uint8_t* name = r.userName;
-  if (begins_with_folded(name, "NEWUSER") || begins_with_folded(name, "DELETED USER") ||
-      name[0] == 0) {
+  // The run skips a record whose name begins with a blank.
+  if (stands_for_no_user(r.userName)) {
     copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
   }
   return sum == 0 ? 0 : -1;
+}
+
+std::int16_t map_record() {
+  return RecordMapper().map();
 }

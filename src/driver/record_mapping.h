@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "convert/field.h"
 #include "convert/field_kinds.h"
 #include "describe/security.h"
 #include "userrec/user_record.h"
@@ -59,6 +61,41 @@ constexpr int slot_feeding(std::size_t offset) {
   return SECURITY_LOOKUP;
 }
 
-// Converts the record body in the source record buffer into the destination
-// user record: 0 when every step succeeded, -1 otherwise (all steps run).
+inline constexpr std::size_t MAPPING_STEP_COUNT = sizeof MAPPING_STEPS / sizeof MAPPING_STEPS[0];
+
+// The mapping made ready for the source field table and the security table
+// as they stand when it is made: what depends on them alone is done here,
+// once, and not again for every record. A table changed later needs a new
+// one.
+class RecordMapper {
+ public:
+  RecordMapper();
+
+  // Converts the record body in the source record buffer into the
+  // destination user record: 0 when every step succeeded, -1 otherwise (all
+  // steps run).
+  std::int16_t map() const;
+
+ private:
+  template <std::size_t I>
+  void prepare_step();
+  template <std::size_t... I>
+  void prepare_steps(std::index_sequence<I...>);
+  template <std::size_t I>
+  int run_step() const;
+  template <std::size_t... I>
+  int run_steps(std::index_sequence<I...>) const;
+
+  struct Prepared {
+    StepConversion convert;   // nullptr: a kind convert_field reports
+    const std::uint8_t* src;  // in the source record buffer, or nullptr
+    std::int16_t size;
+    std::uint16_t kind;
+    std::uint8_t flag;
+  };
+  Prepared steps_[MAPPING_STEP_COUNT];
+  SecurityIndex security_;
+};
+
+// The same for one record, with a mapper made for it alone.
 std::int16_t map_record();

@@ -12,6 +12,24 @@
 // Eight blanks.
 inline constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
 
+inline constexpr std::uint64_t BYTE_ONES = 0x0101010101010101U;
+inline constexpr std::uint64_t BYTE_HIGH_BITS = 0x8080808080808080U;
+inline constexpr std::uint64_t BYTE_LOW_BITS = 0x7F7F7F7F7F7F7F7FU;
+
+// The high bit of every byte of `x` that is not zero.
+constexpr std::uint64_t nonzero_bytes(std::uint64_t x) {
+  return (((x & BYTE_LOW_BITS) + BYTE_LOW_BITS) | x) & BYTE_HIGH_BITS;
+}
+
+// ascii_upper() of each of eight bytes.
+constexpr std::uint64_t fold_word(std::uint64_t x) {
+  const std::uint64_t low = x & BYTE_LOW_BITS;
+  const std::uint64_t fromA = low + (0x80U - 'a') * BYTE_ONES;
+  const std::uint64_t pastZ = low + (0x80U - 'z' - 1U) * BYTE_ONES;
+  const std::uint64_t small = fromA & ~pastZ & ~x & BYTE_HIGH_BITS;
+  return x - (small >> 2U);
+}
+
 // The first `count` bytes of a word (0 to 8).
 constexpr std::uint64_t first_bytes(std::size_t count) {
   return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8U * count)) - 1U;
@@ -50,4 +68,69 @@ inline void store_word(void* out, std::uint64_t word) {
     for (unsigned i = 0; i < 8; ++i)
       bytes[i] = static_cast<unsigned char>(word >> (8U * i));
   }
+}
+
+// Stores the low four bytes of `word` at `out`, its low byte first.
+inline void store_quarter(void* out, std::uint32_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    auto* bytes = static_cast<unsigned char*>(out);
+    for (unsigned i = 0; i < 4; ++i)
+      bytes[i] = static_cast<unsigned char>(word >> (8U * i));
+  }
+}
+
+// Whether `n` bytes at `a` and `n` bytes at `b` share no byte.
+inline bool areas_apart(const void* a, const void* b, std::size_t n) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  return y + n <= x || x + n <= y;
+}
+
+// The eight bytes of `text` at `at`, those from `length` on made blanks.
+inline std::uint64_t padded_word(const unsigned char* text, std::size_t at, std::size_t length) {
+  const std::size_t kept = length > at ? (length - at < 8 ? length - at : 8) : 0;
+  const std::uint64_t mask = first_bytes(kept);
+  return (load_word(text + at) & mask) | (EIGHT_BLANKS & ~mask);
+}
+
+#if defined(__GNUC__)
+// Sixteen bytes at once, where the compiler offers vectors of them.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The sixteen bytes of `text` at `at`, those from `length` on made blanks.
+inline Bytes16 padded_bytes16(const unsigned char* text, std::size_t at, std::size_t length) {
+  constexpr Bytes16 INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const std::size_t kept = length > at ? (length - at < 16 ? length - at : 16) : 0;
+  Bytes16 chars;
+  std::memcpy(&chars, text + at, sizeof chars);
+  const auto keep = reinterpret_cast<Bytes16>(INDEX < static_cast<unsigned char>(kept));
+  return (chars & keep) | (static_cast<unsigned char>(' ') & ~keep);
+}
+#endif
+
+// `length` characters of `text` and blanks behind them up to `room` (8 to
+// 32), when `room` bytes of the text may be read and the field lies apart
+// from them. The steps depend on the field's room only, not on the length
+// of the text in it, so texts of every length take the same course.
+inline void store_padded(unsigned char* field, const unsigned char* text, std::size_t length,
+                         std::size_t room) {
+#if defined(__GNUC__)
+  if (room >= 16) {
+    // Two pieces of sixteen that overlap where the room is below 32.
+    const Bytes16 head = padded_bytes16(text, 0, length);
+    const Bytes16 tail = padded_bytes16(text, room - 16, length);
+    std::memcpy(field, &head, sizeof head);
+    std::memcpy(field + room - 16, &tail, sizeof tail);
+    return;
+  }
+  store_word(field, padded_word(text, 0, length));
+  store_word(field + room - 8, padded_word(text, room - 8, length));
+#else
+  std::size_t at = 0;
+  for (; at + 8 <= room; at += 8)
+    store_word(field + at, padded_word(text, at, length));
+  if (at < room) store_word(field + room - 8, padded_word(text, room - 8, length));
+#endif
 }

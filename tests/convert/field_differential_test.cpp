@@ -1,4 +1,4 @@
-// The field conversion, in general and as chosen for one kind and type, and
+// The field conversion, in general and as chosen for one kind, type and width, and
 // the text copy produce only what their destination needs. Here each is held
 // against a plain implementation that does every step: the three-way scratch with
 // printf formats and a zeroed working copy, over many random fields: every
@@ -16,6 +16,7 @@
 
 #include "convert/dates.h"
 #include "convert/field.h"
+#include "convert/field_steps.h"
 #include "convert/mbf.h"
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
@@ -253,10 +254,8 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
   const std::uint16_t types[] = {2, 4, 9, 14, 24, 25, 26, 27, 28, 29, 0, 3, 8, 30, 65535};
   std::vector<unsigned char> expected(DEST_ROOM);
   std::vector<unsigned char> actual(DEST_ROOM);
-  std::vector<unsigned char> chosen(DEST_ROOM);
   std::int16_t expectedResult = 0;
   std::int16_t result = 0;
-  std::int16_t chosenResult = 0;
   std::string expectedConsole;
   std::string failed;  // the first field on which they differ
   // One capture for the whole run: the messages pile up in the same order.
@@ -271,17 +270,12 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
 
     std::fill(expected.begin(), expected.end(), UNTOUCHED);
     std::fill(actual.begin(), actual.end(), UNTOUCHED);
-    std::fill(chosen.begin(), chosen.end(), UNTOUCHED);
     std::string messages;
     expectedResult =
         reference::convert(expected.data(), width, type, src.data(), size, kind, flag, messages);
-    // Once by the general conversion, once by the one chosen for the codes.
-    expectedConsole += messages + messages;
+    expectedConsole += messages;
     result = convert_field(actual.data(), width, type, src.data(), size, kind, flag);
-    chosenResult =
-        field_conversion(type, kind)(chosen.data(), width, type, src.data(), size, kind, flag);
-    if (result != expectedResult || actual != expected || chosenResult != expectedResult ||
-        chosen != expected) {
+    if (result != expectedResult || actual != expected) {
       failed = "kind " + std::to_string(kind) + " type " + std::to_string(type) + " width " +
                std::to_string(width) + " size " + std::to_string(size) + " flag " +
                std::to_string(flag) + " source " + std::string(src.begin(), src.begin() + 24);
@@ -290,9 +284,67 @@ TEST(FieldDifferential, EveryDestinationByteAndMessageAgreesWithTheThreeWayScrat
   const std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, expectedResult) << failed;
   EXPECT_EQ(actual, expected) << failed;
-  EXPECT_EQ(chosenResult, expectedResult) << failed;
-  EXPECT_EQ(chosen, expected) << failed;
   EXPECT_EQ(console, expectedConsole);
+}
+
+// The conversion chosen for one kind, type and width against the reference,
+// over random fields of every kind.
+template <std::uint16_t Type, std::int16_t Width>
+void expect_step_agrees(std::mt19937& random) {
+  const std::uint16_t kinds[] = {0, 2, 3, 4, 6, 8, 9, 14, 25, 27, 28, 29, 30, 31, 1, 7, 24, 40};
+  std::vector<unsigned char> expected(DEST_ROOM);
+  std::vector<unsigned char> actual(DEST_ROOM);
+  for (int i = 0; i < 20000; ++i) {
+    const std::vector<unsigned char> src = random_source(random);
+    const std::uint16_t kind = kinds[random() % std::size(kinds)];
+    const auto size = static_cast<std::int16_t>(static_cast<int>(random() % 52) - 4);
+    const auto flag = static_cast<std::uint8_t>(random());
+    std::fill(expected.begin(), expected.end(), UNTOUCHED);
+    std::fill(actual.begin(), actual.end(), UNTOUCHED);
+    std::string messages;
+    const std::int16_t expectedResult =
+        reference::convert(expected.data(), Width, Type, src.data(), size, kind, flag, messages);
+    const StepConversion convert = step_conversion<Type, Width>(kind);
+    // No conversion is chosen for a code that is no source kind: the general
+    // one reports it.
+    if (convert == nullptr) {
+      ASSERT_EQ(expectedResult, -1) << kind;
+      continue;
+    }
+    ASSERT_EQ(convert(actual.data(), src.data(), size, flag), expectedResult);
+    ASSERT_EQ(messages, "");
+    ASSERT_EQ(actual, expected) << "kind " << kind << " type " << Type << " width " << Width
+                                << " size " << size << " flag " << int{flag} << " source "
+                                << std::string(src.begin(), src.begin() + 24);
+  }
+}
+
+TEST(FieldDifferential, ConversionsChosenForATypeAndWidthAgreeWithTheThreeWayScratch) {
+  std::mt19937 random(5);
+  expect_step_agrees<FIELD_BLANK_PADDED, 1>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 5>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 8>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 12>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 13>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 15>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 16>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 24>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 25>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 30>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 32>(random);
+  expect_step_agrees<FIELD_BLANK_PADDED, 33>(random);
+  expect_step_agrees<FIELD_DATE_MMDDYY, 6>(random);
+  expect_step_agrees<FIELD_DATE_MMDDYY, 9>(random);
+  expect_step_agrees<FIELD_DATE_TEXT, 8>(random);
+  expect_step_agrees<FIELD_DATE_TEXT, 3>(random);
+  expect_step_agrees<FIELD_TIME_HHMM, 4>(random);
+  expect_step_agrees<FIELD_TIME_TEXT, 5>(random);
+  expect_step_agrees<FIELD_TIME_TEXT, 7>(random);
+  expect_step_agrees<FIELD_BYTE, 1>(random);
+  expect_step_agrees<FIELD_WORD, 2>(random);
+  expect_step_agrees<FIELD_MBF_DOUBLE, 8>(random);
+  expect_step_agrees<FIELD_DOS_DATE, 8>(random);
+  expect_step_agrees<FIELD_DOS_DATE_HIGH, 2>(random);
 }
 
 TEST(FieldDifferential, TextCopiesAgreeWithTheZeroedWorkingCopy) {

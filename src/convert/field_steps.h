@@ -1,0 +1,364 @@
+// The field conversion's steps, for the code that converts the same fields
+// again and again: `convert_field` and the record mapping. Each conversion of
+// one kind into one type (and one width, where the caller knows it when it
+// is compiled) inlines them, so that no choice by kind, type or width is made
+// again for every field.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "convert/dates.h"
+#include "convert/field.h"
+#include "convert/field_kinds.h"
+#include "convert/mbf.h"
+#include "convert/real_text.h"
+#include "convert/text_forms.h"
+#include "dos/console.h"
+#include "text/ascii.h"
+#include "text/char_words.h"
+#include "text/decimal.h"
+#include "text/number_format.h"
+
+// The steps that choose by kind or type are inlined into each conversion of
+// one kind into one type, where the choice is already made.
+#if defined(__GNUC__)
+#define TARNVALE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TARNVALE_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define TARNVALE_ALWAYS_INLINE inline
+#define TARNVALE_LAMBDA_INLINE
+#endif
+
+namespace field_steps {
+
+inline constexpr std::size_t MAX_TEXT = 255;
+inline constexpr float SCALE_FACTOR = 1024.0F;
+
+// The value is described as a scratch that holds it three ways at once
+// (integer, extended real, text). Every destination type reads only one of
+// them, so only that one is produced here, straight from the source; the
+// bytes written are those of the full scratch.
+
+// Hours and minutes of a count of minutes, with signed division truncating
+// toward zero: "%02ld" then `separator` (when not NUL) then "%02ld".
+inline std::size_t format_minutes(char* out, std::int32_t minutes, char separator) {
+  std::size_t length = format_two_digits(out, minutes / 60);
+  if (separator != '\0') out[length++] = separator;
+  return length + format_two_digits(out + length, minutes % 60);
+}
+
+inline void report(const char* message, std::uint16_t code) {
+  console::end_line();
+  console::write(message);
+  char number[12];
+  console::write(number, format_decimal(number, static_cast<std::int16_t>(code)));
+  console::write(")");
+}
+
+constexpr std::uint16_t low_word(std::int32_t value) {
+  return static_cast<std::uint16_t>(value);
+}
+
+// The characters a text source holds: cut to its size and to 255, as
+// copy_text_field takes them. Trailing blanks stay; no number reads them.
+struct TextView {
+  const unsigned char* start;
+  std::size_t length;
+};
+
+// A text source's size, cut to 255 and at least 0.
+TARNVALE_ALWAYS_INLINE std::size_t source_room(std::int16_t size) {
+  return size > 0 ? std::min<std::size_t>(static_cast<std::size_t>(size), MAX_TEXT) : 0;
+}
+
+TARNVALE_ALWAYS_INLINE TextView source_text(const unsigned char* src, std::int16_t size,
+                                            std::uint16_t kind) {
+  const std::size_t limit = source_room(size);
+  if (limit == 0) return {src, 0};
+  if (kind == FIELD_LENGTH_PREFIXED) return {src + 1, std::min<std::size_t>(src[0], limit)};
+  return {src, limit};
+}
+
+// Minutes since midnight of an HH:MM text: five bytes with a zero behind
+// them; the third is not looked at, so any non-digit there ends the hours.
+TARNVALE_ALWAYS_INLINE std::int32_t time_minutes(const unsigned char* src) {
+  const auto* text = reinterpret_cast<const char*>(src);
+  if (is_ascii_digit(text[0]) && is_ascii_digit(text[1]) && !is_ascii_digit(text[2]) &&
+      is_ascii_digit(text[3]) && is_ascii_digit(text[4])) {
+    // HH:MM with two digits each, the common form.
+    const auto digit = [text](int i) { return static_cast<std::int32_t>(text[i] - '0'); };
+    return (digit(0) * 10 + digit(1)) * 60 + digit(3) * 10 + digit(4);
+  }
+  const auto hours = static_cast<std::uint32_t>(decimal_text_value(text, text + 5));
+  const auto minutes = static_cast<std::uint32_t>(decimal_text_value(text + 3, text + 5));
+  return static_cast<std::int16_t>(low_word(static_cast<std::int32_t>(hours * 60U + minutes)));
+}
+
+// The day number of a packed DOS date, as the date text it would print as
+// reads back: month, day and the two-digit year.
+TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* src,
+                                                         std::uint16_t kind) {
+  const unsigned first = kind == FIELD_DOS_DATE ? src[0] : src[1];
+  const unsigned second = kind == FIELD_DOS_DATE ? src[1] : src[0];
+  const unsigned packed = first | (second << 8U);
+  return day_number_of(static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
+                       static_cast<std::uint16_t>(packed & 0x1FU),
+                       static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U));
+}
+
+TARNVALE_ALWAYS_INLINE std::int32_t packed_real_value(const unsigned char* src) {
+  mbf_double packed;
+  std::memcpy(packed.bytes, src, sizeof packed.bytes);
+  return get_mbf_double(packed);
+}
+
+// The integer value of a source of a valid kind, before scaling.
+TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std::int16_t size,
+                                                   std::uint16_t kind) {
+  switch (kind) {
+    case FIELD_BYTE:
+      return src[0];
+    case FIELD_INT16:
+      return static_cast<std::int16_t>(src[0] | (src[1] << 8U));
+    case FIELD_WORD:
+      return static_cast<std::uint16_t>(src[0] | (src[1] << 8U));
+    case FIELD_INT32:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(src[0]) |
+                                       (static_cast<std::uint32_t>(src[1]) << 8U) |
+                                       (static_cast<std::uint32_t>(src[2]) << 16U) |
+                                       (static_cast<std::uint32_t>(src[3]) << 24U));
+    case FIELD_LENGTH_PREFIXED:
+    case FIELD_BLANK_PADDED: {
+      const TextView text = source_text(src, size, kind);
+      const auto* chars = reinterpret_cast<const char*>(text.start);
+      return decimal_text_value(chars, chars + text.length);
+    }
+    case FIELD_MBF_DOUBLE:
+      return packed_real_value(src);
+    case FIELD_DATE_TEXT:
+      return date_to_day_number(reinterpret_cast<const char*>(src));
+    case FIELD_TIME_TEXT:
+      return time_minutes(src);
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+      return dos_date_day_number(src, kind);
+    default:
+      return 0;
+  }
+}
+
+// The real value of a text source, scaled when asked, truncated for a packed
+// real. Every other kind's real is its integer, and 1024 times a 32-bit
+// integer is exact in extended precision, so for those the truncation gives
+// the scaled integer back with 32-bit wrap-around.
+inline std::int32_t text_real_truncated(const unsigned char* src, std::int16_t size,
+                                        std::uint16_t kind, bool scaled) {
+  const TextView text = source_text(src, size, kind);
+  char chars[MAX_TEXT + 1];
+  std::memcpy(chars, text.start, text.length);
+  chars[text.length] = '\0';
+  long double real = real_text_value(chars);
+  if (scaled) real *= SCALE_FACTOR;
+  return truncate_real(real);
+}
+
+// A short text as blank-padded text of `width` bytes: what copy_text_field
+// makes of it through the length-prefixed scratch.
+inline void write_padded(unsigned char* dest, std::int16_t width, const char* chars,
+                         std::size_t length) {
+  if (width < 1) return;
+  while (length > 0 && chars[length - 1] == ' ')
+    --length;
+  const auto room = static_cast<std::size_t>(width);
+  if (length > room) length = room;
+  std::memcpy(dest, chars, length);
+  std::memset(dest + length, ' ', room - length);
+}
+
+// Up to eight characters held in a word as blank-padded text of `width`
+// bytes. None of them is a blank, so there are no trailing blanks to drop.
+TARNVALE_ALWAYS_INLINE void write_word_text(unsigned char* dest, std::int16_t width,
+                                            std::uint64_t chars, std::size_t length) {
+  if (width < 1) return;
+  const auto room = static_cast<std::size_t>(width);
+  if (length < 8) {
+    const std::uint64_t kept = first_bytes(length);
+    chars = (chars & kept) | (EIGHT_BLANKS & ~kept);
+  }
+  if (room < 8) {
+    if (room >= 4) {
+      // Two stores of four that overlap in the middle.
+      const auto head = static_cast<std::uint32_t>(chars);
+      const auto tail = static_cast<std::uint32_t>(chars >> (8U * (room - 4)));
+      store_quarter(dest, head);
+      store_quarter(dest + room - 4, tail);
+      return;
+    }
+    for (std::size_t i = 0; i < room; ++i)
+      dest[i] = static_cast<unsigned char>(chars >> (8U * i));
+    return;
+  }
+  store_word(dest, chars);
+  if (room > 8) std::memset(dest + 8, ' ', room - 8);
+}
+
+// Types 26 and 27: "%02ld%02ld" or "%02ld:%02ld" of hours and minutes, cut
+// to 4 or 5 characters.
+TARNVALE_ALWAYS_INLINE void write_time(unsigned char* dest, std::int16_t width,
+                                       std::int32_t minutes, bool colon) {
+  if (minutes >= 0 && minutes < 100 * 60) {
+    // Two digits each: no cut, and the text fits a word.
+    const auto hours = static_cast<std::uint32_t>(minutes) / 60U;
+    const auto rest = static_cast<std::uint32_t>(minutes) % 60U;
+    const std::uint64_t chars =
+        colon ? two_digits(hours) | (std::uint64_t{':'} << 16U) | (two_digits(rest) << 24U)
+              : two_digits(hours) | (two_digits(rest) << 16U);
+    write_word_text(dest, width, chars, colon ? 5 : 4);
+    return;
+  }
+  char chars[32];
+  std::size_t length = format_minutes(chars, minutes, colon ? ':' : '\0');
+  const std::size_t cut = colon ? 5 : 4;
+  if (length > cut) length = cut;
+  write_padded(dest, width, chars, length);
+}
+
+// Destination type 9: the unscaled text of the source.
+TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t width,
+                                              const unsigned char* src, std::int16_t size,
+                                              std::uint16_t kind) {
+  char chars[24];
+  std::size_t length = 0;
+  switch (kind) {
+    case FIELD_LENGTH_PREFIXED:
+    case FIELD_BLANK_PADDED: {
+      // Blanks dropped from the end of a text come back as the padding of a
+      // blank-padded field, so the text is only cut to the field. Where the
+      // field's own bytes cover the field's width, it goes a word at a time.
+      const TextView text = source_text(src, size, kind);
+      const std::size_t limit = source_room(size);
+      const std::size_t inField = kind == FIELD_LENGTH_PREFIXED && limit > 0 ? limit - 1 : limit;
+      const auto room = static_cast<std::size_t>(width);
+      if (width >= 8 && room <= 32 && room <= inField && areas_apart(dest, text.start, room)) {
+        store_padded(dest, text.start, text.length < room ? text.length : room, room);
+        return;
+      }
+      // Into the scratch and out again cuts to the size and to 255 and drops
+      // trailing blanks twice; once does the same.
+      copy_text_field(dest, width, FIELD_BLANK_PADDED, src, size, kind);
+      return;
+    }
+    case FIELD_MBF_DOUBLE:
+      length = format_general(chars, packed_real_value(src));
+      break;
+    case FIELD_DATE_TEXT:
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+      write_word_text(dest, width, day_number_text(low_word(source_integer(src, size, kind))), 8);
+      return;
+    case FIELD_TIME_TEXT:
+      length = format_minutes(chars, time_minutes(src), ':');
+      break;
+    case FIELD_ZERO_30:
+    case FIELD_ZERO_31:
+      break;
+    default:
+      length = format_decimal(chars, source_integer(src, size, kind));
+      break;
+  }
+  write_padded(dest, width, chars, length);
+}
+
+// A valid kind, not 0, into a valid type.
+TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::uint16_t type,
+                                          const void* src, std::int16_t size, std::uint16_t kind,
+                                          std::uint8_t flag) {
+  const auto* in = static_cast<const unsigned char*>(src);
+  auto* out = static_cast<unsigned char*>(dest);
+  const bool scaled = (flag & 1U) != 0;
+  const auto integer = [&]() TARNVALE_LAMBDA_INLINE {
+    const std::int32_t value = source_integer(in, size, kind);
+    return scaled ? static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 1024U) : value;
+  };
+
+  switch (type) {
+    case FIELD_BYTE:
+      out[0] = static_cast<unsigned char>(integer());
+      break;
+    case FIELD_WORD: {
+      const std::uint16_t value = low_word(integer());
+      out[0] = static_cast<unsigned char>(value);
+      out[1] = static_cast<unsigned char>(value >> 8U);
+      break;
+    }
+    case FIELD_BLANK_PADDED:
+      write_source_text(out, width, in, size, kind);
+      break;
+    case FIELD_MBF_DOUBLE: {
+      // A packed real reads back as the integer it was written from, so
+      // writing it, reading it back and writing that again is one write.
+      const bool text = kind == FIELD_LENGTH_PREFIXED || kind == FIELD_BLANK_PADDED;
+      mbf_double packed;
+      put_mbf_double(packed, text ? text_real_truncated(in, size, kind, scaled) : integer());
+      std::memcpy(out, packed.bytes, sizeof packed.bytes);
+      break;
+    }
+    case FIELD_DATE_MMDDYY: {
+      // Month, day and year without the dashes of MM-DD-YY.
+      const std::uint64_t date = day_number_text(low_word(integer()));
+      const std::uint64_t digits =
+          (date & 0xFFFFU) | ((date >> 8U) & 0xFFFF0000U) | ((date >> 16U) & 0xFFFF00000000U);
+      write_word_text(out, width, digits, 6);
+      break;
+    }
+    case FIELD_DATE_TEXT:
+      write_word_text(out, width, day_number_text(low_word(integer())), 8);
+      break;
+    case FIELD_TIME_HHMM:
+    case FIELD_TIME_TEXT:
+      write_time(out, width, integer(), type == FIELD_TIME_TEXT);
+      break;
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+      // Accepted, but no packed DOS date is written back: the date text that
+      // would be formed as for type 25 is dropped.
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace field_steps
+
+namespace field_steps {
+
+template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
+std::int16_t convert_step(std::uint8_t* dest, const std::uint8_t* src, std::int16_t size,
+                          std::uint8_t flag) {
+  if constexpr (Kind != FIELD_NONE) convert_valid(dest, Width, Type, src, size, Kind, flag);
+  return 0;
+}
+
+template <std::uint16_t Type, std::int16_t Width, std::size_t... Kind>
+constexpr std::array<StepConversion, FIELD_CODES> step_conversions(std::index_sequence<Kind...>) {
+  return {(Kind == FIELD_NONE || is_source_kind(Kind)
+               ? &convert_step<static_cast<std::uint16_t>(Kind), Type, Width>
+               : nullptr)...};
+}
+
+}  // namespace field_steps
+
+// The conversion of `kind` into `Type` of `Width` bytes; nullptr for a code
+// that is no source kind, which convert_field reports.
+template <std::uint16_t Type, std::int16_t Width>
+StepConversion step_conversion(std::uint16_t kind) {
+  static_assert(is_destination_type(Type));
+  static constexpr auto CONVERSIONS =
+      field_steps::step_conversions<Type, Width>(std::make_index_sequence<FIELD_CODES>{});
+  return kind < FIELD_CODES ? CONVERSIONS[kind] : nullptr;
+}
