@@ -96,8 +96,10 @@ void BM_MapRecord(benchmark::State& state) {
     state.SkipWithError("example record not available");
     return;
   }
+  // Made once, as the run makes it.
+  const RecordMapper mapper;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(map_record());
+    benchmark::DoNotOptimize(mapper.map());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -114,10 +116,11 @@ void BM_MapRecordVaried(benchmark::State& state) {
   }
   const std::size_t size = layout_numbers.RSIZE;
   std::size_t next = 0;
+  const RecordMapper mapper;
   for (auto _ : state) {
     std::memcpy(source_record_buffer, record_bodies.data() + next * size, size);
     next = (next + 1) % kVariedRecords;
-    benchmark::DoNotOptimize(map_record());
+    benchmark::DoNotOptimize(mapper.map());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

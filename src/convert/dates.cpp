@@ -114,22 +114,53 @@ std::uint64_t computed_text(std::uint16_t dayNumber) {
          (std::uint64_t{'-'} << 40U) | (two_digits(shortYear) << 48U);
 }
 
-// Each text once it has been made: the dates of one users file repeat, and
-// no text is 0, so 0 marks one not made yet. Pages of it that no date
-// reaches are never touched.
-std::uint64_t made_texts[65536];
-
 }  // namespace
 
-std::uint64_t day_number_text(std::uint16_t dayNumber) {
-  if (dayNumber == 0) return 0x30302D30302D3030U;  // "00-00-00", lowest byte first
-  std::uint64_t& text = made_texts[dayNumber];
-  if (text == 0) text = computed_text(dayNumber);
-  return text;
+namespace dates_detail {
+
+std::uint64_t made_day_texts[65536];
+std::uint64_t made_part_texts[100 * PART_MONTHS * PART_DAYS];
+
+std::uint64_t make_day_text(std::uint16_t dayNumber) {
+  constexpr std::uint64_t NO_DATE = 0x30302D30302D3030U;  // "00-00-00", lowest byte first
+  return made_day_texts[dayNumber] = dayNumber == 0 ? NO_DATE : computed_text(dayNumber);
 }
+
+}  // namespace dates_detail
 
 const char* day_number_to_date(std::uint16_t dayNumber) {
   store_word(date_text, day_number_text(dayNumber));
   date_text[8] = '\0';
   return date_text;
 }
+
+namespace {
+
+std::uint64_t computed_text_of(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
+  // A calendar date with a two-digit year lies inside the day-number range
+  // and prints as itself.
+  constexpr std::uint8_t DAYS_IN_MONTH[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year <= 99 && month >= 1 && month <= 12 && day >= 1) {
+    // 2000 is a leap year; so is every fourth year from 1980 to 2076.
+    const unsigned leap = month == 2 && year % 4 == 0 ? 1U : 0U;
+    if (day <= DAYS_IN_MONTH[month] + leap) {
+      return two_digits(month) | (std::uint64_t{'-'} << 16U) | (two_digits(day) << 24U) |
+             (std::uint64_t{'-'} << 40U) | (two_digits(year) << 48U);
+    }
+  }
+  return day_number_text(day_number_of(month, day, year));
+}
+
+}  // namespace
+
+namespace dates_detail {
+
+std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
+  const std::uint64_t text = computed_text_of(month, day, year);
+  if (year < 100 && month < PART_MONTHS && day < PART_DAYS) {
+    made_part_texts[(std::size_t{year} * PART_MONTHS + month) * PART_DAYS + day] = text;
+  }
+  return text;
+}
+
+}  // namespace dates_detail

@@ -2,6 +2,7 @@
 // 0 means no date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DateParts {
@@ -29,5 +30,37 @@ std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_
 // static buffer that the next call overwrites.
 const char* day_number_to_date(std::uint16_t dayNumber);
 
+namespace dates_detail {
+
+// Each text once it has been made: the dates of one users file repeat, and
+// no text is 0, so 0 marks one not made yet. Pages that no date reaches are
+// never touched.
+extern std::uint64_t made_day_texts[65536];
+std::uint64_t make_day_text(std::uint16_t dayNumber);
+
+// The same by month, day and two-digit year, for months and days below 16
+// and 32.
+inline constexpr std::size_t PART_MONTHS = 16;
+inline constexpr std::size_t PART_DAYS = 32;
+extern std::uint64_t made_part_texts[100 * PART_MONTHS * PART_DAYS];
+std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16_t year);
+
+}  // namespace dates_detail
+
 // The same eight characters in a word, the first in the low byte.
-std::uint64_t day_number_text(std::uint16_t dayNumber);
+inline std::uint64_t day_number_text(std::uint16_t dayNumber) {
+  const std::uint64_t text = dates_detail::made_day_texts[dayNumber];
+  return text != 0 ? text : dates_detail::make_day_text(dayNumber);
+}
+
+// The MM-DD-YY text, in a word, of the day number of `month`, `day` and
+// `year` as day_number_of reads them: day_number_text(day_number_of(...)).
+inline std::uint64_t date_text_of(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
+  using namespace dates_detail;
+  if (year < 100 && month < PART_MONTHS && day < PART_DAYS) {
+    const std::uint64_t text =
+        made_part_texts[(std::size_t{year} * PART_MONTHS + month) * PART_DAYS + day];
+    if (text != 0) return text;
+  }
+  return make_part_text(month, day, year);
+}

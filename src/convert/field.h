@@ -15,9 +15,17 @@
 std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
                            std::int16_t size, std::uint16_t kind, std::uint8_t flag);
 
+// The source side of a field as the record mapping gives it, for the
+// conversions below.
+struct FieldSource {
+  const std::uint8_t* src;  // the field's bytes (nullptr for a kind that reads none)
+  std::int16_t size;        // SIZE
+  std::uint16_t kind;       // TYPE
+  std::uint8_t flag;        // FLAG
+};
+
 // A conversion of one source kind into one destination type and width, for
-// a field converted again and again: with the field's source position, SIZE
-// and FLAG it does exactly what convert_field does for that kind, type and
-// width. `step_conversion` (convert/field_steps.h) gives them.
-using StepConversion = std::int16_t (*)(std::uint8_t* dest, const std::uint8_t* src,
-                                        std::int16_t size, std::uint8_t flag);
+// a field converted again and again: it does exactly what convert_field does
+// for that kind, type and width, messages and result included.
+// `step_conversion` (convert/field_steps.h) gives them.
+using StepConversion = std::int16_t (*)(std::uint8_t* dest, const FieldSource& source);

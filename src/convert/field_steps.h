@@ -99,16 +99,66 @@ TARNVALE_ALWAYS_INLINE std::int32_t time_minutes(const unsigned char* src) {
   return static_cast<std::int16_t>(low_word(static_cast<std::int32_t>(hours * 60U + minutes)));
 }
 
-// The day number of a packed DOS date, as the date text it would print as
-// reads back: month, day and the two-digit year.
-TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* src,
-                                                         std::uint16_t kind) {
+// An HH:MM text whose minutes are below 60 prints as itself, a colon in the
+// third place: its five characters in `chars`.
+TARNVALE_ALWAYS_INLINE bool time_text_word(const unsigned char* src, std::uint64_t& chars) {
+  const auto* text = reinterpret_cast<const char*>(src);
+  if (!is_ascii_digit(text[0]) || !is_ascii_digit(text[1]) || is_ascii_digit(text[2]) ||
+      !is_ascii_digit(text[3]) || !is_ascii_digit(text[4]) || text[3] > '5') {
+    return false;
+  }
+  chars = std::uint64_t{src[0]} | (std::uint64_t{src[1]} << 8U) | (std::uint64_t{':'} << 16U) |
+          (std::uint64_t{src[3]} << 24U) | (std::uint64_t{src[4]} << 32U);
+  return true;
+}
+
+// The month, day and two-digit year a packed DOS date prints as, before
+// they are read back as a date.
+TARNVALE_ALWAYS_INLINE DateParts dos_date_parts(const unsigned char* src, std::uint16_t kind) {
   const unsigned first = kind == FIELD_DOS_DATE ? src[0] : src[1];
   const unsigned second = kind == FIELD_DOS_DATE ? src[1] : src[0];
   const unsigned packed = first | (second << 8U);
-  return day_number_of(static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
-                       static_cast<std::uint16_t>(packed & 0x1FU),
-                       static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U));
+  return {static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
+          static_cast<std::uint16_t>(packed & 0x1FU),
+          static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U)};
+}
+
+TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* src,
+                                                         std::uint16_t kind) {
+  const DateParts d = dos_date_parts(src, kind);
+  return day_number_of(d.month, d.day, d.year);
+}
+
+// The MM-DD-YY text of a date source (kinds 25, 28 and 29) unscaled.
+TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src,
+                                                      std::uint16_t kind) {
+  const DateParts d = kind == FIELD_DATE_TEXT ? split_date_text(reinterpret_cast<const char*>(src))
+                                              : dos_date_parts(src, kind);
+  return date_text_of(d.month, d.day, d.year);
+}
+
+constexpr bool is_date_kind(std::uint16_t kind) {
+  return kind == FIELD_DATE_TEXT || kind == FIELD_DOS_DATE || kind == FIELD_DOS_DATE_HIGH;
+}
+
+// A packed real that holds a whole number of at least 1 and below 2^21 in
+// magnitude is written back as itself, and 1024 times it only by an exponent
+// 10 higher: `out` receives that, and the result is true. Otherwise nothing
+// is written.
+TARNVALE_ALWAYS_INLINE bool packed_whole_copy(unsigned char* out, const unsigned char* src,
+                                              bool scaled) {
+  std::uint64_t word = load_word(src);
+  const auto exponentByte = static_cast<unsigned>(word >> 56U);
+  constexpr unsigned ONE = mbf_detail::EXPONENT_BIAS;  // the exponent byte of 1 to 1.99...
+  if (exponentByte < ONE || exponentByte > ONE + 20U) return false;
+  // The fraction bits worth less than 1 must all be 0.
+  const unsigned wholeBits = exponentByte - ONE;
+  const std::uint64_t belowOne =
+      (std::uint64_t{1} << (mbf_detail::DOUBLE_FRACTION_BITS - wholeBits)) - 1U;
+  if ((word & belowOne) != 0) return false;
+  if (scaled) word += std::uint64_t{10} << 56U;
+  store_word(out, word);
+  return true;
 }
 
 TARNVALE_ALWAYS_INLINE std::int32_t packed_real_value(const unsigned char* src) {
@@ -259,7 +309,7 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
     case FIELD_DATE_TEXT:
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
-      write_word_text(dest, width, day_number_text(low_word(source_integer(src, size, kind))), 8);
+      write_word_text(dest, width, source_date_text(src, kind), 8);
       return;
     case FIELD_TIME_TEXT:
       length = format_minutes(chars, time_minutes(src), ':');
@@ -300,6 +350,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
       write_source_text(out, width, in, size, kind);
       break;
     case FIELD_MBF_DOUBLE: {
+      if (kind == FIELD_MBF_DOUBLE && packed_whole_copy(out, in, scaled)) break;
       // A packed real reads back as the integer it was written from, so
       // writing it, reading it back and writing that again is one write.
       const bool text = kind == FIELD_LENGTH_PREFIXED || kind == FIELD_BLANK_PADDED;
@@ -310,19 +361,31 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     }
     case FIELD_DATE_MMDDYY: {
       // Month, day and year without the dashes of MM-DD-YY.
-      const std::uint64_t date = day_number_text(low_word(integer()));
+      const std::uint64_t date = is_date_kind(kind) && !scaled
+                                     ? source_date_text(in, kind)
+                                     : day_number_text(low_word(integer()));
       const std::uint64_t digits =
           (date & 0xFFFFU) | ((date >> 8U) & 0xFFFF0000U) | ((date >> 16U) & 0xFFFF00000000U);
       write_word_text(out, width, digits, 6);
       break;
     }
     case FIELD_DATE_TEXT:
-      write_word_text(out, width, day_number_text(low_word(integer())), 8);
+      write_word_text(out, width,
+                      is_date_kind(kind) && !scaled ? source_date_text(in, kind)
+                                                    : day_number_text(low_word(integer())),
+                      8);
       break;
     case FIELD_TIME_HHMM:
-    case FIELD_TIME_TEXT:
+    case FIELD_TIME_TEXT: {
+      std::uint64_t chars;
+      if (kind == FIELD_TIME_TEXT && type == FIELD_TIME_TEXT && !scaled &&
+          time_text_word(in, chars)) {
+        write_word_text(out, width, chars, 5);
+        break;
+      }
       write_time(out, width, integer(), type == FIELD_TIME_TEXT);
       break;
+    }
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
       // Accepted, but no packed DOS date is written back: the date text that
@@ -333,14 +396,32 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
   }
 }
 
-}  // namespace field_steps
-
-namespace field_steps {
-
 template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
-std::int16_t convert_step(std::uint8_t* dest, const std::uint8_t* src, std::int16_t size,
-                          std::uint8_t flag) {
-  if constexpr (Kind != FIELD_NONE) convert_valid(dest, Width, Type, src, size, Kind, flag);
+std::int16_t convert_step(std::uint8_t* dest, const FieldSource& source) {
+  if constexpr (Kind != FIELD_NONE) {
+    convert_valid(dest, Width, Type, source.src, source.size, Kind, source.flag);
+  }
+  return 0;
+}
+
+// A code that is no source kind: convert_field reports it.
+template <std::uint16_t Type, std::int16_t Width>
+std::int16_t report_step(std::uint8_t* dest, const FieldSource& source) {
+  return convert_field(dest, Width, Type, source.src, source.size, source.kind, source.flag);
+}
+
+// A text kind into blank-padded text of Width bytes (8 to 32) from a field
+// whose own bytes cover the width: blanks dropped from the end of a text
+// come back as padding, so the text is only cut to the width.
+template <std::uint16_t Kind, std::int16_t Width>
+std::int16_t copy_text_step(std::uint8_t* dest, const FieldSource& source) {
+  constexpr auto ROOM = static_cast<std::size_t>(Width);
+  const std::uint8_t* src = source.src;
+  if constexpr (Kind == FIELD_BLANK_PADDED) {
+    std::memcpy(dest, src, ROOM);
+  } else {
+    store_padded(dest, src + 1, src[0] < ROOM ? src[0] : ROOM, ROOM);
+  }
   return 0;
 }
 
@@ -348,17 +429,28 @@ template <std::uint16_t Type, std::int16_t Width, std::size_t... Kind>
 constexpr std::array<StepConversion, FIELD_CODES> step_conversions(std::index_sequence<Kind...>) {
   return {(Kind == FIELD_NONE || is_source_kind(Kind)
                ? &convert_step<static_cast<std::uint16_t>(Kind), Type, Width>
-               : nullptr)...};
+               : &report_step<Type, Width>)...};
 }
 
 }  // namespace field_steps
 
-// The conversion of `kind` into `Type` of `Width` bytes; nullptr for a code
-// that is no source kind, which convert_field reports.
+// The conversion of a field of `source`'s kind and SIZE into `Type` of
+// `Width` bytes, for a destination that lies apart from the source's bytes.
 template <std::uint16_t Type, std::int16_t Width>
-StepConversion step_conversion(std::uint16_t kind) {
+StepConversion step_conversion(const FieldSource& source) {
   static_assert(is_destination_type(Type));
+  const std::uint16_t kind = source.kind;
+  if constexpr (Type == FIELD_BLANK_PADDED && Width >= 8 && Width <= 32) {
+    const std::size_t inField = field_steps::source_room(source.size);
+    if (kind == FIELD_BLANK_PADDED && inField >= static_cast<std::size_t>(Width)) {
+      return &field_steps::copy_text_step<FIELD_BLANK_PADDED, Width>;
+    }
+    // A length-prefixed text reads its length byte as well.
+    if (kind == FIELD_LENGTH_PREFIXED && inField >= static_cast<std::size_t>(Width) + 1) {
+      return &field_steps::copy_text_step<FIELD_LENGTH_PREFIXED, Width>;
+    }
+  }
   static constexpr auto CONVERSIONS =
       field_steps::step_conversions<Type, Width>(std::make_index_sequence<FIELD_CODES>{});
-  return kind < FIELD_CODES ? CONVERSIONS[kind] : nullptr;
+  return kind < FIELD_CODES ? CONVERSIONS[kind] : &field_steps::report_step<Type, Width>;
 }

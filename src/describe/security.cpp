@@ -144,7 +144,7 @@ std::size_t slot_of(std::uint64_t low, std::uint64_t high) {
 
 }  // namespace
 
-SecurityIndex::SecurityIndex(const SecurityTable& table) : slots_{} {
+SecurityIndex::SecurityIndex(const SecurityTable& table) : slots_{}, recent_{} {
   static_assert(SLOTS == 512 && SLOTS >= 2 * SECURITY_ENTRY_COUNT);
   const std::uint16_t next = table.next < SECURITY_ENTRY_COUNT ? table.next : SECURITY_ENTRY_COUNT;
   for (std::uint16_t i = 1; i < next; ++i) {
@@ -169,9 +169,19 @@ SecurityIndex::SecurityIndex(const SecurityTable& table) : slots_{} {
 }
 
 std::uint8_t SecurityIndex::level(const std::uint8_t* name) const {
+  const std::uint64_t low = load_word(name);
+  const auto high = static_cast<std::uint16_t>(name[8] | (name[9] << 8U));
+  Recent& recent = recent_[slot_of(low, high) % RECENT];
+  if (recent.used && recent.low == low && recent.high == high) return recent.level;
+
   const NameKey key = key_of_name(name);
+  std::uint8_t found = kUnlistedLevel;
   for (std::size_t at = slot_of(key.low, key.high); slots_[at].used; at = (at + 1) % SLOTS) {
-    if (slots_[at].low == key.low && slots_[at].high == key.high) return slots_[at].level;
+    if (slots_[at].low == key.low && slots_[at].high == key.high) {
+      found = slots_[at].level;
+      break;
+    }
   }
-  return kUnlistedLevel;
+  recent = {low, high, found, true};
+  return found;
 }

@@ -53,4 +53,15 @@ class SecurityIndex {
     bool used;
   };
   Slot slots_[SLOTS];
+
+  // The levels of the names met last, by their bytes as they stand: the
+  // names of a users file are a few profiles over and over.
+  static constexpr std::size_t RECENT = 64;
+  struct Recent {
+    std::uint64_t low;
+    std::uint16_t high;
+    std::uint8_t level;
+    bool used;
+  };
+  mutable Recent recent_[RECENT];
 };

@@ -54,10 +54,10 @@ void RecordMapper::prepare_step() {
     const SourceField& field = source_fields[step.slot];
     // A kind that reads nothing may give any position; the layout check keeps
     // every field that reads inside the body, so only those point into it.
-    steps_[I] = {
-        step_conversion<step.type, step.width>(field.TYPE),
+    const FieldSource source{
         field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr,
         static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG};
+    steps_[I] = {step_conversion<step.type, step.width>(source), source};
   }
 }
 
@@ -81,11 +81,7 @@ int RecordMapper::run_step() const {
     return 0;
   } else {
     const Prepared& p = steps_[I];
-    if (p.convert == nullptr) {
-      return convert_field(record + step.offset, step.width, step.type, p.src, p.size, p.kind,
-                           p.flag);
-    }
-    return p.convert(record + step.offset, p.src, p.size, p.flag);
+    return p.convert(record + step.offset, p.source);
   }
 }
 

@@ -87,11 +87,8 @@ class RecordMapper {
   int run_steps(std::index_sequence<I...>) const;
 
   struct Prepared {
-    StepConversion convert;   // nullptr: a kind convert_field reports
-    const std::uint8_t* src;  // in the source record buffer, or nullptr
-    std::int16_t size;
-    std::uint16_t kind;
-    std::uint8_t flag;
+    StepConversion convert;
+    FieldSource source;
   };
   Prepared steps_[MAPPING_STEP_COUNT];
   SecurityIndex security_;

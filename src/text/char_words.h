@@ -98,16 +98,7 @@ inline std::uint64_t padded_word(const unsigned char* text, std::size_t at, std:
 #if defined(__GNUC__)
 // Sixteen bytes at once, where the compiler offers vectors of them.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// The sixteen bytes of `text` at `at`, those from `length` on made blanks.
-inline Bytes16 padded_bytes16(const unsigned char* text, std::size_t at, std::size_t length) {
-  constexpr Bytes16 INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const std::size_t kept = length > at ? (length - at < 16 ? length - at : 16) : 0;
-  Bytes16 chars;
-  std::memcpy(&chars, text + at, sizeof chars);
-  const auto keep = reinterpret_cast<Bytes16>(INDEX < static_cast<unsigned char>(kept));
-  return (chars & keep) | (static_cast<unsigned char>(' ') & ~keep);
-}
+using SignedBytes16 = signed char __attribute__((vector_size(16)));
 #endif
 
 // `length` characters of `text` and blanks behind them up to `room` (8 to
@@ -118,9 +109,21 @@ inline void store_padded(unsigned char* field, const unsigned char* text, std::s
                          std::size_t room) {
 #if defined(__GNUC__)
   if (room >= 16) {
-    // Two pieces of sixteen that overlap where the room is below 32.
-    const Bytes16 head = padded_bytes16(text, 0, length);
-    const Bytes16 tail = padded_bytes16(text, room - 16, length);
+    // Two pieces of sixteen that overlap where the room is below 32; each
+    // byte is kept where its place lies below the length (at most 32, so
+    // the places compare as signed bytes).
+    constexpr SignedBytes16 PLACE = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const auto kept = static_cast<signed char>(length);
+    const auto keepHead = reinterpret_cast<Bytes16>(PLACE < kept);
+    const auto keepTail =
+        reinterpret_cast<Bytes16>(PLACE + static_cast<signed char>(room - 16) < kept);
+    Bytes16 head;
+    Bytes16 tail;
+    std::memcpy(&head, text, sizeof head);
+    std::memcpy(&tail, text + room - 16, sizeof tail);
+    constexpr unsigned char BLANK = ' ';
+    head = (head & keepHead) | (BLANK & ~keepHead);
+    tail = (tail & keepTail) | (BLANK & ~keepTail);
     std::memcpy(field, &head, sizeof head);
     std::memcpy(field + room - 16, &tail, sizeof tail);
     return;

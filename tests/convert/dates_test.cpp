@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/char_words.h"
+
 namespace {
 
 TEST(SplitDateText, SeparatorsAndDigitLimitsMoveToTheNextNumber) {
@@ -110,6 +112,26 @@ TEST(DayNumberToDate, EveryDayNumberReadsBackWithItsCentury) {
       ASSERT_EQ(shortRead, n) << text;
     } else {
       ASSERT_NE(shortRead, n) << text;
+    }
+  }
+}
+
+// The text of a month, day and year is that of their day number, whether it
+// is made for the first time or found again.
+TEST(DateTextOf, IsTheTextOfTheDayNumber) {
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint16_t year : {0, 1, 4, 78, 79, 96, 99, 100, 1899, 1900, 1996, 2000, 2078, 2079}) {
+      for (std::uint16_t month = 0; month <= 16; ++month) {
+        for (std::uint16_t day = 0; day <= 33; ++day) {
+          ASSERT_EQ(date_text_of(month, day, year),
+                    day_number_text(day_number_of(month, day, year)))
+              << month << "-" << day << "-" << year;
+          char text[8];
+          store_word(text, day_number_text(day_number_of(month, day, year)));
+          ASSERT_EQ(std::string(day_number_to_date(day_number_of(month, day, year))),
+                    std::string(text, 8));
+        }
+      }
     }
   }
 }

@@ -223,7 +223,14 @@ constexpr unsigned char UNTOUCHED = 0xEE;
 std::vector<unsigned char> random_source(std::mt19937& random) {
   static const char alphabet[] = "0123456789012345678901234567890123456789 \t  +-.e:/-E";
   std::vector<unsigned char> bytes(SOURCE_ROOM);
-  switch (random() % 4) {
+  switch (random() % 5) {
+    case 4: {
+      // A packed whole number, as the fields of a real users file hold them.
+      mbf_double packed;
+      put_mbf_double(packed, static_cast<std::int32_t>(random()) >> (random() % 32));
+      std::memcpy(bytes.data(), packed.bytes, sizeof packed.bytes);
+      break;
+    }
     case 0:
     case 1:
       for (unsigned char& b : bytes)
@@ -304,15 +311,11 @@ void expect_step_agrees(std::mt19937& random) {
     std::string messages;
     const std::int16_t expectedResult =
         reference::convert(expected.data(), Width, Type, src.data(), size, kind, flag, messages);
-    const StepConversion convert = step_conversion<Type, Width>(kind);
-    // No conversion is chosen for a code that is no source kind: the general
-    // one reports it.
-    if (convert == nullptr) {
-      ASSERT_EQ(expectedResult, -1) << kind;
-      continue;
-    }
-    ASSERT_EQ(convert(actual.data(), src.data(), size, flag), expectedResult);
-    ASSERT_EQ(messages, "");
+    const FieldSource source{src.data(), size, kind, flag};
+    testing::internal::CaptureStdout();
+    const std::int16_t result = step_conversion<Type, Width>(source)(actual.data(), source);
+    ASSERT_EQ(testing::internal::GetCapturedStdout(), messages);
+    ASSERT_EQ(result, expectedResult);
     ASSERT_EQ(actual, expected) << "kind " << kind << " type " << Type << " width " << Width
                                 << " size " << size << " flag " << int{flag} << " source "
                                 << std::string(src.begin(), src.begin() + 24);

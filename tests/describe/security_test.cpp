@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,45 @@ TEST_F(Security, StoredLinesAreCutTo39Characters) {
   EXPECT_EQ(security_table.next, 3);
   EXPECT_EQ(std::strlen(security_table.entries[1]), 39u);
   EXPECT_EQ(level_of("LATER"), 60);
+}
+
+// The index made once for many names gives what the lookup gives, over
+// tables of every shape and names that repeat, as a users file's do.
+TEST_F(Security, TheIndexGivesWhatTheLookupGives) {
+  std::mt19937 random(11);
+  static const char alphabet[] = "ABab \0\x81Z";
+  const auto text = [&](std::size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& c : t)
+      c = alphabet[random() % (sizeof alphabet - 1)];
+    return t;
+  };
+  for (int table = 0; table < 40; ++table) {
+    reset();
+    std::vector<std::string> lines;
+    const int count = static_cast<int>(random() % 254);
+    for (int i = 0; i < count; ++i) {
+      std::string line = std::to_string(random() % 300);
+      line.resize(4, ' ');
+      // Profile names of up to 12 characters, a NUL cutting some short.
+      line += text(12);
+      lines.push_back(line.substr(0, line.find('\0')));
+    }
+    ASSERT_EQ(load("Security Definition File", lines), 0);
+    const SecurityIndex index(security_table);
+    std::vector<std::vector<std::uint8_t>> names;
+    for (int i = 0; i < 20; ++i) {
+      const std::string t = text(SECURITY_NAME_SIZE);
+      std::vector<std::uint8_t> name(SECURITY_NAME_SIZE, ' ');
+      std::memcpy(name.data(), t.data(), t.size());
+      names.push_back(name);
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const std::vector<std::uint8_t>& name = names[random() % names.size()];
+      ASSERT_EQ(index.level(name.data()), lookup_security_level(security_table, name.data()))
+          << std::string(name.begin(), name.end());
+    }
+  }
 }
 
 }  // namespace
