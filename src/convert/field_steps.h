@@ -254,7 +254,8 @@ TARNVALE_ALWAYS_INLINE void write_word_text(unsigned char* dest, std::int16_t wi
     return;
   }
   store_word(dest, chars);
-  if (room > 8) std::memset(dest + 8, ' ', room - 8);
+  const std::size_t rest = room > 8 ? room - 8 : 0;
+  if (rest != 0) std::memset(dest + 8, ' ', rest);
 }
 
 // Types 26 and 27: "%02ld%02ld" or "%02ld:%02ld" of hours and minutes, cut

@@ -59,26 +59,24 @@ inline std::uint64_t load_word(const void* in) {
   return word;
 }
 
-// Stores the word at `out`, its low byte first.
-inline void store_word(void* out, std::uint64_t word) {
+// Stores the low sizeof(Word) bytes of `word` at `out`, its low byte first.
+template <typename Word>
+inline void store_low_first(void* out, Word word) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &word, sizeof word);
   } else {
     auto* bytes = static_cast<unsigned char*>(out);
-    for (unsigned i = 0; i < 8; ++i)
+    for (unsigned i = 0; i < sizeof word; ++i)
       bytes[i] = static_cast<unsigned char>(word >> (8U * i));
   }
 }
 
-// Stores the low four bytes of `word` at `out`, its low byte first.
+inline void store_word(void* out, std::uint64_t word) {
+  store_low_first(out, word);
+}
+
 inline void store_quarter(void* out, std::uint32_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &word, sizeof word);
-  } else {
-    auto* bytes = static_cast<unsigned char*>(out);
-    for (unsigned i = 0; i < 4; ++i)
-      bytes[i] = static_cast<unsigned char>(word >> (8U * i));
-  }
+  store_low_first(out, word);
 }
 
 // Whether `n` bytes at `a` and `n` bytes at `b` share no byte.
