@@ -301,25 +301,29 @@ void expect_step_agrees(std::mt19937& random) {
   const std::uint16_t kinds[] = {0, 2, 3, 4, 6, 8, 9, 14, 25, 27, 28, 29, 30, 31, 1, 7, 24, 40};
   std::vector<unsigned char> expected(DEST_ROOM);
   std::vector<unsigned char> actual(DEST_ROOM);
-  for (int i = 0; i < 20000; ++i) {
+  std::string expectedConsole;
+  std::string failed;  // the first field on which they differ
+  // One capture for all fields: the messages pile up in the same order.
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 20000 && failed.empty(); ++i) {
     const std::vector<unsigned char> src = random_source(random);
     const std::uint16_t kind = kinds[random() % std::size(kinds)];
     const auto size = static_cast<std::int16_t>(static_cast<int>(random() % 52) - 4);
     const auto flag = static_cast<std::uint8_t>(random());
     std::fill(expected.begin(), expected.end(), UNTOUCHED);
     std::fill(actual.begin(), actual.end(), UNTOUCHED);
-    std::string messages;
-    const std::int16_t expectedResult =
-        reference::convert(expected.data(), Width, Type, src.data(), size, kind, flag, messages);
+    const std::int16_t expectedResult = reference::convert(expected.data(), Width, Type, src.data(),
+                                                           size, kind, flag, expectedConsole);
     const FieldSource source{src.data(), size, kind, flag};
-    testing::internal::CaptureStdout();
     const std::int16_t result = step_conversion<Type, Width>(source)(actual.data(), source);
-    ASSERT_EQ(testing::internal::GetCapturedStdout(), messages);
-    ASSERT_EQ(result, expectedResult);
-    ASSERT_EQ(actual, expected) << "kind " << kind << " type " << Type << " width " << Width
-                                << " size " << size << " flag " << int{flag} << " source "
-                                << std::string(src.begin(), src.begin() + 24);
+    if (result != expectedResult || actual != expected) {
+      failed = "kind " + std::to_string(kind) + " size " + std::to_string(size) + " flag " +
+               std::to_string(flag) + " source " + std::string(src.begin(), src.begin() + 24);
+    }
   }
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failed, "") << "type " << Type << " width " << Width;
+  EXPECT_EQ(console, expectedConsole) << "type " << Type << " width " << Width;
 }
 
 TEST(FieldDifferential, ConversionsChosenForATypeAndWidthAgreeWithTheThreeWayScratch) {
