@@ -291,7 +291,7 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateNew, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
   if (r.exists) return fail(Function::CreateNew, ERR_FILE_EXISTS);
   int fd;
   do {
@@ -366,7 +366,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
 Reply PosixServices::remove(const char* path) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Delete, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::lstat(r.host.c_str(), &st) != 0) return fail_errno(Function::Delete, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Delete, ERR_ACCESS_DENIED);
@@ -380,7 +380,7 @@ Reply PosixServices::name(std::int16_t handle, const char* path) {
   if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Rename, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
   // An entry of the name in any case is the file DOS would see there.
   if (r.exists) return fail(Function::Rename, ERR_FILE_EXISTS, EEXIST);
   int rc;
@@ -457,7 +457,7 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Create, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
   int fd;
   if (r.exists) {
     struct stat st;
@@ -500,7 +500,7 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);
@@ -685,7 +685,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::FindFirst, r.error);
   struct stat st;
-  if (!posix::has_wildcards(r.last)) {
+  if (!has_wildcards(r.last)) {
     if (!r.exists || ::stat(r.host.c_str(), &st) != 0) {
       return fail(Function::FindFirst, ERR_NO_MORE_FILES);
     }
@@ -704,7 +704,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!posix::wildcard_match(r.last, name)) continue;
+    if (!wildcard_match(r.last, name)) continue;
     if (any && name >= best) continue;
     if (::stat(posix::join_path(r.directory, name).c_str(), &st) != 0) continue;
     std::uint8_t attr = attribute_of(name, st);
