@@ -346,9 +346,7 @@ std::int32_t handle_read_retry(std::int16_t handle, void* buffer, std::uint16_t 
   return with_retries(
       recorded_path(handle), "Reading", [&] { return handle_read(handle, buffer, count); },
       // A short count is the end of the data, not a failure.
-      [&](std::int32_t n) {
-        return n == count || (n != -1 && last_error.code == CODE_SHORT_READ);
-      },
+      [&](std::int32_t n) { return n == count || (n != -1 && last_error.code == CODE_SHORT_READ); },
       [&](std::int32_t) { mark_if_not_ours(handle); });
 }
 

@@ -466,6 +466,7 @@ std::string WindowsServices::host_error_text(std::int32_t host_error) {
 
 std::uint16_t WindowsServices::release(OpenFile& f) {
   DWORD err = static_cast<HostFile&>(f).close_and_drop();
+  host_error_ = static_cast<std::int32_t>(err);
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
@@ -598,6 +599,7 @@ std::uint16_t WindowsServices::flush(OpenFile& f) {
   // A handle without write access has nothing to flush.
   if (!::FlushFileBuffers(static_cast<HostFile&>(f).handle()) &&
       ::GetLastError() != ERROR_ACCESS_DENIED) {
+    host_error_ = static_cast<std::int32_t>(::GetLastError());
     return dos_error_for(::GetLastError(), Function::Commit);
   }
   return 0;
