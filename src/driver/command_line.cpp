@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/ascii.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/console.h"
@@ -14,6 +13,7 @@
 #include "dosclass/primitives.h"
 #include "driver/conversion_run.h"
 #include "driver/layout_check.h"
+#include "text/ascii.h"
 #include "userrec/user_record.h"
 
 namespace {
