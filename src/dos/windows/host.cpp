@@ -511,7 +511,6 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
   if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
   if (f->device()) {
     if (handle == 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(count);
-    std::fflush(stdout);  // what the console has buffered comes first
     DWORD total = 0;
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (total < count) {
