@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/ascii.h"
 #include "convert/dates.h"
 #include "convert/field.h"
+#include "convert/field_kinds.h"
 #include "describe/description_lines.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
@@ -30,6 +30,7 @@
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
 #include "record_fields.h"
+#include "text/ascii.h"
 #include "tool_support.h"
 #include "userrec/user_record.h"
 
@@ -45,9 +46,6 @@ constexpr std::size_t kFirstRecords = 5;
 constexpr std::size_t kShownProfiles = 20;
 // The bytes of a field shown in hex by --show.
 constexpr std::size_t kShownBytes = 32;
-// The security name the converter looks up, in every record body.
-constexpr std::size_t kSecurityNameOffset = 145;
-constexpr std::size_t kSecurityNameLength = 10;
 
 void print(const std::string& text) {
   wide_console::write(text);
@@ -155,13 +153,13 @@ Fault time_fault(const std::uint8_t* p) {
 Fault value_fault(const SourceField& field, const std::uint8_t* body) {
   const std::uint8_t* p = body + field.POS;
   switch (field.TYPE) {
-    case FIELD_TEXT_LENGTH: {
+    case FIELD_LENGTH_PREFIXED: {
       const std::size_t size = field.SIZE;
       if (size == 0) return NO_FAULT;
       if (p[0] >= size) return LENGTH_PAST_FIELD;
       return holds_control_bytes(p + 1, p[0]) ? CONTROL_BYTES : NO_FAULT;
     }
-    case FIELD_TEXT_PADDED:
+    case FIELD_BLANK_PADDED:
       return holds_control_bytes(p, field.SIZE) ? CONTROL_BYTES : NO_FAULT;
     case FIELD_DATE_TEXT:
       return date_text_fault(p);
@@ -202,19 +200,12 @@ const RecordField* field_fed_by(int slot) {
   return nullptr;
 }
 
-// A kind that the record mapping can convert: one that reads bytes, or one of
-// those that read none on purpose.
-bool known_source_kind(std::uint16_t kind) {
-  return source_field_width(kind, 0) != READS_NOTHING || kind == FIELD_NONE ||
-         kind == FIELD_ZERO_30 || kind == FIELD_ZERO_31;
-}
-
 // ---- The security profiles -----------------------------------------------
 
 // A profile name as the lookup reads it: up to the first NUL of the 10 bytes,
 // trailing blanks dropped; zero bytes behind it.
 struct ProfileName {
-  std::uint8_t bytes[kSecurityNameLength];
+  std::uint8_t bytes[SECURITY_NAME_SIZE];
   bool operator==(const ProfileName& o) const {
     return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
   }
@@ -223,11 +214,11 @@ struct ProfileName {
 ProfileName profile_name_of(const std::uint8_t* body) {
   ProfileName n{};
   std::size_t length = 0;
-  while (length < kSecurityNameLength && body[kSecurityNameOffset + length] != 0)
+  while (length < SECURITY_NAME_SIZE && body[SECURITY_NAME_OFFSET + length] != 0)
     ++length;
-  while (length > 0 && body[kSecurityNameOffset + length - 1] == ' ')
+  while (length > 0 && body[SECURITY_NAME_OFFSET + length - 1] == ' ')
     --length;
-  std::memcpy(n.bytes, body + kSecurityNameOffset, length);
+  std::memcpy(n.bytes, body + SECURITY_NAME_OFFSET, length);
   return n;
 }
 
@@ -239,10 +230,10 @@ struct Profile {
   bool used = false;
 };
 
-// Whether WCSEC.DES lists the security name of the record in the buffer. The
-// converter's own lookup runs over a copy of the table in which every entry
-// gives level 11: 11 means an entry matched, 10 that none did.
-bool profile_listed() {
+// Whether WCSEC.DES lists the security name of the record body at `body`.
+// The converter's own lookup runs over a copy of the table in which every
+// entry gives level 11: 11 means an entry matched, 10 that none did.
+bool profile_listed(const std::uint8_t* body) {
   static SecurityTable marked;
   static bool made = false;
   if (!made) {
@@ -255,13 +246,7 @@ bool profile_listed() {
     }
     made = true;
   }
-  const std::uint8_t level = user_record.securityLevel;
-  std::swap(security_table, marked);
-  lookup_security_level();
-  std::swap(security_table, marked);
-  const bool listed = user_record.securityLevel == 11;
-  user_record.securityLevel = level;
-  return listed;
+  return lookup_security_level(marked, body + SECURITY_NAME_OFFSET) == 11;
 }
 
 // Counts users by profile name in constant memory: names beyond the table's
@@ -298,7 +283,7 @@ class ProfileCounts {
         p.name = name;
         p.users = 1;
         p.level = user_record.securityLevel;
-        p.listed = profile_listed();
+        p.listed = profile_listed(body);
         ++used_;
         last_ = &p;
         return;
@@ -314,7 +299,7 @@ class ProfileCounts {
     }
     std::sort(out.begin(), out.end(), [](const Profile& a, const Profile& b) {
       if (a.users != b.users) return a.users > b.users;
-      return std::memcmp(a.name.bytes, b.name.bytes, kSecurityNameLength) < 0;
+      return std::memcmp(a.name.bytes, b.name.bytes, SECURITY_NAME_SIZE) < 0;
     });
     return out;
   }
@@ -330,7 +315,7 @@ class ProfileCounts {
 
 std::string profile_text(const ProfileName& n) {
   std::size_t length = 0;
-  while (length < kSecurityNameLength && n.bytes[length] != 0)
+  while (length < SECURITY_NAME_SIZE && n.bytes[length] != 0)
     ++length;
   return length == 0 ? "(blank)" : shown_text(n.bytes, length, false);
 }
@@ -352,7 +337,7 @@ void converted_name(std::uint8_t (&name)[sizeof(UserRecord::userName)]) {
   const SourceField& f = source_fields[0];
   std::memset(name, ' ', sizeof name);
   if (f.POS > SOURCE_RECORD_BUFFER_SIZE) return;
-  convert_field(name, sizeof name, FIELD_TEXT_PADDED, source_record_buffer + f.POS,
+  convert_field(name, sizeof name, FIELD_BLANK_PADDED, source_record_buffer + f.POS,
                 static_cast<std::int16_t>(f.SIZE), f.TYPE, f.FLAG);
 }
 
@@ -406,11 +391,11 @@ void show_record(std::uint64_t number, std::uint64_t at, Skip skip) {
     std::string hex;
     if (f.slot < 0) {
       source = "bytes 145-154";
-      hex = hex_bytes(source_record_buffer + kSecurityNameOffset, kSecurityNameLength);
+      hex = hex_bytes(source_record_buffer + SECURITY_NAME_OFFSET, SECURITY_NAME_SIZE);
     } else {
       const SourceField& s = source_fields[f.slot];
       source = format("FIELD[%d]", f.slot);
-      std::uint32_t width = source_field_width(s.TYPE, s.SIZE);
+      std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
       if (width == READS_NOTHING) {
         hex = s.TYPE == FIELD_NONE ? "(not described)" : "(zero)";
       } else {
@@ -485,8 +470,10 @@ int main(int argc, char** argv) {
     return refuse("Error!  WC40.DES is missing or invalid format.", reason,
                   "the converter refuses WC40.DES");
   }
-  for (int slot : MAPPED_SOURCE_SLOTS) {
-    if (!known_source_kind(source_fields[slot].TYPE)) {
+  for (const MappingStep& step : MAPPING_STEPS) {
+    const int slot = step.slot;
+    if (slot == SECURITY_LOOKUP) continue;
+    if (!is_source_kind(source_fields[slot].TYPE)) {
       std::snprintf(reason, sizeof reason, "FIELD[%d].TYPE %d is not a known kind", slot,
                     static_cast<std::int16_t>(source_fields[slot].TYPE));
       return refuse("Error!  WC40.DES is missing or invalid format.", reason,
@@ -546,10 +533,11 @@ int main(int argc, char** argv) {
 
   // The walk of the converter, record by record, without the destination.
   std::vector<FieldFigures> figures;
-  for (int slot : MAPPED_SOURCE_SLOTS) {
+  for (const MappingStep& step : MAPPING_STEPS) {
+    if (step.slot == SECURITY_LOOKUP) continue;
     FieldFigures f;
-    f.slot = slot;
-    f.into = field_fed_by(slot);
+    f.slot = step.slot;
+    f.into = field_fed_by(step.slot);
     figures.push_back(f);
   }
   ProfileCounts profiles;
@@ -610,7 +598,7 @@ int main(int argc, char** argv) {
     out += ",first_odd_records\r\n";
     for (const FieldFigures& f : figures) {
       const SourceField& s = source_fields[f.slot];
-      const std::uint32_t width = source_field_width(s.TYPE, s.SIZE);
+      const std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
       out += format("FIELD[%d],%d,%u,%u,%s,%s,%" PRIu64 ",%" PRIu64, f.slot,
                     static_cast<std::int16_t>(s.TYPE), unsigned{s.POS}, unsigned{s.SIZE},
                     width == READS_NOTHING ? "" : std::to_string(width).c_str(), f.into->name,
@@ -628,7 +616,7 @@ int main(int argc, char** argv) {
     report += "  field      kind   pos bytes  into             odd  first odd records\n";
     for (const FieldFigures& f : figures) {
       const SourceField& s = source_fields[f.slot];
-      const std::uint32_t width = source_field_width(s.TYPE, s.SIZE);
+      const std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
       std::string line =
           format("  %-9s %5d %5u %5s  %-14s", format("FIELD[%d]", f.slot).c_str(),
                  static_cast<std::int16_t>(s.TYPE), unsigned{s.POS},
