@@ -213,6 +213,52 @@ bool locked_elsewhere(const HostFile& f, std::uint64_t start, std::uint64_t leng
   return false;
 }
 
+// Whether the system itself refuses a transfer across another handle's
+// region lock, as Windows does; wine does not, and there the host has to ask
+// before every transfer. Tried once, on a scratch file of the process's own
+// in the temporary folder; when the trial cannot be made, the host asks.
+bool system_guards_locked_bytes() {
+  static const bool guarded = [] {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"tv", 0, name) == 0) {
+      return false;
+    }
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE holder = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (holder == INVALID_HANDLE_VALUE) {
+      ::DeleteFileW(name);
+      return false;
+    }
+    bool refused = false;
+    HANDLE reader = ::CreateFileW(name, GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD n = 0;
+    OVERLAPPED o = at_offset(0);
+    if (reader != INVALID_HANDLE_VALUE && ::WriteFile(holder, "x", 1, &n, nullptr) && n == 1 &&
+        ::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+      char byte;
+      o = at_offset(0);
+      refused = !::ReadFile(reader, &byte, 1, &n, &o) && ::GetLastError() == ERROR_LOCK_VIOLATION;
+      o = at_offset(0);
+      ::UnlockFileEx(holder, 0, 1, 0, &o);
+    }
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+    ::CloseHandle(holder);
+    return refused;
+  }();
+  return guarded;
+}
+
+// Whether a transfer has to ask about other handles' locks first: not where
+// the system guards locked bytes itself, and not for a file opened denying
+// all others, which no other handle can lock.
+bool must_ask_for_locks(const OpenFile& f) {
+  return ((f.mode >> 4) & 0x07) != 1 && !system_guards_locked_bytes();
+}
+
 class WindowsServices final : public HostServices {
  public:
   WindowsServices();
@@ -482,9 +528,8 @@ Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t cou
   }
   if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
   if (count == 0) return done(0);
-  // Checked here, not left to the system: wine does not hold reads and writes
-  // to the locks.
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
+  if (must_ask_for_locks(*f) &&
+      locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
     return fail(Function::Read, ERR_LOCK_VIOLATION);
   }
   const DWORD wanted = room_for(*f, count);
@@ -538,7 +583,8 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
     }
     return done(0);
   }
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
+  if (must_ask_for_locks(*f) &&
+      locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
     return fail(Function::Write, ERR_LOCK_VIOLATION);
   }
   const DWORD wanted = room_for(*f, count);
