@@ -224,8 +224,6 @@ class WindowsServices final : public HostServices {
   Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
   Reply open(const char* path, std::uint8_t mode) override;
-  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
-  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override;
   std::uint32_t tick_count() override {
@@ -241,6 +239,18 @@ class WindowsServices final : public HostServices {
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
+                        bool writing) override;
+  std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
+  bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
+  Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
+                        bool writing) override;
+  std::uint16_t dos_error(std::int32_t host_error, Function function) const override {
+    return dos_error_for(static_cast<DWORD>(host_error), function);
+  }
+  bool disk_full(std::int32_t host_error) const override {
+    return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL;
+  }
 
   Reply fail_system(Function function, DWORD err) {
     return fail(function, dos_error_for(err, function), static_cast<std::int32_t>(err));
@@ -467,103 +477,57 @@ std::uint16_t WindowsServices::release(OpenFile& f) {
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
-Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Read, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (handle != 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(0);
+Reply WindowsServices::device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data,
+                                       std::uint16_t count, bool writing) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  // Only standard input reads; AUX and PRN take everything and keep nothing.
+  if (!writing) {
+    if (handle != 0 || count == 0 || system == INVALID_HANDLE_VALUE) return done(0);
     DWORD n = 0;
-    if (!::ReadFile(f->handle(), buffer, count, &n, nullptr)) {
+    if (!::ReadFile(system, data, count, &n, nullptr)) {
       DWORD err = ::GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return done(0);
       return fail_system(Function::Read, err);
     }
     return done(n);
   }
-  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (count == 0) return done(0);
-  // Checked here, not left to the system: wine does not hold reads and writes
-  // to the locks.
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
-    return fail(Function::Read, ERR_LOCK_VIOLATION);
-  }
-  const DWORD wanted = room_for(*f, count);
+  if (handle == 0 || count == 0 || system == INVALID_HANDLE_VALUE) return done(count);
   DWORD total = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (total < wanted) {
-    OVERLAPPED o = at_offset(f->position + total);
+  while (total < count) {
     DWORD n = 0;
-    if (!::ReadFile(f->handle(), out + total, wanted - total, &n, &o)) {
-      DWORD err = ::GetLastError();
-      if (err == ERROR_HANDLE_EOF) break;
-      if (total > 0) break;
-      return fail_system(Function::Read, err);
-    }
-    if (n == 0) break;
+    if (!::WriteFile(system, data + total, count - total, &n, nullptr) || n == 0) break;
     total += n;
   }
-  f->position += total;
   return done(total);
 }
 
-Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (handle == 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(count);
-    DWORD total = 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    while (total < count) {
-      DWORD n = 0;
-      if (!::WriteFile(f->handle(), in + total, count - total, &n, nullptr) || n == 0) break;
-      total += n;
-    }
-    return done(total);
-  }
-  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (count == 0) {
-    // A write of nothing sets the end of the file at the file pointer. DOS
-    // checks the locks over the 64 KiB from there.
-    if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), 0xFFFF)) {
-      return fail(Function::Write, ERR_LOCK_VIOLATION);
-    }
-    LARGE_INTEGER at;
-    at.QuadPart = f->position;
-    if (!::SetFilePointerEx(f->handle(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(f->handle())) {
-      DWORD err = ::GetLastError();
-      // Like DOS, an extension that runs out of room is reported as done.
-      if (err != ERROR_DISK_FULL && err != ERROR_HANDLE_DISK_FULL) {
-        return fail_system(Function::Write, err);
-      }
-    }
-    return done(0);
-  }
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
-    return fail(Function::Write, ERR_LOCK_VIOLATION);
-  }
-  const DWORD wanted = room_for(*f, count);
-  DWORD total = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (total < wanted) {
-    OVERLAPPED o = at_offset(f->position + total);
-    DWORD n = 0;
-    if (!::WriteFile(f->handle(), in + total, wanted - total, &n, &o)) {
-      DWORD err = ::GetLastError();
-      // A full disk gives a short write, as on DOS.
-      if (total > 0 || err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) {
-        note_short_write(static_cast<std::int32_t>(err));
-        break;
-      }
-      return fail_system(Function::Write, err);
-    }
-    if (n == 0) {
-      note_short_write(0);
-      break;
-    }
-    total += n;
-  }
-  f->position += total;
-  return done(total);
+std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                       std::int64_t offset, bool writing) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  OVERLAPPED o = at_offset(offset);
+  DWORD n = 0;
+  const BOOL ok = writing ? ::WriteFile(system, data, static_cast<DWORD>(count), &n, &o)
+                          : ::ReadFile(system, data, static_cast<DWORD>(count), &n, &o);
+  if (ok) return n;
+  const DWORD err = ::GetLastError();
+  if (!writing && err == ERROR_HANDLE_EOF) return 0;
+  host_error_ = static_cast<std::int32_t>(err);
+  return -1;
+}
+
+std::int32_t WindowsServices::set_end(OpenFile& f, std::int64_t offset) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (::SetFilePointerEx(system, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(system)) return 0;
+  return static_cast<std::int32_t>(::GetLastError());
+}
+
+// Checked here, not left to the system: wine does not hold reads and writes
+// to the locks.
+bool WindowsServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
+  return locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(start),
+                          static_cast<std::uint64_t>(length));
 }
 
 std::uint16_t WindowsServices::file_size(OpenFile& f, std::int64_t& size) {
