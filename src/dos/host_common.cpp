@@ -54,6 +54,41 @@ std::uint32_t HostServices::room_for(const OpenFile& f, std::uint16_t count) {
   return count < room ? count : static_cast<std::uint32_t>(room);
 }
 
+namespace {
+
+HostServices::Mode mode_of(std::uint8_t byte) {
+  byte &= 0x7F;
+  return {byte, static_cast<std::uint8_t>(byte & 0x0F),
+          static_cast<std::uint8_t>((byte >> 4) & 0x07)};
+}
+
+}  // namespace
+
+Reply HostServices::open(const char* path, std::uint8_t mode) {
+  const Mode m = mode_of(mode);
+  if (std::uint16_t code = open_refusal(m.access, m.sharing); code != 0) {
+    return fail(Function::Open, code);
+  }
+  return open_file(path, m);
+}
+
+Reply HostServices::create_temporary(const char* path, std::uint8_t mode) {
+  const Mode m = mode_of(mode);
+  if (std::uint16_t code = open_refusal(m.access, m.sharing); code != 0) {
+    return fail(Function::CreateTemporary, code);
+  }
+  // A file of one's own that cannot be written is of no use.
+  if (m.access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+  return make_temporary(path, m);
+}
+
+Reply HostServices::name(std::int16_t handle, const char* path) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
+  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+  return give_name(*f, path);
+}
+
 Reply HostServices::close(std::int16_t handle) {
   std::shared_ptr<OpenFile> f = table_.remove(handle);
   if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);

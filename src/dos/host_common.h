@@ -14,6 +14,17 @@ namespace dos {
 
 class HostServices : public Services {
  public:
+  // An open-mode byte taken apart, its private bit dropped: host handles are
+  // never inherited.
+  struct Mode {
+    std::uint8_t byte;
+    std::uint8_t access;
+    std::uint8_t sharing;
+  };
+
+  Reply open(const char* path, std::uint8_t mode) override;
+  Reply create_temporary(const char* path, std::uint8_t mode) override;
+  Reply name(std::int16_t handle, const char* path) override;
   Reply close(std::int16_t handle) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
@@ -26,6 +37,13 @@ class HostServices : public Services {
   std::uint16_t version() override { return 5; }  // 5.00
 
  protected:
+  // The system calls behind open, create_temporary and name, once the mode
+  // and the handle have passed DOS's checks.
+  virtual Reply open_file(const char* path, const Mode& mode) = 0;
+  virtual Reply make_temporary(const char* path, const Mode& mode) = 0;
+  // Only for a file of its own, not yet named.
+  virtual Reply give_name(OpenFile& f, const char* path) = 0;
+
   // Carry set with the code `function` puts in AX; 59h reports `code` after,
   // with the host's own error behind it.
   Reply fail(Function function, std::uint16_t code, std::int32_t host_error = 0);

@@ -170,9 +170,8 @@ class HostFile final : public OpenFile {
   int fd() const { return fd_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
-  // A file of the stand-in's own that has not been named yet; `hidden` is
-  // its host path when it has one (empty for an unnamed file).
-  bool own = false;
+  // The host path of a file of the stand-in's own under its hidden name;
+  // empty for an unnamed one.
   std::string hidden;
   int hidden_slot = -1;
   // Holds the exclusive sharing lock: no other open of the file can exist,
@@ -217,11 +216,8 @@ class PosixServices final : public HostServices {
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply create_new(const char* path, std::uint16_t attributes) override;
-  Reply create_temporary(const char* path, std::uint8_t mode) override;
   Reply remove(const char* path) override;
-  Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
-  Reply open(const char* path, std::uint8_t mode) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override {
     return std::strerror(static_cast<int>(host_error));
@@ -258,6 +254,9 @@ class PosixServices final : public HostServices {
   }
 
  private:
+  Reply open_file(const char* path, const Mode& mode) override;
+  Reply make_temporary(const char* path, const Mode& mode) override;
+  Reply give_name(OpenFile& f, const char* path) override;
   std::uint16_t release(OpenFile& f) override;
   std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
@@ -323,15 +322,8 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   return add_file(Function::CreateNew, f);
 }
 
-Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::CreateTemporary, code);
-  }
-  // A file of one's own that cannot be written is of no use.
-  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+Reply PosixServices::make_temporary(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateTemporary, r.error);
   const std::string directory = r.directory.empty() ? "." : r.directory;
@@ -369,10 +361,10 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
     if (fd < 0) return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, EEXIST);
   }
   f->own = true;
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = access != 1;
   f->host_writable = true;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::CreateTemporary, code, host_error_);
   }
   return add_file(Function::CreateTemporary, f);
@@ -389,10 +381,8 @@ Reply PosixServices::remove(const char* path) {
   return done(0);
 }
 
-Reply PosixServices::name(std::int16_t handle, const char* path) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
-  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+Reply PosixServices::give_name(OpenFile& own_file, const char* path) {
+  auto* f = static_cast<HostFile*>(&own_file);
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Rename, r.error);
   if (has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
@@ -507,13 +497,8 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   return add_file(Function::Create, f);
 }
 
-Reply PosixServices::open(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;  // the private bit: host descriptors are never inherited
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::Open, code);
-  }
+Reply PosixServices::open_file(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
   if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -538,10 +523,10 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
   auto f = std::make_shared<HostFile>(fd, false);
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = readable;
   f->host_writable = writable;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::Open, code, host_error_);
   }
   return add_file(Function::Open, f);

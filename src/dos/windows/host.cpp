@@ -155,9 +155,8 @@ class HostFile final : public OpenFile {
 
   HANDLE handle() const { return handle_; }
 
-  // A file of the stand-in's own under its hidden name, not yet named; the
-  // name goes with the file when it is closed unnamed.
-  bool own = false;
+  // The hidden name of a file of the stand-in's own; it goes with the file
+  // when the file is closed unnamed.
   std::string hidden;
 
   // Closes the system handle and, for a file of its own never named,
@@ -219,11 +218,8 @@ class WindowsServices final : public HostServices {
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply create_new(const char* path, std::uint16_t attributes) override;
-  Reply create_temporary(const char* path, std::uint8_t mode) override;
   Reply remove(const char* path) override;
-  Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
-  Reply open(const char* path, std::uint8_t mode) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override;
   std::uint32_t tick_count() override {
@@ -234,6 +230,9 @@ class WindowsServices final : public HostServices {
   EnvironmentValue environment(const char* name, std::string& value) override;
 
  private:
+  Reply open_file(const char* path, const Mode& mode) override;
+  Reply make_temporary(const char* path, const Mode& mode) override;
+  Reply give_name(OpenFile& f, const char* path) override;
   std::uint16_t release(OpenFile& f) override;
   std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
@@ -318,13 +317,9 @@ Reply WindowsServices::create(const char* path, std::uint16_t attributes) {
   return add_file(Function::Create, f);
 }
 
-Reply WindowsServices::open(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;  // the private bit: system handles are never inherited
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::Open, code);
-  }
+Reply WindowsServices::open_file(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
+  const std::uint8_t sharing = m.sharing;
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Open, s.error);
   if (has_wildcards(s.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -343,7 +338,7 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_system(Function::Open, ::GetLastError());
   auto f = std::make_shared<HostFile>(h, false);
-  f->mode = mode;
+  f->mode = m.byte;
   return add_file(Function::Open, f);
 }
 
@@ -376,14 +371,9 @@ Reply WindowsServices::create_new(const char* path, std::uint16_t attributes) {
   return add_file(Function::CreateNew, f);
 }
 
-Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::CreateTemporary, code);
-  }
-  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+Reply WindowsServices::make_temporary(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
+  const std::uint8_t sharing = m.sharing;
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::CreateTemporary, s.error);
   std::string directory = s.directory;
@@ -404,7 +394,7 @@ Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
       return fail_system(Function::CreateTemporary, err);
     }
     auto f = std::make_shared<HostFile>(h, false);
-    f->mode = mode;
+    f->mode = m.byte;
     f->own = true;
     f->hidden = hidden;
     return add_file(Function::CreateTemporary, f);
@@ -426,10 +416,8 @@ Reply WindowsServices::remove(const char* path) {
 
 // The system renames only closed files here: the file is closed first, and
 // the rename itself is written through to the disk.
-Reply WindowsServices::name(std::int16_t handle, const char* path) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
-  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+Reply WindowsServices::give_name(OpenFile& own_file, const char* path) {
+  auto* f = static_cast<HostFile*>(&own_file);
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Rename, s.error);
   if (has_wildcards(s.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
