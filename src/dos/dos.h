@@ -27,6 +27,9 @@ struct ExtendedError {
   std::uint8_t error_class = 0;
   std::uint8_t action = 0;
   std::uint8_t locus = 0;
+  // The host's own error behind it (errno, or the system error code), 0 when
+  // there was none: a short write on a full disk keeps it too.
+  std::int32_t host_error = 0;
 };
 
 // Offsets in the 43-byte disk transfer area that find-first (4Eh) fills.
@@ -58,7 +61,25 @@ class Services {
  public:
   virtual ~Services() = default;
 
-  virtual Reply create(const char* path, std::uint16_t attributes) = 0;                   // 3Ch
+  virtual Reply create(const char* path, std::uint16_t attributes) = 0;  // 3Ch
+  // Fails with 80 where any entry of that name exists (a file, a directory, a
+  // link, dangling or not); never follows a link and never shortens a file.
+  // The handle is in compatibility mode, for reading and writing.
+  virtual Reply create_new(const char* path, std::uint16_t attributes) = 0;  // 5Bh
+  // A file of the stand-in's own in the directory that would hold `path`,
+  // opened in `mode`, that no one could take for another file: unnamed where
+  // the host allows it, else under a hidden name no other run chooses. It is
+  // removed when its last handle is closed before it has been named. (In the
+  // spirit of 5Ah.)
+  virtual Reply create_temporary(const char* path, std::uint8_t mode) = 0;
+  virtual Reply remove(const char* path) = 0;  // 41h
+  // Gives the file of its own behind `handle` the name `path` in one step that
+  // never replaces an entry: 80 where one exists by then. The directory part
+  // of `path` is found by the DOS path rules, the new name is taken as given.
+  // Afterwards the handle may only be closed.
+  virtual Reply name(std::int16_t handle, const char* path) = 0;
+  // Commits the directory that holds `path`, so that its entries are on the disk.
+  virtual Reply commit_directory(const char* path) = 0;
   virtual Reply open(const char* path, std::uint8_t mode) = 0;                            // 3Dh
   virtual Reply close(std::int16_t handle) = 0;                                           // 3Eh
   virtual Reply read(std::int16_t handle, void* buffer, std::uint16_t count) = 0;         // 3Fh
@@ -74,6 +95,8 @@ class Services {
   virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
+  // The host's own words for a host error of ExtendedError::host_error.
+  virtual std::string host_error_text(std::int32_t host_error) = 0;
   // The environment variable `name` as a DOS program reads its environment:
   // bytes in the board's code page, 437. Unicode text from the host becomes
   // code page 437; bytes that are no valid Unicode text are taken as they are.
@@ -89,5 +112,16 @@ Services& host_services();
 // Puts `replacement` in force (null restores the host's); returns what was in
 // force before.
 Services* set_services(Services* replacement);
+
+// Readies the process before anything else runs: the standard handles 0 to 2
+// lead somewhere (a closed one is opened on the null device, so no file the
+// program opens can take its place), and an interrupt removes the files of
+// the stand-in's own that still have a hidden name, writes the note last set
+// to standard error, and then ends the process as the interrupt would.
+void prepare_process();
+
+// The note an interrupt writes to standard error (a whole line, its line end
+// included); null or "" for none. Kept in the stand-in's own storage.
+void set_interrupt_note(const char* note);
 
 }  // namespace dos

@@ -17,12 +17,11 @@ struct ErrorFacts {
 // Locus "as the failing call set it" is given as 2 (block device): every call
 // of this program concerns a disk file.
 constexpr std::array<ErrorFacts, 33> kFacts{{
-    {1, 7, 4, 2},   {2, 8, 3, 2},   {3, 8, 3, 2},   {4, 1, 4, 1},   {5, 3, 3, 2},
-    {6, 7, 4, 1},   {8, 1, 4, 5},   {12, 7, 4, 1},  {15, 8, 3, 2},  {18, 8, 3, 2},
-    {19, 11, 7, 2}, {20, 4, 5, 1},  {21, 5, 7, 2},  {22, 4, 5, 1},  {23, 11, 4, 2},
-    {24, 4, 5, 1},  {25, 5, 1, 2},  {26, 11, 7, 2}, {27, 11, 4, 2}, {28, 2, 7, 4},
-    {29, 5, 4, 2},  {30, 5, 4, 2},  {31, 13, 4, 2}, {32, 10, 2, 2}, {33, 10, 2, 2},
-    {34, 11, 7, 2}, {35, 7, 4, 1},  {36, 1, 4, 5},  {38, 1, 4, 1},  {39, 1, 4, 1},
+    {1, 7, 4, 2},   {2, 8, 3, 2},   {3, 8, 3, 2},   {4, 1, 4, 1},  {5, 3, 3, 2},   {6, 7, 4, 1},
+    {8, 1, 4, 5},   {12, 7, 4, 1},  {15, 8, 3, 2},  {18, 8, 3, 2}, {19, 11, 7, 2}, {20, 4, 5, 1},
+    {21, 5, 7, 2},  {22, 4, 5, 1},  {23, 11, 4, 2}, {24, 4, 5, 1}, {25, 5, 1, 2},  {26, 11, 7, 2},
+    {27, 11, 4, 2}, {28, 2, 7, 4},  {29, 5, 4, 2},  {30, 5, 4, 2}, {31, 13, 4, 2}, {32, 10, 2, 2},
+    {33, 10, 2, 2}, {34, 11, 7, 2}, {35, 7, 4, 1},  {36, 1, 4, 5}, {38, 1, 4, 1},  {39, 1, 4, 1},
     {80, 12, 3, 2}, {82, 1, 4, 2},  {83, 13, 4, 1},
 }};
 
@@ -32,8 +31,12 @@ struct FunctionList {
   std::array<std::uint16_t, 6> codes;  // codes[count - 1] is the default
 };
 
-constexpr std::array<FunctionList, 10> kLists{{
+constexpr std::array<FunctionList, 14> kLists{{
     {Function::Create, 4, {3, 2, 4, 5}},
+    {Function::CreateNew, 5, {80, 3, 2, 4, 5}},
+    {Function::CreateTemporary, 4, {3, 2, 4, 5}},
+    {Function::Delete, 3, {2, 3, 5}},
+    {Function::Rename, 5, {2, 3, 17, 80, 5}},
     {Function::Open, 6, {3, 2, 12, 4, 26, 5}},
     {Function::Close, 1, {6}},
     {Function::Read, 2, {6, 5}},
@@ -45,7 +48,49 @@ constexpr std::array<FunctionList, 10> kLists{{
     {Function::Commit, 1, {6}},
 }};
 
+struct ErrorText {
+  std::uint16_t code;
+  const char* text;
+};
+
+constexpr std::array<ErrorText, 27> kTexts{{
+    {1, "Invalid function"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "Access denied"},
+    {6, "Invalid handle"},
+    {8, "Not enough memory"},
+    {12, "Invalid access code"},
+    {17, "Not the same device"},
+    {18, "No more files"},
+    {19, "Disk write-protected"},
+    {21, "Drive not ready"},
+    {23, "Data error"},
+    {25, "Seek error"},
+    {27, "Sector not found"},
+    {29, "Write fault"},
+    {30, "Read fault"},
+    {31, "General failure"},
+    {32, "Sharing violation"},
+    {33, "Lock violation"},
+    {36, "Sharing buffer exceeded"},
+    {39, "Disk full"},
+    {40, "Unexpected end of file"},
+    {41, "Device failure"},
+    {80, "File exists"},
+    {82, "Cannot make directory entry"},
+    {83, "Device failure"},
+}};
+
 }  // namespace
+
+const char* dos_error_text(std::uint16_t code) {
+  for (const ErrorText& t : kTexts) {
+    if (t.code == code) return t.text;
+  }
+  return "Unknown error";
+}
 
 ExtendedError extended_error_for(std::uint16_t code) {
   for (const ErrorFacts& f : kFacts) {

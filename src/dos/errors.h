@@ -24,6 +24,7 @@ inline constexpr std::uint16_t ERR_GENERAL_FAILURE = 31;
 inline constexpr std::uint16_t ERR_SHARING_VIOLATION = 32;
 inline constexpr std::uint16_t ERR_LOCK_VIOLATION = 33;
 inline constexpr std::uint16_t ERR_SHARING_BUFFER_EXCEEDED = 36;
+inline constexpr std::uint16_t ERR_HANDLE_DISK_FULL = 39;
 inline constexpr std::uint16_t ERR_FILE_EXISTS = 80;
 inline constexpr std::uint16_t ERR_CANNOT_MAKE = 82;
 inline constexpr std::uint16_t ERR_FAIL_ON_INT24 = 83;
@@ -33,13 +34,17 @@ enum class Function : std::uint8_t {
   Create = 0x3C,
   Open = 0x3D,
   Close = 0x3E,
+  Delete = 0x41,
   Read = 0x3F,
   Write = 0x40,
   Seek = 0x42,
   Duplicate = 0x45,
   FindFirst = 0x4E,
+  Rename = 0x56,  // also naming a file of the stand-in's own
+  CreateTemporary = 0x5A,
+  CreateNew = 0x5B,
   Lock = 0x5C,
-  Commit = 0x68,
+  Commit = 0x68,  // also committing a directory
 };
 
 // The extended error DOS reports for `code`: class, action and locus from
@@ -50,5 +55,9 @@ ExtendedError extended_error_for(std::uint16_t code);
 // What AX holds when `function` fails with extended error `code`: the code
 // itself when it is on that function's list, else the list's default.
 std::uint16_t ax_error_for(Function function, std::uint16_t code);
+
+// A few words for `code` ("File not found"), for a failure the host gave no
+// words of its own for.
+const char* dos_error_text(std::uint16_t code);
 
 }  // namespace dos

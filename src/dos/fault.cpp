@@ -12,6 +12,15 @@ Function function_of(Service service) {
   switch (service) {
     case Service::Create:
       return Function::Create;
+    case Service::CreateNew:
+      return Function::CreateNew;
+    case Service::CreateTemporary:
+      return Function::CreateTemporary;
+    case Service::Delete:
+      return Function::Delete;
+    case Service::Name:
+      return Function::Rename;
+    case Service::CommitDirectory:
     case Service::Open:
       return Function::Open;
     case Service::Close:
@@ -135,6 +144,36 @@ Reply FaultInjector::create(const char* path, std::uint16_t attributes) {
   return forwarded(inner_.create(path, attributes));
 }
 
+Reply FaultInjector::create_new(const char* path, std::uint16_t attributes) {
+  if (const Plan* p = count(Service::CreateNew)) return injected(Service::CreateNew, *p);
+  return forwarded(inner_.create_new(path, attributes));
+}
+
+Reply FaultInjector::create_temporary(const char* path, std::uint8_t mode) {
+  if (const Plan* p = count(Service::CreateTemporary)) {
+    return injected(Service::CreateTemporary, *p);
+  }
+  return forwarded(inner_.create_temporary(path, mode));
+}
+
+Reply FaultInjector::remove(const char* path) {
+  if (const Plan* p = count(Service::Delete)) return injected(Service::Delete, *p);
+  return forwarded(inner_.remove(path));
+}
+
+// A failed naming leaves the file unnamed, as a refused one does.
+Reply FaultInjector::name(std::int16_t handle, const char* path) {
+  if (const Plan* p = count(Service::Name)) return injected(Service::Name, *p);
+  return forwarded(inner_.name(handle, path));
+}
+
+Reply FaultInjector::commit_directory(const char* path) {
+  if (const Plan* p = count(Service::CommitDirectory)) {
+    return injected(Service::CommitDirectory, *p);
+  }
+  return forwarded(inner_.commit_directory(path));
+}
+
 Reply FaultInjector::open(const char* path, std::uint8_t mode) {
   if (const Plan* p = count(Service::Open)) return injected(Service::Open, *p);
   return forwarded(inner_.open(path, mode));
@@ -162,8 +201,13 @@ Reply FaultInjector::write(std::int16_t handle, const void* buffer, std::uint16_
     // A write of nothing would set the end of the file: send one that
     // transfers nothing only when the caller asked for nothing.
     if (p->limit < count_wanted) {
+      // Behind the short count stands a full disk, with no words of the host.
+      injected_error_ = extended_error_for(ERR_HANDLE_DISK_FULL);
+      injected_last_ = true;
       if (p->limit == 0) return Reply{};
-      count_wanted = p->limit;
+      Reply r = inner_.write(handle, buffer, p->limit);
+      if (r.carry) injected_last_ = false;
+      return r;
     }
   }
   return forwarded(inner_.write(handle, buffer, count_wanted));

@@ -20,11 +20,18 @@
 namespace dos {
 
 // The file services that are counted and can be failed. `Any` stands for
-// all of them together: create, open, close, read, write, seek, duplicate,
-// find first, lock (and unlock) and commit. The transfer area, the extended
-// error, the version, the tick count and the wait are not counted.
+// all of them together: create, create new, create a file of its own,
+// delete, name, open, close, read, write, seek, duplicate, find first, lock
+// (and unlock), commit and directory commit. The transfer area, the extended
+// error, the version, the tick count, the wait and the host's error words are
+// not counted.
 enum class Service : std::uint8_t {
   Create,
+  CreateNew,
+  CreateTemporary,
+  Delete,
+  Name,
+  CommitDirectory,
   Open,
   Close,
   Read,
@@ -92,6 +99,11 @@ class FaultInjector final : public Services {
   void reset();
 
   Reply create(const char* path, std::uint16_t attributes) override;
+  Reply create_new(const char* path, std::uint16_t attributes) override;
+  Reply create_temporary(const char* path, std::uint8_t mode) override;
+  Reply remove(const char* path) override;
+  Reply name(std::int16_t handle, const char* path) override;
+  Reply commit_directory(const char* path) override;
   Reply open(const char* path, std::uint8_t mode) override;
   Reply close(std::int16_t handle) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
@@ -106,6 +118,9 @@ class FaultInjector final : public Services {
   std::uint16_t version() override;
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override;
+  std::string host_error_text(std::int32_t host_error) override {
+    return inner_.host_error_text(host_error);
+  }
   EnvironmentValue environment(const char* name, std::string& value) override {
     return inner_.environment(name, value);
   }

@@ -4,12 +4,18 @@
 
 namespace dos {
 
-Reply HostServices::fail(Function function, std::uint16_t code) {
+Reply HostServices::fail(Function function, std::uint16_t code, std::int32_t host_error) {
   last_ = extended_error_for(code);
+  last_.host_error = host_error;
   Reply r;
   r.carry = true;
   r.ax = ax_error_for(function, code);
   return r;
+}
+
+void HostServices::note_short_write(std::int32_t host_error) {
+  last_ = extended_error_for(ERR_HANDLE_DISK_FULL);
+  last_.host_error = host_error;
 }
 
 Reply HostServices::done(std::uint32_t value) {

@@ -24,8 +24,12 @@ class HostServices : public Services {
   std::uint16_t version() override { return 5; }  // 5.00
 
  protected:
-  // Carry set with the code `function` puts in AX; 59h reports `code` after.
-  Reply fail(Function function, std::uint16_t code);
+  // Carry set with the code `function` puts in AX; 59h reports `code` after,
+  // with the host's own error behind it.
+  Reply fail(Function function, std::uint16_t code, std::int32_t host_error = 0);
+  // A write that moved fewer bytes than asked: 59h then reports a full disk
+  // and the host's own error, if it gave one.
+  void note_short_write(std::int32_t host_error);
   // Carry clear with `value` in AX (and DX:AX).
   static Reply done(std::uint32_t value);
   // Gives a new open file the lowest free handle.

@@ -48,6 +48,10 @@ std::int16_t FileBuffer::open(const char* name, std::uint16_t mode) {
   } else if ((mode & OPEN_APPEND) != 0) {
     handle = handle_open_append_retry(name, dosMode);
     if (handle != -1) position = handle_seek(handle, 0, SEEK_FROM_CURRENT);
+  } else if ((mode & OPEN_TEMPORARY) != 0) {
+    handle = handle_create_temp(name, dosMode);
+  } else if ((mode & OPEN_CREATE) != 0 && (mode & OPEN_NEW) != 0) {
+    handle = handle_create_new(name, 0);
   } else if ((mode & OPEN_CREATE) != 0) {
     handle = handle_create_retry(name, dosMode, 0);
   } else {
@@ -86,7 +90,7 @@ std::int16_t FileBuffer::close() {
   }
   std::int16_t result = 0;
   if (dirty() && writable()) result = handle_write_retry(handle, data, count);
-  handle_close(handle);
+  if (handle_close(handle) != 0) result = -1;
   release_block(data);
   bufferRegistry[handle] = nullptr;
   clear();

@@ -18,6 +18,11 @@ inline constexpr std::uint16_t OPEN_DENYREAD = 0x0030;
 inline constexpr std::uint16_t OPEN_DENYNONE = 0x0040;
 inline constexpr std::uint16_t OPEN_DUPLICATE = 0x0100;
 inline constexpr std::uint16_t OPEN_MUSTEXIST = 0x0200;
+// With OPEN_CREATE: a new file, never one that exists (5Bh).
+inline constexpr std::uint16_t OPEN_NEW = 0x0400;
+// A file of the layer's own beside the name, which goes away when closed
+// unless it was named first.
+inline constexpr std::uint16_t OPEN_TEMPORARY = 0x0800;
 
 // The data pointer of the stream that holds each DOS handle 0 to 25.
 inline constexpr int BUFFER_REGISTRY_SIZE = 26;
@@ -49,7 +54,8 @@ struct FileBuffer {
   // of the handle the record holds. 0, or -1. A stream that holds a buffer
   // is open and is not opened again (-1).
   std::int16_t open(const char* name, std::uint16_t mode);
-  // Writes what is dirty, closes the handle, releases the buffer. 0, or -1.
+  // Writes what is dirty, closes the handle, releases the buffer. 0, or -1
+  // when the write or the close failed.
   std::int16_t close();
   // A line ended by CR or CR LF, at most room - 1 characters and a NUL: 0
   // complete, 1 incomplete, -1 at the end of the file or on an error.

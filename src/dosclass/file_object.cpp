@@ -288,6 +288,19 @@ std::int16_t BufferedFile::attach(BufferedFile& other) {
   return buffer_.open("", OPEN_DUPLICATE);
 }
 
+std::int16_t BufferedFile::createTemporary(const char* fileName, std::uint16_t mode) {
+  closeIfOpen();
+  return buffer_.open(fileName, mode | OPEN_TEMPORARY);
+}
+
+std::int16_t BufferedFile::nameNew(const char* fileName) {
+  if (!isOpen() || buffer_.flush() != 0) return -1;
+  if (handle_name_new(buffer_.handle, fileName) != 0) return -1;
+  std::strncpy(name, fileName, NAME_SIZE - 1);
+  name[NAME_SIZE - 1] = 0;
+  return 0;
+}
+
 // ---- DirectFile -------------------------------------------------------------
 
 DirectFile::DirectFile(const char* fileName) {

@@ -126,6 +126,14 @@ class BufferedFile : public FileObject {
   // Closes this file, then opens a DOS duplicate of the other's handle with
   // a buffer of its own. 0, or -1.
   std::int16_t attach(BufferedFile& other);
+  // Closes this file, then opens a file of the layer's own beside
+  // `fileName` in `mode`: it has no name anyone could take for another file
+  // and goes away when closed, unless nameNew gave it one first. 0, or -1.
+  std::int16_t createTemporary(const char* fileName, std::uint16_t mode);
+  // Gives the file of the layer's own the name `fileName`, never replacing
+  // an entry that exists by then; after it the file can only be closed. What
+  // the buffer holds is written first. 0, or -1.
+  std::int16_t nameNew(const char* fileName);
 
   const FileBuffer& stream() const { return buffer_; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/errors.h"
 #include "dosclass/find.h"
 
 LastErrorRecord last_error;
@@ -48,6 +49,14 @@ void record_last_error() {
   last_error.error_class = e.error_class;
   last_error.action = e.action;
   last_error.locus = e.locus;
+  last_error.host_error = e.host_error;
+}
+
+std::string last_error_reason() {
+  std::string words = last_error.host_error != 0
+                          ? dos::services().host_error_text(last_error.host_error)
+                          : std::string(dos::dos_error_text(last_error.code));
+  return words + " (DOS error " + std::to_string(last_error.code) + ")";
 }
 
 std::int16_t handle_open(const char* path, std::uint8_t mode) {
@@ -72,6 +81,54 @@ std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t at
   // The new handle is in compatibility mode; reopen in the caller's mode.
   dos.close(static_cast<std::int16_t>(r.ax));
   return handle_open(path, mode);
+}
+
+namespace {
+
+// The handle of a service that opens, recorded under `path`, or -1.
+std::int16_t opened_handle(const dos::Reply& r, const char* path) {
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  auto handle = static_cast<std::int16_t>(r.ax);
+  last_error.code = 0;
+  record_path(handle, path);
+  return handle;
+}
+
+std::int16_t result_of(const dos::Reply& r) {
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  last_error.code = 0;
+  return 0;
+}
+
+}  // namespace
+
+std::int16_t handle_create_new(const char* path, std::uint16_t attributes) {
+  return opened_handle(dos::services().create_new(path, attributes), path);
+}
+
+std::int16_t handle_create_temp(const char* path, std::uint8_t mode) {
+  return opened_handle(
+      dos::services().create_temporary(path, static_cast<std::uint8_t>(mode | kPrivate)), path);
+}
+
+std::int16_t handle_name_new(std::int16_t handle, const char* path) {
+  if (result_of(dos::services().name(handle, path)) != 0) return -1;
+  record_path(handle, path);
+  return 0;
+}
+
+std::int16_t handle_delete(const char* path) {
+  return result_of(dos::services().remove(path));
+}
+
+std::int16_t handle_commit_directory(const char* path) {
+  return result_of(dos::services().commit_directory(path));
 }
 
 std::int16_t handle_open_append(const char* path, std::uint8_t mode) {
@@ -100,10 +157,12 @@ std::int16_t handle_open_append(const char* path, std::uint8_t mode) {
   return handle;
 }
 
-void handle_close(std::int16_t handle) {
-  if (handle < 1 || !opened_here(handle)) return;
+std::int16_t handle_close(std::int16_t handle) {
+  if (handle < 1 || !opened_here(handle)) return 0;
   handle_names[handle][0] = 0;
-  if (dos::services().close(handle).carry) record_last_error();
+  if (!dos::services().close(handle).carry) return 0;
+  record_last_error();
+  return -1;
 }
 
 std::int16_t handle_commit(std::int16_t handle) {
@@ -112,7 +171,9 @@ std::int16_t handle_commit(std::int16_t handle) {
   unsigned major = version & 0xFF;
   unsigned minor = version >> 8;
   if (major < 3 || (major == 3 && minor < 30)) return 0;
-  return dos.commit(handle).carry ? -1 : 0;
+  if (!dos.commit(handle).carry) return 0;
+  record_last_error();
+  return -1;
 }
 
 std::int16_t handle_duplicate(std::int16_t handle) {
@@ -149,6 +210,7 @@ std::int32_t handle_read(std::int16_t handle, void* buffer, std::uint16_t count)
   if (r.ax < count) {
     last_error.code = CODE_SHORT_READ;
     last_error.action = ACTION_USER;
+    last_error.host_error = 0;
   }
   return r.ax;
 }
@@ -161,8 +223,11 @@ std::int32_t handle_write(std::int16_t handle, const void* buffer, std::uint16_t
   }
   last_error.code = 0;
   if (r.ax < count) {
+    // The host says why, when it knows: a full disk, a size limit.
+    dos::ExtendedError e = dos::services().extended_error();
     last_error.code = CODE_SHORT_WRITE;
     last_error.action = ACTION_USER;
+    last_error.host_error = e.code == CODE_SHORT_WRITE ? e.host_error : 0;
   }
   return r.ax;
 }

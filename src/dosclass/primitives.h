@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The last DOS error. `code` is a DOS extended error code or one of the
 // layer's own below; `error_class` and `locus` are recorded only.
@@ -14,6 +15,7 @@ struct LastErrorRecord {
   std::uint8_t error_class = 0;
   std::uint8_t action = 0;
   std::uint8_t locus = 0;
+  std::int32_t host_error = 0;  // the host's own error behind it, 0 for none
 };
 
 extern LastErrorRecord last_error;
@@ -41,18 +43,36 @@ inline constexpr std::uint8_t SEEK_FROM_END = 2;
 
 // Fills `last_error` from DOS's extended error (59h).
 void record_last_error();
+// The last recorded error in words: the host's own, or DOS's where the host
+// gave none, then the code: "No such file or directory (DOS error 2)".
+std::string last_error_reason();
 
 // 3Dh with the private bit set. The handle, or -1. Records the error.
 std::int16_t handle_open(const char* path, std::uint8_t mode);
 // 3Ch (creates, or cuts an existing file to nothing), closes that handle and
 // opens the path again in `mode`. The handle, or -1.
 std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes);
+// 5Bh: a new file, never one that exists in any form (error 80), with the
+// handle that created it. The handle, or -1.
+std::int16_t handle_create_new(const char* path, std::uint16_t attributes);
+// A file of the layer's own beside `path`, opened in `mode`; it goes away
+// when closed unless it was named first. The handle, or -1.
+std::int16_t handle_create_temp(const char* path, std::uint8_t mode);
+// Names the file of the layer's own behind `handle` `path`, never replacing
+// anything there. 0, or -1.
+std::int16_t handle_name_new(std::int16_t handle, const char* path);
+// 41h. 0, or -1.
+std::int16_t handle_delete(const char* path);
+// Commits the directory that holds `path`. 0, or -1.
+std::int16_t handle_commit_directory(const char* path);
 // Opens for appending, creating the file when it is missing, cuts the file at
 // a Ctrl-Z in its last bytes and leaves the handle at the end of the data.
 std::int16_t handle_open_append(const char* path, std::uint8_t mode);
-// 3Eh, only for handles 1 to 25 that this layer opened.
-void handle_close(std::int16_t handle);
-// 68h on DOS 3.30 and later; 0 without a call on older versions. 0 or -1.
+// 3Eh, only for handles 1 to 25 that this layer opened. 0, or -1 when the
+// host reports that the close failed (written data may be lost).
+std::int16_t handle_close(std::int16_t handle);
+// 68h on DOS 3.30 and later; 0 without a call on older versions. 0 or -1;
+// records the error.
 std::int16_t handle_commit(std::int16_t handle);
 // 45h. The new handle, which gets the old one's path, or -1.
 std::int16_t handle_duplicate(std::int16_t handle);

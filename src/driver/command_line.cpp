@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "convert/ascii.h"
@@ -16,11 +17,6 @@
 #include "userrec/user_record.h"
 
 namespace {
-
-// Until the file layer describes its errors itself.
-std::string last_error_reason() {
-  return "DOS error " + std::to_string(last_error.code);
-}
 
 constexpr char kPasswordVariable[] = "TARNVALE_SYSOP_PASSWORD";
 constexpr std::size_t kPasswordWidth = sizeof UserRecord{}.password;
@@ -162,18 +158,21 @@ int checks_and_conversion(int argc, char** argv) {
     case Password::Usable:
       break;
   }
+  ConversionCounts counts;
   if (password.size() > kPasswordWidth) {
     console::diagnostic(
         "TARNVALE_SYSOP_PASSWORD is longer than 12 characters; only its first 12 characters are "
         "used");
   }
-  if (convert_users_file(source, destination, password.c_str()) != 0) {
+  if (convert_users_file(source, destination, password.c_str(), &counts) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
     detail_line(source);
     detail_line(destination);
     return 1;
   }
+  console::diagnostic(std::to_string(counts.usersWritten) + " users written to " + destination +
+                      ", " + std::to_string(counts.recordsSkipped) + " source records skipped");
   return 0;
 }
 

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "describe/source_description.h"
 #include "dos/console.h"
+#include "dos/dos.h"
 #include "dosclass/file_object.h"
+#include "dosclass/primitives.h"
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
 #include "userrec/user_record.h"
@@ -13,7 +16,7 @@
 namespace {
 
 constexpr std::uint16_t kSourceMode = OPEN_READ | OPEN_DENYNONE;
-constexpr std::uint16_t kDestinationMode = OPEN_WRITE | OPEN_CREATE | OPEN_DENYALL;
+constexpr std::uint16_t kDestinationMode = OPEN_WRITE | OPEN_DENYALL;
 constexpr std::uint16_t kRecordSize = sizeof(UserRecord);
 
 // A sysop watching a large conversion sees the count move, without a flush
@@ -64,10 +67,66 @@ bool write_user_record(BufferedFile& file) {
   return file.write(&user_record, kRecordSize) == 0;
 }
 
+// One line on standard error: what was being done to which file, and why.
+std::int16_t failed(const char* doing, const char* path, const std::string& why) {
+  console::diagnostic(std::string(doing) + " " + path + ": " + why);
+  return -1;
+}
+
+std::int16_t failed(const char* doing, const char* path) {
+  return failed(doing, path, last_error_reason());
+}
+
+// A read that delivered fewer bytes than asked met the end of the data
+// before the size measured at the start: the file was cut meanwhile.
+std::int16_t read_failed(const char* path) {
+  if (last_error.code == 0 || last_error.code == CODE_SHORT_READ) {
+    return failed("reading", path, "the file ended early; it was shortened during the run");
+  }
+  return failed("reading", path);
+}
+
+// What an interrupt says while the run has a file of its own: nothing has
+// been written at the destination's name.
+class InterruptNote {
+ public:
+  explicit InterruptNote(const char* destination) {
+    const std::string note =
+        std::string("tarnvale: interrupted; nothing written to ") + destination + "\n";
+    dos::set_interrupt_note(note.c_str());
+  }
+  ~InterruptNote() { dos::set_interrupt_note(nullptr); }
+  InterruptNote(const InterruptNote&) = delete;
+  InterruptNote& operator=(const InterruptNote&) = delete;
+};
+
+// The last steps, in the order the host needs: what the buffer holds is
+// written, the file committed to the disk, named (never over an entry that
+// appeared meanwhile), the directory committed, the file closed. A file
+// already named is removed again when a later step fails.
+std::int16_t publish(BufferedFile& destination, const char* path) {
+  if (destination.flush() != 0) return failed("writing", path);
+  if (destination.commit() != 0) return failed("committing", path);
+  if (destination.nameNew(path) != 0) return failed("naming", path);
+  const char* doing = nullptr;
+  if (handle_commit_directory(path) != 0) {
+    doing = "committing the directory of";
+  } else if (destination.close() != 0) {
+    doing = "closing";
+  } else {
+    return 0;
+  }
+  const std::string why = last_error_reason();
+  destination.closeIfOpen();
+  failed(doing, path, why);
+  if (handle_delete(path) != 0) failed("removing again", path);
+  return -1;
+}
+
 }  // namespace
 
 std::int16_t convert_users_file(const char* source_path, const char* destination_path,
-                                const char* sysop_password) {
+                                const char* sysop_password, ConversionCounts* counts) {
   const LayoutNumbers& n = layout_numbers;
   const std::int32_t record_length = std::int32_t{n.RHDR} + n.RSIZE + n.RFTR;
 
@@ -75,41 +134,61 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   BufferedFile source(nullptr);
   source.setName(source_path);
   source.closeIfOpen();
-  if (source.open(source_path, kSourceMode) != 0) return -1;
+  if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
 
   std::int32_t size = source.size();
-  if (size < std::int32_t{n.FHDR} + n.FFTR) return -1;
-  if (!read_exactly(source, n.FHDR)) return -1;
+  if (size < 0)
+    return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
+  if (size < std::int32_t{n.FHDR} + n.FFTR) {
+    return failed(
+        "reading", source_path,
+        "it is shorter than its file header and footer (" + std::to_string(size) + " bytes)");
+  }
+  if (!read_exactly(source, n.FHDR)) return read_failed(source_path);
   std::int32_t remaining = size - n.FHDR - n.FFTR;
 
+  // Until it is named, the destination is a file of the run's own that an
+  // interrupt or a failure takes away with it.
+  InterruptNote note(destination_path);
   BufferedFile destination(nullptr);
-  destination.setName(destination_path);
-  destination.closeIfOpen();
-  if (destination.open(destination_path, kDestinationMode) != 0) return -1;
+  if (destination.createTemporary(destination_path, kDestinationMode) != 0) {
+    return failed("creating a file for", destination_path);
+  }
 
   fill_sysop_record(sysop_password);
-  if (!write_user_record(destination)) return -1;
+  if (!write_user_record(destination)) return failed("writing", destination_path);
   prepare_user_records();
 
   Progress progress;
   std::uint32_t counter = 0;
+  std::uint32_t written = 0;
   while (remaining >= record_length) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    if (!read_exactly(source, n.RHDR)) return -1;
+    if (!read_exactly(source, n.RHDR)) return read_failed(source_path);
     remaining -= n.RHDR;
-    if (!read_exactly(source, n.RSIZE)) return -1;
+    if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
-    if (map_record() != 0) return -1;
-    if (user_record.userName[0] != ' ' && !write_user_record(destination)) return -1;
+    if (map_record() != 0) {
+      return failed(
+          "converting", source_path,
+          "record " + std::to_string(counter) + " has a field the conversion does not handle");
+    }
+    if (user_record.userName[0] != ' ') {
+      if (!write_user_record(destination)) return failed("writing", destination_path);
+      ++written;
+    }
     if (n.RFTR != 0) {
-      if (!read_exactly(source, n.RFTR)) return -1;
+      if (!read_exactly(source, n.RFTR)) return read_failed(source_path);
       remaining -= n.RFTR;
     }
   }
   progress.finish(counter);
 
-  // The final write-out decides: a destination that lacks its last records is
-  // no success.
-  return destination.close() == 0 ? 0 : -1;
+  if (publish(destination, destination_path) != 0) return -1;
+  if (counts != nullptr) {
+    counts->usersWritten = written;
+    counts->recordsSkipped = counter - written;
+  }
+  return 0;
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -14,6 +16,9 @@
 
 #include "dos/dos.h"
 #include "dos/handle_table.h"
+#ifndef _WIN32
+#include "dos/posix/temporaries.h"
+#endif
 #include "support/host_files.h"
 #include "support/temp_dir.h"
 
@@ -315,6 +320,112 @@ TEST_F(Host, AWritePastTheFileSizeLimitComesBackShort) {
   EXPECT_EQ(dir_.read("f").size(), 1000u);
 }
 
+#endif
+
+// What stands at a name is never followed, cut or replaced by a create new
+// or a naming: each is refused with 80 and left as it was.
+TEST_F(Host, CreateNewAndNamingRefuseEveryEntryThatExists) {
+  dir_.write("target", std::string("keep"));
+  dir_.write("Plain.Usr", std::string("keep"));
+  std::filesystem::create_directory(at("dir.usr"));
+  std::vector<std::string> names = {"plain.usr", "dir.usr"};
+#ifndef _WIN32
+  std::filesystem::create_symlink(at("target"), at("link.usr"));
+  std::filesystem::create_symlink(at("missing"), at("dangling.usr"));
+  names.push_back("link.usr");
+  names.push_back("dangling.usr");
+#endif
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    expect_error(dos_.create_new(at(name).c_str(), 0), 80, 80);
+    dos::Reply own = dos_.create_temporary(at(name).c_str(), 0x11);
+    ASSERT_FALSE(own.carry);
+    const auto h = static_cast<std::int16_t>(own.ax);
+    opened_.push_back(h);
+    EXPECT_FALSE(dos_.write(h, "new", 3).carry);
+    dos::Reply named = dos_.name(h, at(name).c_str());
+    EXPECT_TRUE(named.carry);
+    EXPECT_EQ(dos_.extended_error().code, 80);
+    close(h);
+  }
+  EXPECT_EQ(dir_.read("target"), "keep");
+  EXPECT_EQ(dir_.read("Plain.Usr"), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(at("dir.usr")));
+  // The files of the stand-in's own went with their closes.
+  std::vector<std::string> left = {"Plain.Usr", "dir.usr", "target"};
+#ifndef _WIN32
+  left = {"Plain.Usr", "dangling.usr", "dir.usr", "link.usr", "target"};
+#endif
+  EXPECT_EQ(dir_.names(), left);
+}
+
+TEST_F(Host, AFileOfItsOwnAppearsOnlyWhenNamedAndOnlyOnce) {
+  const bool both_ways[] = {false, true};
+  for (bool hidden : both_ways) {
+#ifdef _WIN32
+    if (!hidden) continue;
+#else
+    dos::posix::use_named_temporaries_only(hidden);
+#endif
+    SCOPED_TRACE(hidden ? "hidden name" : "unnamed");
+    dos::Reply own = dos_.create_temporary(at("NEW.USR").c_str(), 0x11);
+    ASSERT_FALSE(own.carry);
+    const auto h = static_cast<std::int16_t>(own.ax);
+    opened_.push_back(h);
+    EXPECT_FALSE(dos_.write(h, "whole", 5).carry);
+    EXPECT_FALSE(dos_.commit(h).carry);
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+    EXPECT_FALSE(dos_.name(h, at("NEW.USR").c_str()).carry);
+    expect_error(dos_.name(h, at("AGAIN.USR").c_str()), 5, 5);
+    EXPECT_FALSE(dos_.commit_directory(at("NEW.USR").c_str()).carry);
+    close(h);
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"NEW.USR"});
+    EXPECT_EQ(dir_.read("NEW.USR"), "whole");
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(::stat(at("NEW.USR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+    EXPECT_FALSE(dos_.remove(at("new.usr").c_str()).carry);
+    EXPECT_TRUE(dir_.names().empty());
+  }
+#ifndef _WIN32
+  dos::posix::use_named_temporaries_only(false);
+#endif
+}
+
+#ifndef _WIN32
+// With a hidden name the file is there to be seen until the interrupt
+// takes it away again, and the process ends by the signal.
+TEST_F(Host, AnInterruptRemovesTheHiddenFileAndSaysSo) {
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const std::string beside = at("NEW.USR");
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(errors[1], 2);
+    ::signal(SIGTERM, SIG_DFL);
+    dos::posix::use_named_temporaries_only(true);
+    dos::prepare_process();
+    dos::set_interrupt_note("interrupted\n");
+    dos::Reply own = dos::services().create_temporary(beside.c_str(), 0x11);
+    if (own.carry) ::_exit(2);
+    dos::services().write(static_cast<std::int16_t>(own.ax), "part", 4);
+    if (dir_.names().size() != 1) ::_exit(3);
+    ::raise(SIGTERM);
+    ::_exit(4);
+  }
+  ::close(errors[1]);
+  char text[64] = {};
+  ssize_t n = ::read(errors[0], text, sizeof text - 1);
+  ::close(errors[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0), "interrupted\n");
+  EXPECT_TRUE(dir_.names().empty());
+}
 #endif
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(Primitives, ShortTransfersAreMarkedAndAWriteOfNothingEndsTheFile) {
   EXPECT_EQ(handle_write(h, "", 0), 0);
 }
 
-TEST_F(Primitives, SeekCommitAndLocksLeaveTheLastErrorAlone) {
+TEST_F(Primitives, SeekAndLocksLeaveTheLastErrorAloneAFailedCommitRecordsIt) {
   dir_.write("f", std::string("abcd"));
   std::int16_t h = open("f");
   last_error.code = 77;
@@ -182,9 +182,10 @@ TEST_F(Primitives, SeekCommitAndLocksLeaveTheLastErrorAlone) {
   EXPECT_EQ(handle_lock(h, 1, 2), -1);
   EXPECT_EQ(handle_unlock(h, 0, 1), -1);
   EXPECT_EQ(handle_unlock(h, 0, 2), 0);
+  EXPECT_EQ(last_error.code, 77);
   faults_.fail(Service::Commit, 1, 6);
   EXPECT_EQ(handle_commit(h), -1);
-  EXPECT_EQ(last_error.code, 77);
+  EXPECT_EQ(last_error.code, 6);
 }
 
 TEST_F(Primitives, CommitCallsDosFromVersion330On) {

@@ -28,7 +28,7 @@ class ShrinkingSource : public ForwardingServices {
   int reads_ = 0;
 };
 
-TEST(ConversionRun, ASourceShortenedDuringTheRunFailsKeepingWhatWasWritten) {
+TEST(ConversionRun, ASourceShortenedDuringTheRunFailsLeavingNothing) {
   TempDir dir;
   layout_numbers = LayoutNumbers{0, 0, 200, 0, 0};
   for (SourceField& f : source_fields)
@@ -49,18 +49,8 @@ TEST(ConversionRun, ASourceShortenedDuringTheRunFailsKeepingWhatWasWritten) {
   dos::set_services(before);
 
   EXPECT_EQ(result, -1);
-  // The first 2048 bytes held ten whole records; the cut leaves 52 bytes of
-  // the eleventh, so the run stops there with ten user records written.
-  std::string written = dir.read("new.usr");
-  ASSERT_EQ(written.size(), 400u * 11);
-  std::string expected = sysop_record("PW");
-  for (int i = 0; i < 10; ++i) {
-    std::string r = user_record_base("PW");
-    put_text(r, 0, 25, "USER " + std::to_string(i));
-    r[107] = 10;  // no security definitions: every profile is unlisted
-    expected += r;
-  }
-  EXPECT_EQ(first_difference(written, expected), "same");
+  // Ten records were written before the cut; none of them is left anywhere.
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"users.dat"});
 }
 
 }  // namespace

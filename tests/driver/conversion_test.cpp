@@ -182,7 +182,7 @@ TEST_F(Conversion, AnInvalidKindStopsAtTheFirstRecordAfterTheSysopRecord) {
                              "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
                              "source      type (-1)\n" +
                              conversion_error()));
-  EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
+  EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 
 TEST_F(Conversion, ADestinationThatCannotBeCreatedIsAConversionError) {

@@ -1,12 +1,11 @@
 // Every file service call of a whole conversion, failed in turn: the program
 // either absorbs the fault and writes the same destination, or stops with the
-// message of the step that failed, the source untouched and the destination,
-// if any, a prefix of the right one.
+// message of the step that failed, the source untouched and nothing at the
+// destination's name, nor any file of the run's own, left behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,35 @@ class CallTrace : public ForwardingServices {
   struct Call {
     Service service;
     Phase phase;
+    bool destination = false;  // a close of the destination
   };
   std::vector<Call> calls;
 
   dos::Reply create(const char* path, std::uint16_t attributes) override {
     note(Service::Create);
     return ForwardingServices::create(path, attributes);
+  }
+  dos::Reply create_new(const char* path, std::uint16_t attributes) override {
+    note(Service::CreateNew);
+    return ForwardingServices::create_new(path, attributes);
+  }
+  dos::Reply create_temporary(const char* path, std::uint8_t mode) override {
+    note(Service::CreateTemporary);
+    dos::Reply r = ForwardingServices::create_temporary(path, mode);
+    if (!r.carry) destination_ = static_cast<std::int16_t>(r.ax);
+    return r;
+  }
+  dos::Reply remove(const char* path) override {
+    note(Service::Delete);
+    return ForwardingServices::remove(path);
+  }
+  dos::Reply name(std::int16_t handle, const char* path) override {
+    note(Service::Name);
+    return ForwardingServices::name(handle, path);
+  }
+  dos::Reply commit_directory(const char* path) override {
+    note(Service::CommitDirectory);
+    return ForwardingServices::commit_directory(path);
   }
   dos::Reply open(const char* path, std::uint8_t mode) override {
     const std::string p = path;
@@ -51,6 +73,10 @@ class CallTrace : public ForwardingServices {
   }
   dos::Reply close(std::int16_t handle) override {
     note(Service::Close);
+    if (handle == destination_) {
+      calls.back().destination = true;
+      destination_ = -1;
+    }
     return ForwardingServices::close(handle);
   }
   dos::Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override {
@@ -88,6 +114,7 @@ class CallTrace : public ForwardingServices {
   void note(Service s) { calls.push_back({s, phase_}); }
   Phase phase_ = Phase::SourceExists;
   int searches_ = 0;
+  std::int16_t destination_ = -1;
 };
 
 // How the n-th call is failed.
@@ -122,15 +149,20 @@ class FaultSweep : public ::testing::Test {
     return run_in_process(dir_.path(), kExampleArgs, kExamplePassword.c_str());
   }
 
-  // What every run must leave behind, whatever happened in it.
-  void expect_inputs_untouched_and_nothing_else() {
+  // What every run must leave behind, whatever happened in it: the inputs
+  // as they were, and nothing else but a successful run's destination.
+  // Only when every service fails from some point after the naming on does
+  // the removal of the named file fail too; that file is then whole.
+  void expect_inputs_untouched_and_nothing_else(const ProgramRun& run,
+                                                bool removal_failed = false) {
     for (const auto& [name, bytes] : inputs_)
       EXPECT_TRUE(dir_.read(name) == bytes) << name << " was changed";
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-      names.insert(entry.path().filename().string());
-    names.erase("NEW.USR");
-    EXPECT_EQ(names, (std::set<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
+    std::vector<std::string> expected{"USERS.DAT", "WC40.DES", "WCSEC.DES"};
+    if (run.status == 0 || removal_failed) expected.insert(expected.begin(), "NEW.USR");
+    if (removal_failed) {
+      EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+    }
+    EXPECT_EQ(dir_.names(), expected);
     EXPECT_TRUE(no_handle_left_open());
   }
 
@@ -140,7 +172,7 @@ class FaultSweep : public ::testing::Test {
     EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_) << "the destination differs";
   }
 
-  void expect_failure_in(Phase phase, const ProgramRun& run) {
+  void expect_failure_in(Phase phase, const ProgramRun& run, bool removal_failed = false) {
     EXPECT_EQ(run.status, 1);
     const bool destination = dir_.exists("NEW.USR");
     switch (phase) {
@@ -163,13 +195,7 @@ class FaultSweep : public ::testing::Test {
         EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
         break;
     }
-    if (phase != Phase::Conversion) {
-      EXPECT_FALSE(destination) << "a destination was created";
-    }
-    if (destination) {
-      EXPECT_TRUE(is_prefix(dir_.read("NEW.USR"), good_destination_))
-          << "the destination is not a prefix of the right one";
-    }
+    EXPECT_EQ(destination, removal_failed) << "a destination was left";
   }
 
   // The fault-free run, traced.
@@ -187,10 +213,12 @@ class FaultSweep : public ::testing::Test {
     good_progress_ = good_.output.substr(kBanner.size(), good_.output.size() - kBanner.size() - 1);
   }
 
-  // A failed close changes nothing the run looks at, and a failed search for
-  // the destination only says what is true: it is not there.
+  // A failed close of a file only read changes nothing the run looks at, and
+  // a failed search for the destination only says what is true: it is not
+  // there. The destination's own close counts.
   bool ignorable(std::size_t i) const {
-    return trace_[i].service == Service::Close || trace_[i].phase == Phase::DestinationExists;
+    return (trace_[i].service == Service::Close && !trace_[i].destination) ||
+           trace_[i].phase == Phase::DestinationExists;
   }
   static bool retried(Service s) {
     return s == Service::Open || s == Service::Create || s == Service::Read ||
@@ -209,6 +237,11 @@ class FaultSweep : public ::testing::Test {
 TEST_F(FaultSweep, EveryCallFailedInTurn) {
   ASSERT_NO_FATAL_FAILURE(run_fault_free());
   const std::size_t k = trace_.size();
+  std::size_t naming = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    if (trace_[i].service == Service::Name) naming = i;
+  }
+  ASSERT_NE(naming, 0u);
   int runs = 0;
   int absorbed = 0;
   for (const Way& way : {kRetryableOnce, kRetryableFromThenOn, kFatalOnce, kCriticalOnce}) {
@@ -223,26 +256,33 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
       absorbed += run.status == 0 ? 1 : 0;
       ASSERT_GE(faults_.faults(), 1u);
 
+      bool removal_failed = false;
       if (way.repeat == Repeat::FromThenOn) {
         std::size_t m = i;
         while (m < k && ignorable(m))
           ++m;
+        removal_failed = m > naming && m < k;
         if (m == k) {
           expect_success(run);
         } else {
-          expect_failure_in(trace_[m].phase, run);
+          expect_failure_in(trace_[m].phase, run, removal_failed);
         }
       } else if (ignorable(i) ||
                  ((way.action <= 2 || way.code == 83) && retried(trace_[i].service))) {
         expect_success(run);
       } else if (run.status == 0) {
-        // A plain open that fails is tried once more through the retry policy.
-        EXPECT_EQ(trace_[i].service, Service::Open);
+        // A plain open that fails is tried once more through the retry
+        // policy; the stream's move to its position after its last write is
+        // followed by nothing that depends on it.
+        EXPECT_TRUE(
+            trace_[i].service == Service::Open ||
+            (trace_[i].service == Service::Seek && i + 1 < k &&
+             (trace_[i + 1].service == Service::Commit || trace_[i + 1].service == Service::Name)));
         expect_success(run);
       } else {
         expect_failure_in(trace_[i].phase, run);
       }
-      expect_inputs_untouched_and_nothing_else();
+      expect_inputs_untouched_and_nothing_else(run, removal_failed);
       if (HasFailure()) return;
     }
   }
@@ -263,10 +303,42 @@ TEST_F(FaultSweep, TheFinalWriteOutDecides) {
   EXPECT_EQ(run.output, kBanner + good_progress_ +
                             "\nError!  Converting Users File!\n        (USERS.DAT)\n        "
                             "(NEW.USR)\n\n");
-  // Every whole buffer went out; the last part did not.
-  EXPECT_EQ(dir_.read("NEW.USR"),
-            good_destination_.substr(0, good_destination_.size() / 2048 * 2048));
-  expect_inputs_untouched_and_nothing_else();
+  expect_inputs_untouched_and_nothing_else(run);
+}
+
+// The steps that put the destination in place, each failed once and for
+// good: a conversion error, and nothing left at the name or beside it.
+TEST_F(FaultSweep, EachStepOfPuttingTheDestinationInPlaceCounts) {
+  ASSERT_NO_FATAL_FAILURE(run_fault_free());
+  // The destination's close, counted among the closes.
+  std::uint32_t destination_close = 0;
+  for (std::uint32_t i = 0, closes = 0; i < trace_.size(); ++i) {
+    if (trace_[i].service == Service::Close) ++closes;
+    if (trace_[i].destination) destination_close = closes;
+  }
+  ASSERT_NE(destination_close, 0u);
+  struct Step {
+    const char* what;
+    Service service;
+    std::uint32_t call;
+  };
+  const Step steps[] = {
+      {"creating the file of its own", Service::CreateTemporary, 1},
+      {"committing", Service::Commit, 1},
+      {"naming", Service::Name, 1},
+      {"committing the directory", Service::CommitDirectory, 1},
+      {"closing", Service::Close, destination_close},
+  };
+  for (const Step& step : steps) {
+    for (Repeat repeat : {Repeat::Once, Repeat::FromThenOn}) {
+      SCOPED_TRACE(std::string(step.what) + (repeat == Repeat::Once ? ", once" : ", from then on"));
+      // A device failure: no retry policy makes it go away.
+      ProgramRun run = convert([&] { faults_.fail(step.service, step.call, 31, 4, repeat); });
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
+      expect_inputs_untouched_and_nothing_else(run);
+    }
+  }
 }
 
 }  // namespace

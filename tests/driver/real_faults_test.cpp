@@ -5,11 +5,18 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,13 +52,11 @@ class RealFaults : public ::testing::Test {
       EXPECT_TRUE(dir_.read(name) == bytes) << name << " was changed";
   }
 
-  // Exit 1, the conversion error, what was written a prefix of the right file.
+  // Exit 1, the conversion error, and nothing but the inputs left.
   void expect_conversion_failure(const ProgramRun& run) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-    if (dir_.exists("NEW.USR")) {
-      EXPECT_TRUE(is_prefix(dir_.read("NEW.USR"), good_destination_));
-    }
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
     expect_inputs_untouched();
   }
 
@@ -71,9 +76,7 @@ TEST_F(RealFaults, ADiskThatFillsUpIsAConversionError) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     ProgramRun run = convert({limit});
     expect_conversion_failure(run);
-    ASSERT_TRUE(dir_.exists("NEW.USR"));
-    EXPECT_EQ(static_cast<long long>(dir_.read("NEW.USR").size()), limit);
-    std::filesystem::remove(dir_.file("NEW.USR"));
+    EXPECT_EQ(run.errors, "tarnvale: writing NEW.USR: File too large (DOS error 39)\n");
   }
   ProgramRun run = convert({size});
   EXPECT_EQ(run.status, 0);
@@ -133,9 +136,232 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
   expect_inputs_untouched();
 }
 
+const std::vector<std::string> kInputs{"USERS.DAT", "WC40.DES", "WCSEC.DES"};
+
+std::vector<std::string> with(std::vector<std::string> names, const std::string& name) {
+  names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The holder keeps the source until the test says so; the entry appears at
+// the destination's name meanwhile, after the program's existence check and
+// before it names its file.
+TEST_F(HeldSource, WhatAppearsAtTheDestinationsNameIsNeverTouched) {
+  enum class Kind { LinkToAnotherFile, LinkToTheSource, PlainFile, Directory };
+  const std::string source = dir_.file("USERS.DAT");
+  const std::string destination = dir_.file("NEW.USR");
+  const std::string other = dir_.file("OTHER.TXT");
+  for (Kind kind :
+       {Kind::LinkToAnotherFile, Kind::LinkToTheSource, Kind::PlainFile, Kind::Directory}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    dir_.write("OTHER.TXT", std::string("another user's file"));
+    OtherProcess holder([&](OtherProcess& self) {
+      std::int16_t h = handle_open(source.c_str(), 0x10);  // read, deny all
+      if (h == -1) return 1;
+      self.send('h');
+      self.receive();
+      int made = 0;
+      switch (kind) {
+        case Kind::LinkToAnotherFile:
+          made = ::symlink(other.c_str(), destination.c_str());
+          break;
+        case Kind::LinkToTheSource:
+          made = ::symlink(source.c_str(), destination.c_str());
+          break;
+        case Kind::PlainFile:
+          made = ::link(other.c_str(), destination.c_str());
+          break;
+        case Kind::Directory:
+          made = ::mkdir(destination.c_str(), 0755);
+          break;
+      }
+      handle_close(h);
+      return made == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(holder.receive(), 'h');
+    StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting});
+    // By now the program waits for the source, its existence check behind it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    holder.send('m');
+    ProgramRun run = program.finish();
+    EXPECT_EQ(holder.wait(), 0);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
+    EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
+    expect_inputs_untouched();
+    EXPECT_EQ(dir_.read("OTHER.TXT"), "another user's file");
+    if (kind == Kind::LinkToAnotherFile || kind == Kind::LinkToTheSource) {
+      EXPECT_EQ(std::filesystem::read_symlink(destination).string(),
+                kind == Kind::LinkToTheSource ? source : other);
+    } else if (kind == Kind::Directory) {
+      EXPECT_TRUE(std::filesystem::is_empty(destination));
+    }
+    EXPECT_EQ(dir_.names(), with(with(kInputs, "OTHER.TXT"), "NEW.USR"));
+    std::filesystem::remove(destination);
+  }
+}
+
+TEST_F(HeldSource, OfTwoRunsToOneDestinationOneSucceedsAndItsFileIsWhole) {
+  const std::string source = dir_.file("USERS.DAT");
+  OtherProcess holder([&](OtherProcess& self) {
+    std::int16_t h = handle_open(source.c_str(), 0x10);  // read, deny all
+    if (h == -1) return 1;
+    self.send('h');
+    self.receive();
+    handle_close(h);
+    return 0;
+  });
+  ASSERT_EQ(holder.receive(), 'h');
+  StartedProgram first(dir_.path(), kExampleArgs, {kPasswordSetting});
+  StartedProgram second(dir_.path(), kExampleArgs, {kPasswordSetting});
+  // Both are past their existence checks and wait for the source.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  holder.send('r');
+  ProgramRun runs[] = {first.finish(), second.finish()};
+  EXPECT_EQ(holder.wait(), 0);
+  EXPECT_EQ((runs[0].status == 0) + (runs[1].status == 0), 1) << runs[0].errors << runs[1].errors;
+  for (const ProgramRun& run : runs) {
+    if (run.status == 0) continue;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
+  }
+  EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+  EXPECT_EQ(dir_.names(), with(kInputs, "NEW.USR"));
+  expect_inputs_untouched();
+}
+
+TEST_F(RealFaults, ClosedStandardHandlesAreNeverTakenByAFile) {
+  for (int closed : {0b010, 0b111}) {
+    SCOPED_TRACE(closed);
+    ProgramLimits limits;
+    limits.closed_descriptors = closed;
+    ProgramRun run = convert(limits);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+    EXPECT_EQ(dir_.names(), with(kInputs, "NEW.USR"));
+    expect_inputs_untouched();
+    std::filesystem::remove(dir_.file("NEW.USR"));
+  }
+}
+
+// A second process locks a region of the source far enough in that the run
+// has written records when it comes to wait for it; then the interrupt.
+TEST_F(RealFaults, AnInterruptPartWayLeavesNothingAndARerunSucceeds) {
+  const std::string source = dir_.file("USERS.DAT");
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    OtherProcess locker([&](OtherProcess& self) {
+      std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+      if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
+      self.send('l');
+      self.receive();
+      handle_unlock(h, 10000, 1 << 20);
+      handle_close(h);
+      return 0;
+    });
+    ASSERT_EQ(locker.receive(), 'l');
+    StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(program.pid(), signal_number);
+    ProgramRun run = program.finish();
+    locker.send('u');
+    EXPECT_EQ(locker.wait(), 0);
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\n");
+    EXPECT_EQ(dir_.names(), kInputs);
+    expect_inputs_untouched();
+
+    ProgramRun rerun = convert();
+    EXPECT_EQ(rerun.status, 0);
+    EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+  }
+}
+
+#ifdef __linux__
+// What a backup tool's file watcher sees of the inputs: reads only, no
+// change, no close of a file open for writing.
+TEST_F(RealFaults, TheInputsAreOpenedForReadingOnly) {
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(),
+                                IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB),
+            0);
+  ProgramRun run = convert();
+  EXPECT_EQ(run.status, 0);
+  std::set<std::string> read_only, changed;
+  alignas(inotify_event) char events[65536];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      const std::string name = e->len > 0 ? e->name : "";
+      if ((e->mask & IN_CLOSE_NOWRITE) != 0) read_only.insert(name);
+      if ((e->mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) != 0) changed.insert(name);
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  for (const std::string& input : kInputs) {
+    EXPECT_EQ(read_only.count(input), 1u) << input;
+    EXPECT_EQ(changed.count(input), 0u) << input;
+  }
+}
+#endif
+
+// A second process that opens the source while the run reads it and locks
+// the rest of it: the run waits at the lock and gives up as it does for a
+// source that is locked from the start. The other process gets its open at
+// once, and the run does not stop before the locked bytes.
+TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
+  ASSERT_TRUE(make_example(dir_, 200000));
+  inputs_ = example_inputs(dir_);
+  const std::string source = dir_.file("USERS.DAT");
+  const auto size = static_cast<std::int32_t>(std::filesystem::file_size(source));
+  const std::int32_t from = size / 2;
+  OtherProcess other([&](OtherProcess& self) {
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, source.c_str(), IN_OPEN) < 0) return 1;
+    self.send('w');
+    struct pollfd p = {watch, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return 2;
+    // The run is past its open of the source.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+    if (h == -1) return 3;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) return 4;
+    if (handle_lock(h, from, size - from) != 0) return 5;
+    self.receive();
+    handle_unlock(h, from, size - from);
+    handle_close(h);
+    return 0;
+  });
+  ASSERT_EQ(other.receive(), 'w');
+  const auto start = std::chrono::steady_clock::now();
+  ProgramRun run = convert();
+  const auto took = std::chrono::steady_clock::now() - start;
+  other.send('r');
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(
+      run.output.ends_with("Error!  Converting Users File!\n        (USERS.DAT)\n"
+                           "        (NEW.USR)\n\n"))
+      << run.output;
+  // The records in front of the lock were converted, the ones behind it not.
+  const std::int32_t before_lock = ((from - 128 - 2048) / 516 - 1) / 16 * 16 + 1;
+  EXPECT_NE(run.output.find("#" + std::to_string(before_lock) + "..."), std::string::npos);
+  EXPECT_EQ(run.output.find("#200000..."), std::string::npos);
+  EXPECT_GE(took, std::chrono::milliseconds(4500));
+  EXPECT_LT(took, std::chrono::milliseconds(10000));
+  expect_inputs_untouched();
+}
+
 // A second process locks the source's tail; while the program waits for the
 // lock, the file is cut short, then the lock let go.
-TEST_F(RealFaults, ASourceThatShrinksDuringTheRunKeepsWhatWasWritten) {
+TEST_F(RealFaults, ASourceThatShrinksDuringTheRunLeavesNothing) {
   const std::string source = dir_.file("USERS.DAT");
   const std::string whole = dir_.read("USERS.DAT");
   const std::int32_t cut = 10100;
@@ -154,9 +380,9 @@ TEST_F(RealFaults, ASourceThatShrinksDuringTheRunKeepsWhatWasWritten) {
   EXPECT_EQ(other.wait(), 0);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-  const std::string written = dir_.read("NEW.USR");
-  EXPECT_TRUE(is_prefix(written, good_destination_));
-  EXPECT_GT(written.size(), 400u);
+  EXPECT_EQ(run.errors,
+            "tarnvale: reading USERS.DAT: the file ended early; it was shortened during the run\n");
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
   EXPECT_EQ(dir_.read("USERS.DAT"), whole.substr(0, cut));
 }
 

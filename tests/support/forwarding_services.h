@@ -10,6 +10,17 @@ class ForwardingServices : public dos::Services {
   dos::Reply create(const char* path, std::uint16_t attributes) override {
     return inner_.create(path, attributes);
   }
+  dos::Reply create_new(const char* path, std::uint16_t attributes) override {
+    return inner_.create_new(path, attributes);
+  }
+  dos::Reply create_temporary(const char* path, std::uint8_t mode) override {
+    return inner_.create_temporary(path, mode);
+  }
+  dos::Reply remove(const char* path) override { return inner_.remove(path); }
+  dos::Reply name(std::int16_t handle, const char* path) override {
+    return inner_.name(handle, path);
+  }
+  dos::Reply commit_directory(const char* path) override { return inner_.commit_directory(path); }
   dos::Reply open(const char* path, std::uint8_t mode) override { return inner_.open(path, mode); }
   dos::Reply close(std::int16_t handle) override { return inner_.close(handle); }
   dos::Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override {
@@ -35,6 +46,9 @@ class ForwardingServices : public dos::Services {
   std::uint16_t version() override { return inner_.version(); }
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override { inner_.wait_hundredths(n); }
+  std::string host_error_text(std::int32_t host_error) override {
+    return inner_.host_error_text(host_error);
+  }
   dos::EnvironmentValue environment(const char* name, std::string& value) override {
     return inner_.environment(name, value);
   }

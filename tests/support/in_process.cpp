@@ -17,16 +17,17 @@
 
 namespace {
 
-// Standard output goes to a file while it lives.
+// Standard output (or error) goes to a file while it lives.
 class CapturedStdout {
  public:
-  CapturedStdout() {
+  explicit CapturedStdout(int fd = 1) : fd_(fd) {
     stream_ = std::tmpfile();
     if (stream_ == nullptr) throw std::runtime_error("tmpfile failed");
     file_ = ::fileno(stream_);
     std::fflush(stdout);
-    saved_ = ::dup(1);
-    ::dup2(file_, 1);
+    std::fflush(stderr);
+    saved_ = ::dup(fd_);
+    ::dup2(file_, fd_);
   }
   ~CapturedStdout() {
     restore();
@@ -52,10 +53,12 @@ class CapturedStdout {
   void restore() {
     if (saved_ < 0) return;
     std::fflush(stdout);
-    ::dup2(saved_, 1);
+    std::fflush(stderr);
+    ::dup2(saved_, fd_);
     ::close(saved_);
     saved_ = -1;
   }
+  int fd_;
   std::FILE* stream_ = nullptr;
   int file_ = -1;
   int saved_ = -1;
@@ -117,7 +120,9 @@ ProgramRun run_in_process(const std::string& directory, std::vector<std::string>
 
   ProgramRun run;
   CapturedStdout captured;
+  CapturedStdout captured_errors(2);
   run.status = run_tarnvale(static_cast<int>(args.size()), argv.data());
   run.output = captured.finish();
+  run.errors = captured_errors.finish();
   return run;
 }

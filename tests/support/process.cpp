@@ -10,15 +10,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
-ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, const std::string& binary,
-                       const ProgramLimits& limits) {
-  ProgramRun run;
+StartedProgram::StartedProgram(const std::string& directory, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment,
+                               const std::string& binary, const ProgramLimits& limits) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return run;
+  if (::pipe(pipe_fds) != 0) return;
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -39,19 +39,28 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  // Standard error goes to a file, so that neither stream can block the other.
-  std::FILE* errors = std::tmpfile();
-  if (errors == nullptr) {
+  // A pipe, not a file, so that a file size limit given to the program does
+  // not hold it; the few lines there fit while standard output is read.
+  int error_fds[2];
+  if (::pipe(error_fds) != 0) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    return run;
+    return;
   }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipe_fds[1], 1);
-    ::dup2(::fileno(errors), 2);
+    ::dup2(error_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+    ::close(error_fds[0]);
+    ::close(error_fds[1]);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if ((limits.closed_descriptors & (1 << fd)) != 0) ::close(fd);
+    }
+    // The test runner's own dispositions are not the program's.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     if (limits.file_size >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.file_size),
@@ -70,26 +79,39 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  pid_ = pid;
+  output_ = pipe_fds[0];
+  ::close(error_fds[1]);
+  errors_ = error_fds[0];
+}
+
+ProgramRun StartedProgram::finish() {
+  if (pid_ <= 0) return run_;
+  for (auto [fd, text] : {std::pair{output_, &run_.output}, {errors_, &run_.errors}}) {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        text->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
     }
+    ::close(fd);
   }
-  ::close(pipe_fds[0]);
   int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
+  if (::waitpid(pid_, &wstatus, 0) == pid_) {
+    if (WIFEXITED(wstatus)) run_.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) run_.signal = WTERMSIG(wstatus);
   }
-  std::rewind(errors);
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0)
-    run.errors.append(buffer, got);
-  std::fclose(errors);
-  return run;
+  pid_ = -1;
+  return run_;
+}
+
+ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment, const std::string& binary,
+                       const ProgramLimits& limits) {
+  return StartedProgram(directory, args, environment, binary, limits).finish();
 }
 
 std::string native_line_ends(const std::string& text) {

@@ -17,12 +17,14 @@ struct ProgramRun {
   int status = -1;     // the exit status, or -1 when the program did not exit normally
   std::string output;  // everything written to standard output
   std::string errors;  // everything written to standard error
+  int signal = 0;      // the signal that ended it, 0 when it exited
 };
 
 // What the child is given besides its arguments and environment.
 struct ProgramLimits {
-  long long file_size = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
-  bool unprivileged = false;  // run as nobody when the tests run as root, so permissions bite
+  long long file_size = -1;    // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
+  bool unprivileged = false;   // run as nobody when the tests run as root, so permissions bite
+  int closed_descriptors = 0;  // bit n set: descriptor n (0 to 2) is closed in the program
 };
 
 // Runs `binary` (the tarnvale program unless named) with `args` in `directory`,
@@ -32,6 +34,29 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
                        const std::vector<std::string>& environment = {},
                        const std::string& binary = TARNVALE_BINARY,
                        const ProgramLimits& limits = {});
+
+#ifndef _WIN32
+// The program started as run_program starts it, running while the test acts.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& directory, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment = {},
+                 const std::string& binary = TARNVALE_BINARY, const ProgramLimits& limits = {});
+  ~StartedProgram() { finish(); }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits for the end: what it printed and how it ended.
+  ProgramRun finish();
+
+ private:
+  int pid_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  ProgramRun run_;
+};
+#endif
 
 // `text` with the line ends the program writes on this host: "\n" becomes
 // "\r\n" on Windows; a lone "\r" stays as it is.

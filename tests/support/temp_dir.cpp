@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,15 @@ std::string TempDir::read(const std::string& name) const {
 bool TempDir::exists(const std::string& name) const {
   std::error_code ec;
   return std::filesystem::exists(file(name), ec);
+}
+
+std::vector<std::string> TempDir::names() const {
+  std::vector<std::string> all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+    all.push_back(entry.path().filename().string());
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir) {

@@ -28,6 +28,8 @@ class TempDir {
   void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // Every entry in the directory (hidden ones too), sorted.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;

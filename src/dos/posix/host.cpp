@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
 #include "dos/posix/paths.h"
+#include "dos/posix/temporaries.h"
 #include "text/cp437.h"
 
 namespace dos {
@@ -38,11 +41,6 @@ std::uint8_t attribute_of(const std::string& name, const struct stat& st) {
   if (name.size() > 1 && name[0] == '.' && name != "..") attr |= ATTR_HIDDEN;
   return attr;
 }
-
-// The start of the byte that stands for the whole file in the sharing locks.
-// It lies far beyond every region that 5Ch can lock (those end at 4 GiB), so
-// the sharing locks of the opens never meet the region locks.
-constexpr off_t kShareByte = static_cast<off_t>(1) << 62;
 
 // What DOS reports for a host error; `function` picks the reading of the few
 // errors that mean different things for different services.
@@ -87,22 +85,91 @@ std::uint16_t dos_error_for_errno(int err, Function function) {
   }
 }
 
+// The names the interrupt handler removes: files of the stand-in's own that
+// still have their hidden name. Written only with the interrupts held off.
+constexpr int kHiddenSlots = 4;
+char hidden_names[kHiddenSlots][4096];
+volatile sig_atomic_t hidden_used[kHiddenSlots];
+char interrupt_note[1024];
+volatile sig_atomic_t interrupt_note_length = 0;
+bool named_temporaries_only = false;
+
+// Holds SIGINT and SIGTERM off while it lives.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGINT);
+    sigaddset(&both, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &both, &before_);
+  }
+  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+int keep_hidden_name(const std::string& path) {
+  if (path.size() >= sizeof hidden_names[0]) return -1;
+  for (int i = 0; i < kHiddenSlots; ++i) {
+    if (hidden_used[i] != 0) continue;
+    std::memcpy(hidden_names[i], path.c_str(), path.size() + 1);
+    hidden_used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forget_hidden_name(int slot) {
+  if (slot >= 0 && slot < kHiddenSlots) hidden_used[slot] = 0;
+}
+
+// Only async-signal-safe calls: it runs wherever the interrupt struck.
+extern "C" void on_interrupt(int signal_number) {
+  for (int i = 0; i < kHiddenSlots; ++i) {
+    if (hidden_used[i] != 0) ::unlink(hidden_names[i]);
+  }
+  const sig_atomic_t length = interrupt_note_length;
+  if (length > 0) {
+    ssize_t ignored = ::write(2, interrupt_note, static_cast<std::size_t>(length));
+    (void)ignored;
+  }
+  // The handler was reset on entry: this ends the process as the signal does.
+  ::raise(signal_number);
+}
+
 // One open of a host file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
   HostFile(int fd, bool device) : OpenFile(device), fd_(fd) {}
   ~HostFile() override { release(); }
 
-  // Closes the host descriptor; 0 or the host error.
+  // Closes the host descriptor; 0 or the host error. A file of the
+  // stand-in's own that was never named goes with it.
   int release() {
     if (device() || fd_ < 0) return 0;
     int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0 ? 0 : errno;
+    int err = ::close(fd) == 0 ? 0 : errno;
+    if (own && !hidden.empty()) {
+      InterruptsHeld held;
+      ::unlink(hidden.c_str());
+      forget_hidden_name(hidden_slot);
+    }
+    own = false;
+    return err;
   }
 
   int fd() const { return fd_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
+  // A file of the stand-in's own that has not been named yet; `hidden` is
+  // its host path when it has one (empty for an unnamed file).
+  bool own = false;
+  std::string hidden;
+  int hidden_slot = -1;
   // Holds the exclusive sharing lock: no other open of the file can exist,
   // so none can hold a region lock, and transfers need not ask the host.
   bool sole_open = false;
@@ -144,10 +211,18 @@ class PosixServices final : public HostServices {
   PosixServices();
 
   Reply create(const char* path, std::uint16_t attributes) override;
+  Reply create_new(const char* path, std::uint16_t attributes) override;
+  Reply create_temporary(const char* path, std::uint8_t mode) override;
+  Reply remove(const char* path) override;
+  Reply name(std::int16_t handle, const char* path) override;
+  Reply commit_directory(const char* path) override;
   Reply open(const char* path, std::uint8_t mode) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
+  std::string host_error_text(std::int32_t host_error) override {
+    return std::strerror(static_cast<int>(host_error));
+  }
   std::uint32_t tick_count() override {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -187,7 +262,7 @@ class PosixServices final : public HostServices {
   std::uint16_t flush(OpenFile& f) override;
 
   Reply fail_errno(Function function, int err) {
-    return fail(function, dos_error_for_errno(err, function));
+    return fail(function, dos_error_for_errno(err, function), err);
   }
   HostFile* file(std::int16_t handle) const { return static_cast<HostFile*>(table_.find(handle)); }
   // Takes the sharing lock of a new open; 0 or the DOS error.
@@ -209,18 +284,171 @@ PosixServices::PosixServices() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// Where an entry exists the answer is 80, whatever the entry is.
+Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
+  if (std::uint16_t code = create_refusal(attributes); code != 0) {
+    return fail(Function::CreateNew, code);
+  }
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::CreateNew, r.error);
+  if (posix::has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
+  if (r.exists) return fail(Function::CreateNew, ERR_FILE_EXISTS);
+  int fd;
+  do {
+    fd =
+        ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail_errno(Function::CreateNew, errno);
+  auto f = std::make_shared<HostFile>(fd, false);
+  f->mode = 0x02;  // compatibility mode, read and write
+  if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
+    return fail(Function::CreateNew, code);
+  }
+  if ((attributes & ATTR_READONLY) != 0) ::fchmod(fd, 0400);
+  return add_file(Function::CreateNew, f);
+}
+
+Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
+  mode &= 0x7F;
+  const std::uint8_t access = mode & 0x0F;
+  const std::uint8_t sharing = (mode >> 4) & 0x07;
+  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
+    return fail(Function::CreateTemporary, code);
+  }
+  // A file of one's own that cannot be written is of no use.
+  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::CreateTemporary, r.error);
+  const std::string directory = r.directory.empty() ? "." : r.directory;
+  const int flags = (access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
+  auto f = std::make_shared<HostFile>(-1, false);
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (!named_temporaries_only) {
+    do {
+      fd = ::open(directory.c_str(), flags | O_TMPFILE, 0600);
+    } while (fd < 0 && errno == EINTR);
+    // File systems without unnamed files say so in one of these ways.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      return fail_errno(Function::CreateTemporary, errno);
+    }
+  }
+#endif
+  if (fd >= 0) {
+    f = std::make_shared<HostFile>(fd, false);
+  } else {
+    // A hidden name that holds the process id, made new as 5Bh makes files.
+    InterruptsHeld held;
+    const std::string stem = ".tarnvale-" + std::to_string(::getpid()) + "-";
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+      std::string hidden = posix::join_path(directory, stem + std::to_string(n) + ".tmp");
+      do {
+        fd = ::open(hidden.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return fail_errno(Function::CreateTemporary, errno);
+      f = std::make_shared<HostFile>(fd, false);
+      f->hidden = hidden;
+      f->hidden_slot = keep_hidden_name(hidden);
+    }
+    if (fd < 0) return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, EEXIST);
+  }
+  f->own = true;
+  f->mode = mode;
+  f->host_readable = access != 1;
+  f->host_writable = true;
+  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+    return fail(Function::CreateTemporary, code);
+  }
+  return add_file(Function::CreateTemporary, f);
+}
+
+Reply PosixServices::remove(const char* path) {
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::Delete, r.error);
+  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
+  struct stat st;
+  if (::lstat(r.host.c_str(), &st) != 0) return fail_errno(Function::Delete, errno);
+  if (S_ISDIR(st.st_mode)) return fail(Function::Delete, ERR_ACCESS_DENIED);
+  if (::unlink(r.host.c_str()) != 0) return fail_errno(Function::Delete, errno);
+  return done(0);
+}
+
+Reply PosixServices::name(std::int16_t handle, const char* path) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
+  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::Rename, r.error);
+  if (posix::has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  // An entry of the name in any case is the file DOS would see there.
+  if (r.exists) return fail(Function::Rename, ERR_FILE_EXISTS, EEXIST);
+  int rc;
+  if (f->hidden.empty()) {
+    do {
+      rc = ::linkat(f->fd(), "", AT_FDCWD, r.host.c_str(), AT_EMPTY_PATH);
+    } while (rc != 0 && errno == EINTR);
+    // Without the right to link by descriptor, the same through its name in /proc.
+    if (rc != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL)) {
+      const std::string by_fd = "/proc/self/fd/" + std::to_string(f->fd());
+      do {
+        rc = ::linkat(AT_FDCWD, by_fd.c_str(), AT_FDCWD, r.host.c_str(), AT_SYMLINK_FOLLOW);
+      } while (rc != 0 && errno == EINTR);
+    }
+    if (rc != 0) return fail_errno(Function::Rename, errno);
+  } else {
+    InterruptsHeld held;
+    do {
+      rc = ::renameat2(AT_FDCWD, f->hidden.c_str(), AT_FDCWD, r.host.c_str(), RENAME_NOREPLACE);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system that cannot rename without replacing can still link so.
+      do {
+        rc = ::link(f->hidden.c_str(), r.host.c_str());
+      } while (rc != 0 && errno == EINTR);
+      if (rc == 0) ::unlink(f->hidden.c_str());
+    }
+    if (rc != 0) return fail_errno(Function::Rename, errno);
+    forget_hidden_name(f->hidden_slot);
+    f->hidden.clear();
+  }
+  f->own = false;
+  return done(0);
+}
+
+Reply PosixServices::commit_directory(const char* path) {
+  posix::ResolvedPath r = posix::resolve_path(path);
+  if (r.error != 0) return fail(Function::Commit, r.error);
+  int fd;
+  do {
+    fd = ::open(r.directory.empty() ? "." : r.directory.c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail_errno(Function::Commit, errno);
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  const int err = rc != 0 ? errno : 0;
+  ::close(fd);
+  // A file system that has nothing to commit for a directory says EINVAL.
+  if (err != 0 && err != EINVAL && err != EROFS) return fail_errno(Function::Commit, err);
+  return done(0);
+}
+
 std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
-  // The host grants an exclusive lock only through a descriptor open for
-  // writing and a shared one only through one open for reading.
-  short type = exclusive && f.host_writable ? F_WRLCK : F_RDLCK;
-  if (type == F_RDLCK && !f.host_readable) return 0;
-  int err = set_lock(f.fd(), type, kShareByte, 1);
-  if (err == 0) {
-    f.sole_open = type == F_WRLCK;
+  // Whole-file locks of their own kind, which any descriptor can hold
+  // whatever its access, and which never meet the region locks of 5Ch.
+  int rc;
+  do {
+    rc = ::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    f.sole_open = exclusive;
     return 0;
   }
-  if (err == EAGAIN || err == EACCES) return ERR_SHARING_VIOLATION;
-  return dos_error_for_errno(err, Function::Open);
+  if (errno == EWOULDBLOCK) return ERR_SHARING_VIOLATION;
+  return dos_error_for_errno(errno, Function::Open);
 }
 
 Reply PosixServices::create(const char* path, std::uint16_t attributes) {
@@ -279,22 +507,18 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   // The read-only attribute refuses writers, whoever runs the program.
   if (access != 0 && (st.st_mode & S_IWUSR) == 0) return fail(Function::Open, ERR_ACCESS_DENIED);
 
-  // Read and write on the host whenever it allows, so that every open can
-  // take the locks DOS would grant it; the DOS access is checked here.
-  bool readable = true, writable = true;
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Exactly the access asked for: a file only read is never open for writing
+  // on the host, so its closes change nothing a file watcher sees.
+  const bool readable = access != 1;
+  const bool writable = access != 0;
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (access == 0   ? O_RDONLY
+                     : access == 1 ? O_WRONLY
+                                   : O_RDWR);
   int fd;
   do {
-    fd = ::open(r.host.c_str(), flags | O_RDWR);
+    fd = ::open(r.host.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) &&
-      access != 2) {
-    readable = access == 0;
-    writable = access == 1;
-    do {
-      fd = ::open(r.host.c_str(), flags | (access == 0 ? O_RDONLY : O_WRONLY));
-    } while (fd < 0 && errno == EINTR);
-  }
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
   auto f = std::make_shared<HostFile>(fd, false);
@@ -391,10 +615,16 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // A full disk or the file size limit gives a short write, as on DOS.
-      if (total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      if (total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+        note_short_write(errno);
+        break;
+      }
       return fail_errno(Function::Write, errno);
     }
-    if (n == 0) break;
+    if (n == 0) {
+      note_short_write(0);
+      break;
+    }
     total += static_cast<std::size_t>(n);
   }
   f->position += static_cast<std::int64_t>(total);
@@ -496,5 +726,50 @@ Services& host_services() {
   static PosixServices host;
   return host;
 }
+
+void prepare_process() {
+  // A closed standard handle is opened on the null device; open() takes the
+  // lowest free descriptor, so they are filled in order.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction before;
+    if (::sigaction(signal_number, nullptr, &before) != 0) continue;
+    // An interrupt the caller chose to ignore stays ignored.
+    if (before.sa_handler == SIG_IGN) continue;
+    struct sigaction on;
+    std::memset(&on, 0, sizeof on);
+    on.sa_handler = on_interrupt;
+    on.sa_flags = SA_RESETHAND;
+    sigemptyset(&on.sa_mask);
+    sigaddset(&on.sa_mask, SIGINT);
+    sigaddset(&on.sa_mask, SIGTERM);
+    ::sigaction(signal_number, &on, nullptr);
+  }
+}
+
+void set_interrupt_note(const char* note) {
+  InterruptsHeld held;
+  interrupt_note_length = 0;
+  if (note == nullptr) return;
+  std::size_t n = std::strlen(note);
+  if (n > sizeof interrupt_note) n = sizeof interrupt_note;
+  std::memcpy(interrupt_note, note, n);
+  interrupt_note_length = static_cast<sig_atomic_t>(n);
+}
+
+namespace posix {
+
+void use_named_temporaries_only(bool on) {
+  named_temporaries_only = on;
+}
+
+}  // namespace posix
 
 }  // namespace dos

@@ -145,7 +145,7 @@ class OwnerOnly {
 class HostFile final : public OpenFile {
  public:
   HostFile(HANDLE handle, bool device) : OpenFile(device), handle_(handle) {}
-  ~HostFile() override { release(); }
+  ~HostFile() override { close_and_drop(); }
 
   // Gives the locks back and closes the system handle; 0 or the system error.
   DWORD release() {
@@ -157,6 +157,20 @@ class HostFile final : public OpenFile {
   }
 
   HANDLE handle() const { return handle_; }
+
+  // A file of the stand-in's own under its hidden name, not yet named; the
+  // name goes with the file when it is closed unnamed.
+  bool own = false;
+  std::string hidden;
+
+  // Closes the system handle and, for a file of its own never named,
+  // removes it; 0 or the system error.
+  DWORD close_and_drop() {
+    DWORD err = release();
+    if (own) ::DeleteFileA(hidden.c_str());
+    own = false;
+    return err;
+  }
 
  private:
   HANDLE handle_;
@@ -207,10 +221,16 @@ class WindowsServices final : public HostServices {
   WindowsServices();
 
   Reply create(const char* path, std::uint16_t attributes) override;
+  Reply create_new(const char* path, std::uint16_t attributes) override;
+  Reply create_temporary(const char* path, std::uint8_t mode) override;
+  Reply remove(const char* path) override;
+  Reply name(std::int16_t handle, const char* path) override;
+  Reply commit_directory(const char* path) override;
   Reply open(const char* path, std::uint8_t mode) override;
   Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
+  std::string host_error_text(std::int32_t host_error) override;
   std::uint32_t tick_count() override {
     // 18.2 ticks a second: 182 ticks every 10 seconds.
     return static_cast<std::uint32_t>(::GetTickCount64() * 182u / 10000u);
@@ -226,7 +246,7 @@ class WindowsServices final : public HostServices {
   std::uint16_t flush(OpenFile& f) override;
 
   Reply fail_system(Function function, DWORD err) {
-    return fail(function, dos_error_for(err, function));
+    return fail(function, dos_error_for(err, function), static_cast<std::int32_t>(err));
   }
   HostFile* file(std::int16_t handle) const { return static_cast<HostFile*>(table_.find(handle)); }
 
@@ -320,8 +340,132 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
   return add_file(Function::Open, f);
 }
 
+// CREATE_NEW fails wherever an entry of the name exists, a link included,
+// and opens no link it meets.
+Reply WindowsServices::create_new(const char* path, std::uint16_t attributes) {
+  if (std::uint16_t code = create_refusal(attributes); code != 0) {
+    return fail(Function::CreateNew, code);
+  }
+  SplitPath s = split_path(path);
+  if (s.error != 0) return fail(Function::CreateNew, s.error);
+  if (has_wildcards(s.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
+  const DWORD wanted = attributes & 0x27u;
+  HANDLE h = ::CreateFileA(
+      path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      owner_only_.attributes(), CREATE_NEW,
+      (wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+      if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        return fail(Function::CreateNew, ERR_FILE_EXISTS, static_cast<std::int32_t>(err));
+      }
+    }
+    return fail_system(Function::CreateNew, err);
+  }
+  if ((wanted & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesA(path, wanted);
+  auto f = std::make_shared<HostFile>(h, false);
+  f->mode = 0x02;  // compatibility mode, read and write
+  return add_file(Function::CreateNew, f);
+}
+
+Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
+  mode &= 0x7F;
+  const std::uint8_t access = mode & 0x0F;
+  const std::uint8_t sharing = (mode >> 4) & 0x07;
+  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
+    return fail(Function::CreateTemporary, code);
+  }
+  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+  SplitPath s = split_path(path);
+  if (s.error != 0) return fail(Function::CreateTemporary, s.error);
+  std::string directory = s.directory;
+  if (!directory.empty() && !is_separator(directory.back()) && directory.back() != ':') {
+    directory += "\\";
+  }
+  const DWORD desired = access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  // A hidden name that holds the process id, made new as 5Bh makes files.
+  const std::string stem = directory + "~tarnvale-" + std::to_string(::GetCurrentProcessId()) + "-";
+  for (int n = 0; n < 100; ++n) {
+    std::string hidden = stem + std::to_string(n) + ".tmp";
+    HANDLE h =
+        ::CreateFileA(hidden.c_str(), desired, share_mode_for(sharing), owner_only_.attributes(),
+                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = ::GetLastError();
+      if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
+      return fail_system(Function::CreateTemporary, err);
+    }
+    auto f = std::make_shared<HostFile>(h, false);
+    f->mode = mode;
+    f->own = true;
+    f->hidden = hidden;
+    return add_file(Function::CreateTemporary, f);
+  }
+  return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, ERROR_FILE_EXISTS);
+}
+
+Reply WindowsServices::remove(const char* path) {
+  SplitPath s = split_path(path);
+  if (s.error != 0) return fail(Function::Delete, s.error);
+  if (has_wildcards(s.last)) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
+  const DWORD existing = ::GetFileAttributesA(path);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return fail(Function::Delete, ERR_ACCESS_DENIED);
+  }
+  if (!::DeleteFileA(path)) return fail_system(Function::Delete, ::GetLastError());
+  return done(0);
+}
+
+// The system renames only closed files here: the file is closed first, and
+// the rename itself is written through to the disk.
+Reply WindowsServices::name(std::int16_t handle, const char* path) {
+  HostFile* f = file(handle);
+  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
+  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+  SplitPath s = split_path(path);
+  if (s.error != 0) return fail(Function::Rename, s.error);
+  if (has_wildcards(s.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  if (DWORD err = f->release(); err != 0) {
+    f->close_and_drop();
+    return fail_system(Function::Rename, err);
+  }
+  if (!::MoveFileExA(f->hidden.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+    DWORD err = ::GetLastError();
+    f->close_and_drop();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) {
+      return fail(Function::Rename, ERR_FILE_EXISTS, static_cast<std::int32_t>(err));
+    }
+    return fail_system(Function::Rename, err);
+  }
+  f->own = false;
+  // The name it had was hidden; the file it now is must not be.
+  ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+  return done(0);
+}
+
+// The rename was written through: the directory holds nothing more to commit.
+Reply WindowsServices::commit_directory(const char* path) {
+  SplitPath s = split_path(path);
+  if (s.error != 0) return fail(Function::Commit, s.error);
+  return done(0);
+}
+
+std::string WindowsServices::host_error_text(std::int32_t host_error) {
+  char text[512];
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(host_error), 0, text, sizeof text, nullptr);
+  std::string words(text, n);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  if (words.empty()) words = "system error " + std::to_string(host_error);
+  return words;
+}
+
 std::uint16_t WindowsServices::release(OpenFile& f) {
-  DWORD err = static_cast<HostFile&>(f).release();
+  DWORD err = static_cast<HostFile&>(f).close_and_drop();
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
@@ -409,10 +553,16 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
     if (!::WriteFile(f->handle(), in + total, wanted - total, &n, &o)) {
       DWORD err = ::GetLastError();
       // A full disk gives a short write, as on DOS.
-      if (total > 0 || err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) break;
+      if (total > 0 || err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) {
+        note_short_write(static_cast<std::int32_t>(err));
+        break;
+      }
       return fail_system(Function::Write, err);
     }
-    if (n == 0) break;
+    if (n == 0) {
+      note_short_write(0);
+      break;
+    }
     total += n;
   }
   f->position += total;
@@ -524,5 +674,11 @@ Services& host_services() {
   static WindowsServices host;
   return host;
 }
+
+// The system hands every process its standard handles; a file left under its
+// hidden name by an interrupt is one no later run trips over.
+void prepare_process() {}
+
+void set_interrupt_note(const char*) {}
 
 }  // namespace dos
