@@ -155,26 +155,26 @@ void BM_CopyTextField(benchmark::State& state) {
   const auto width = static_cast<std::int16_t>(state.range(1));
   unsigned char source[40] = {};
   const char name[] = "VICTOR ROSSI";
-  if (srcForm == TEXT_LENGTH_PREFIXED) {
+  if (srcForm == FIELD_LENGTH_PREFIXED) {
     source[0] = sizeof name - 1;
     std::memcpy(source + 1, name, sizeof name - 1);
   } else {
     std::memset(source, ' ', 26);
     std::memcpy(source, name, sizeof name - 1);
   }
-  const auto size = static_cast<std::int16_t>(srcForm == TEXT_NUL_TERMINATED ? sizeof name : 26);
-  const void* src = srcForm == TEXT_NUL_TERMINATED ? static_cast<const void*>(name) : source;
+  const auto size = static_cast<std::int16_t>(srcForm == FIELD_NUL_TERMINATED ? sizeof name : 26);
+  const void* src = srcForm == FIELD_NUL_TERMINATED ? static_cast<const void*>(name) : source;
   unsigned char dest[257];
   for (auto _ : state) {
-    copy_text_field(dest, width, TEXT_BLANK_PADDED, src, size, srcForm);
+    copy_text_field(dest, width, FIELD_BLANK_PADDED, src, size, srcForm);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_CopyTextField)
     ->ArgNames({"srcForm", "width"})
-    ->Args({TEXT_LENGTH_PREFIXED, 25})
-    ->Args({TEXT_BLANK_PADDED, 25})
-    ->Args({TEXT_NUL_TERMINATED, 25});
+    ->Args({FIELD_LENGTH_PREFIXED, 25})
+    ->Args({FIELD_BLANK_PADDED, 25})
+    ->Args({FIELD_NUL_TERMINATED, 25});
 
 }  // namespace
 

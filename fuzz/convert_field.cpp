@@ -5,26 +5,12 @@
 #include <vector>
 
 #include "convert/field.h"
-#include "driver/layout_check.h"
+#include "driver/source_record.h"
 #include "fuzz_support.h"
 
 namespace {
 
-// The bytes a destination type writes.
-std::size_t destination_width(std::uint16_t type, std::int16_t width) {
-  switch (type) {
-    case 2:
-      return 1;
-    case 4:
-      return 2;
-    case 14:
-      return 8;
-    default:
-      return width < 0 ? 0 : static_cast<std::size_t>(width);
-  }
-}
-
-constexpr std::size_t kGuard = 16;
+constexpr std::size_t kGuard = SOURCE_RECORD_GUARD_SIZE;
 
 }  // namespace
 
@@ -41,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the input has beyond them stand for the rest of the record body.
   // The bytes the layout check lets the field read; a negative size reads none.
   const std::uint32_t width_read =
-      source_field_width(kind, field_size < 0 ? 0 : static_cast<std::uint16_t>(field_size));
+      source_bytes(kind, field_size < 0 ? 0 : static_cast<std::uint16_t>(field_size));
   const std::size_t wanted = width_read == READS_NOTHING ? 0 : width_read;
   const std::size_t body = wanted > in.rest_size() ? wanted : in.rest_size();
   std::vector<std::uint8_t> source(body + kGuard, 0);
   std::memcpy(source.data(), in.rest(), in.rest_size());
 
-  const std::size_t out = destination_width(type, width);
+  const std::size_t out = destination_bytes(type, width);
   std::vector<std::uint8_t> dest(out == 0 ? 1 : out, 0xA5);
   const std::vector<std::uint8_t> before = dest;
   const std::int16_t r = convert_field(out == 0 ? dest.data() + 1 : dest.data(), width, type,

@@ -1,18 +1,18 @@
 // The security definition reader over any file, and the lookup of any
 // security name in what it stored.
 #include <cstring>
+#include <vector>
 
 #include "describe/security.h"
-#include "driver/source_record.h"
 #include "fuzz_support.h"
 #include "support/program_state.h"
-#include "userrec/user_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Environment& env = fuzz::environment();
   // The first ten bytes are the security name to look up, the rest the file.
   fuzz::Input in(data, size);
-  std::uint8_t name[10] = {};
+  // In a block of exactly its bytes: the lookup reads those and no more.
+  std::vector<std::uint8_t> name(SECURITY_NAME_SIZE);
   for (std::uint8_t& c : name)
     c = in.byte();
   env.write("WCSEC.DES", in.rest(), in.rest_size());
@@ -25,8 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(std::memchr(security_table.entries[i], 0, SECURITY_ENTRY_SIZE) != nullptr,
                 "entry unterminated");
   }
-  std::memcpy(source_record_buffer + 145, name, sizeof name);
-  user_record.securityLevel = 77;
-  fuzz::check(lookup_security_level() == 0, "lookup result");
+  lookup_security_level(security_table, name.data());
   return 0;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   n.RSIZE <= SOURCE_RECORD_BUFFER_SIZE && n.RFTR <= SOURCE_RECORD_BUFFER_SIZE,
               "a part larger than the buffer");
   fuzz::check(n.RHDR + n.RSIZE + n.RFTR > 0, "records of no bytes");
-  fuzz::check(n.RSIZE >= 155, "no room for the security name");
+  fuzz::check(n.RSIZE >= SECURITY_NAME_END, "no room for the security name");
   // The body as the run would leave it: the file's own bytes over the rest,
   // the guard behind it zero.
   for (std::size_t at = 0; size != 0 && at < SOURCE_RECORD_BUFFER_SIZE; at += size) {
@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SOURCE_RECORD_BUFFER_SIZE - at < size ? SOURCE_RECORD_BUFFER_SIZE - at : size;
     std::memcpy(source_record_buffer + at, data, n);
   }
-  map_record();
+  // Every kind the mapping meets is one it converts, so no record fails.
+  fuzz::check(map_record() == 0, "a record of a layout the check let through failed");
   return 0;
 }

@@ -14,11 +14,9 @@
 #include "convert/mbf.h"
 #include "convert/text_forms.h"
 #include "describe/source_description.h"
+#include "driver/record_mapping.h"
 
 namespace {
-
-constexpr std::size_t kSecurityNameOffset = 145;
-constexpr std::size_t kSecurityNameLength = 10;
 
 class Random {
  public:
@@ -248,10 +246,10 @@ int main(int argc, char** argv) {
       if (field.TYPE != 0 && field.POS < n.RSIZE)
         encode(body.data() + field.POS, field, values[slot]);
     }
-    if (n.RSIZE >= kSecurityNameOffset + kSecurityNameLength) {
+    if (n.RSIZE >= SECURITY_NAME_END) {
       std::string profile = random.pick(kProfiles);
-      profile.resize(kSecurityNameLength, ' ');
-      std::memcpy(body.data() + kSecurityNameOffset, profile.data(), kSecurityNameLength);
+      profile.resize(SECURITY_NAME_SIZE, ' ');
+      std::memcpy(body.data() + SECURITY_NAME_OFFSET, profile.data(), SECURITY_NAME_SIZE);
     }
     for (std::size_t b = 0; b < record_header.size(); ++b) {
       record_header[b] = static_cast<std::uint8_t>(b == 0 ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "convert/dates.h"
 
-#include "convert/char_words.h"
+#include "text/ascii.h"
+#include "text/char_words.h"
 
 namespace {
 
@@ -35,10 +36,6 @@ constexpr MonthOfDay make_month_of_day() {
 constexpr MonthOfDay MONTH_OF_DAY = make_month_of_day();
 constexpr const std::int32_t* DAYS_BEFORE_MONTH[2] = {ORDINARY_YEAR, LEAP_YEAR};
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 unsigned two_digit_value(const char* text) {
   return static_cast<unsigned>(text[0] - '0') * 10U + static_cast<unsigned>(text[1] - '0');
 }
@@ -47,9 +44,10 @@ unsigned two_digit_value(const char* text) {
 
 DateParts split_date_text(const char* text) {
   // The common MM-DD-YY, with any separators and nothing digit behind it.
-  if (is_digit(text[0]) && is_digit(text[1]) && !is_digit(text[2]) && text[2] != '\0' &&
-      is_digit(text[3]) && is_digit(text[4]) && !is_digit(text[5]) && text[5] != '\0' &&
-      is_digit(text[6]) && is_digit(text[7]) && !is_digit(text[8])) {
+  if (is_ascii_digit(text[0]) && is_ascii_digit(text[1]) && !is_ascii_digit(text[2]) &&
+      text[2] != '\0' && is_ascii_digit(text[3]) && is_ascii_digit(text[4]) &&
+      !is_ascii_digit(text[5]) && text[5] != '\0' && is_ascii_digit(text[6]) &&
+      is_ascii_digit(text[7]) && !is_ascii_digit(text[8])) {
     return {static_cast<std::uint16_t>(two_digit_value(text)),
             static_cast<std::uint16_t>(two_digit_value(text + 3)),
             static_cast<std::uint16_t>(two_digit_value(text + 6))};
@@ -60,7 +58,7 @@ DateParts split_date_text(const char* text) {
   unsigned field = 0;
   for (; *text != '\0'; ++text) {
     const char c = *text;
-    const bool isDigit = c >= '0' && c <= '9';
+    const bool isDigit = is_ascii_digit(c);
     if (!isDigit || digits[field] == MAX_DIGITS[field]) {
       if (field == 2) break;
       ++field;

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <utility>
 
-#include "convert/char_words.h"
 #include "convert/dates.h"
 #include "convert/mbf.h"
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
-#include "dos/console.h"
+#include "console/console.h"
+#include "text/char_words.h"
+#include "text/decimal.h"
+#include "text/number_format.h"
 
 // The steps that choose by kind or type are inlined into each conversion of
 // one kind into one type, where the choice is already made.
@@ -28,88 +30,10 @@ namespace {
 constexpr std::size_t MAX_TEXT = 255;
 constexpr float SCALE_FACTOR = 1024.0F;
 
-// The conversion rules describe a scratch that holds the value three ways at
-// once (integer, extended real, text). Every destination type reads only one
-// of them, so only that one is produced here, straight from the source; the
+// The value is described as a scratch that holds it three ways at once
+// (integer, extended real, text). Every destination type reads only one of
+// them, so only that one is produced here, straight from the source; the
 // bytes written are those of the full scratch.
-
-// The formatters below give exactly the bytes of the printf formats named in
-// their comments, for the values that reach them, without the cost of printf.
-
-// "%ld" of a 32-bit value; at most 11 characters.
-std::size_t format_decimal(char* out, std::int32_t value) {
-  const bool negative = value < 0;
-  std::uint32_t magnitude =
-      negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char reversed[10];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10U);
-    magnitude /= 10U;
-  } while (magnitude != 0);
-  std::size_t length = 0;
-  if (negative) out[length++] = '-';
-  while (count > 0)
-    out[length++] = reversed[--count];
-  return length;
-}
-
-// "%02ld": a single digit gets a leading zero; a negative value is at least
-// two characters already.
-std::size_t format_two_digits(char* out, std::int32_t value) {
-  if (value >= 0 && value < 10) {
-    out[0] = '0';
-    out[1] = static_cast<char>('0' + value);
-    return 2;
-  }
-  return format_decimal(out, value);
-}
-
-// "%Lg" of a whole number in 32 bits: six significant digits, rounded to
-// nearest with ties to even as the C library does, exponent form from a
-// million on, trailing zeros dropped; at most 12 characters.
-std::size_t format_general(char* out, std::int32_t value) {
-  const bool negative = value < 0;
-  const std::uint32_t magnitude =
-      negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  if (magnitude < 1000000U) return format_decimal(out, value);
-
-  unsigned exponent = 6;
-  std::uint32_t divisor = 10;
-  while (magnitude / divisor >= 1000000U) {
-    divisor *= 10U;
-    ++exponent;
-  }
-  std::uint32_t digits = magnitude / divisor;
-  const std::uint32_t rest = magnitude % divisor;
-  if (rest > divisor - rest || (rest == divisor - rest && (digits & 1U) != 0)) ++digits;
-  if (digits == 1000000U) {
-    digits = 100000U;
-    ++exponent;
-  }
-  char six[6];
-  for (int i = 5; i >= 0; --i) {
-    six[i] = static_cast<char>('0' + digits % 10U);
-    digits /= 10U;
-  }
-  std::size_t significant = 6;
-  while (significant > 1 && six[significant - 1] == '0')
-    --significant;
-
-  std::size_t length = 0;
-  if (negative) out[length++] = '-';
-  out[length++] = six[0];
-  if (significant > 1) {
-    out[length++] = '.';
-    for (std::size_t i = 1; i < significant; ++i)
-      out[length++] = six[i];
-  }
-  out[length++] = 'e';
-  out[length++] = '+';
-  out[length++] = static_cast<char>('0' + exponent / 10U);
-  out[length++] = static_cast<char>('0' + exponent % 10U);
-  return length;
-}
 
 // Hours and minutes of a count of minutes, with signed division truncating
 // toward zero: "%02ld" then `separator` (when not NUL) then "%02ld".
@@ -131,28 +55,6 @@ std::uint16_t low_word(std::int32_t value) {
   return static_cast<std::uint16_t>(value);
 }
 
-bool is_white_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The decimal text conversion of the `length` characters at `text`, read as
-// a text that ends after them (or at a zero byte among them).
-std::int32_t bounded_decimal(const unsigned char* text, std::size_t length) {
-  const unsigned char* end = text + length;
-  while (text != end && is_white_space(*text))
-    ++text;
-  bool negative = false;
-  if (text != end && (*text == '+' || *text == '-')) {
-    negative = *text == '-';
-    ++text;
-  }
-  std::uint32_t value = 0;
-  for (; text != end && *text >= '0' && *text <= '9'; ++text)
-    value = value * 10U + static_cast<std::uint32_t>(*text - '0');
-  if (negative) value = 0U - value;
-  return static_cast<std::int32_t>(value);
-}
-
 // The characters a text source holds: cut to its size and to 255, as
 // copy_text_field takes them. Trailing blanks stay; no number reads them.
 struct TextView {
@@ -164,15 +66,16 @@ TextView source_text(const unsigned char* src, std::int16_t size, std::uint16_t 
   const std::size_t limit =
       size > 0 ? std::min<std::size_t>(static_cast<std::size_t>(size), MAX_TEXT) : 0;
   if (limit == 0) return {src, 0};
-  if (kind == FIELD_TEXT_LENGTH) return {src + 1, std::min<std::size_t>(src[0], limit)};
+  if (kind == FIELD_LENGTH_PREFIXED) return {src + 1, std::min<std::size_t>(src[0], limit)};
   return {src, limit};
 }
 
 // Minutes since midnight of an HH:MM text: five bytes with a zero behind
 // them; the third is not looked at, so any non-digit there ends the hours.
 std::int32_t time_minutes(const unsigned char* src) {
-  const auto hours = static_cast<std::uint32_t>(bounded_decimal(src, 5));
-  const auto minutes = static_cast<std::uint32_t>(bounded_decimal(src + 3, 2));
+  const auto* text = reinterpret_cast<const char*>(src);
+  const auto hours = static_cast<std::uint32_t>(decimal_text_value(text, text + 5));
+  const auto minutes = static_cast<std::uint32_t>(decimal_text_value(text + 3, text + 5));
   return static_cast<std::int16_t>(low_word(static_cast<std::int32_t>(hours * 60U + minutes)));
 }
 
@@ -193,45 +96,6 @@ std::int32_t packed_real_value(const unsigned char* src) {
   return get_mbf_double(packed);
 }
 
-constexpr bool valid_kind(std::uint16_t kind) {
-  switch (kind) {
-    case FIELD_BYTE:
-    case FIELD_INT16:
-    case FIELD_WORD:
-    case FIELD_INT32:
-    case FIELD_TEXT_LENGTH:
-    case FIELD_TEXT_PADDED:
-    case FIELD_MBF_DOUBLE:
-    case FIELD_DATE_TEXT:
-    case FIELD_TIME_TEXT:
-    case FIELD_DOS_DATE:
-    case FIELD_DOS_DATE_HIGH:
-    case FIELD_ZERO_30:
-    case FIELD_ZERO_31:
-      return true;
-    default:
-      return false;
-  }
-}
-
-constexpr bool valid_type(std::uint16_t type) {
-  switch (type) {
-    case FIELD_BYTE:
-    case FIELD_WORD:
-    case FIELD_TEXT_PADDED:
-    case FIELD_MBF_DOUBLE:
-    case FIELD_DATE_MMDDYY:
-    case FIELD_DATE_TEXT:
-    case FIELD_TIME_HHMM:
-    case FIELD_TIME_TEXT:
-    case FIELD_DOS_DATE:
-    case FIELD_DOS_DATE_HIGH:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The integer value of a source of a valid kind, before scaling.
 TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std::int16_t size,
                                                    std::uint16_t kind) {
@@ -247,10 +111,11 @@ TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std
                                        (static_cast<std::uint32_t>(src[1]) << 8U) |
                                        (static_cast<std::uint32_t>(src[2]) << 16U) |
                                        (static_cast<std::uint32_t>(src[3]) << 24U));
-    case FIELD_TEXT_LENGTH:
-    case FIELD_TEXT_PADDED: {
+    case FIELD_LENGTH_PREFIXED:
+    case FIELD_BLANK_PADDED: {
       const TextView text = source_text(src, size, kind);
-      return bounded_decimal(text.start, text.length);
+      const auto* chars = reinterpret_cast<const char*>(text.start);
+      return decimal_text_value(chars, chars + text.length);
     }
     case FIELD_MBF_DOUBLE:
       return packed_real_value(src);
@@ -293,8 +158,6 @@ void write_padded(unsigned char* dest, std::int16_t width, const char* chars, st
   std::memset(dest + length, ' ', room - length);
 }
 
-constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
-
 // Up to eight characters held in a word as blank-padded text of `width`
 // bytes. None of them is a blank, so there are no trailing blanks to drop.
 void write_word_text(unsigned char* dest, std::int16_t width, std::uint64_t chars,
@@ -302,7 +165,7 @@ void write_word_text(unsigned char* dest, std::int16_t width, std::uint64_t char
   if (width < 1) return;
   const auto room = static_cast<std::size_t>(width);
   if (length < 8) {
-    const std::uint64_t kept = (std::uint64_t{1} << (8U * length)) - 1U;
+    const std::uint64_t kept = first_bytes(length);
     chars = (chars & kept) | (EIGHT_BLANKS & ~kept);
   }
   if (room < 8) {
@@ -341,11 +204,11 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
   char chars[24];
   std::size_t length = 0;
   switch (kind) {
-    case FIELD_TEXT_LENGTH:
-    case FIELD_TEXT_PADDED:
+    case FIELD_LENGTH_PREFIXED:
+    case FIELD_BLANK_PADDED:
       // Into the scratch and out again cuts to the size and to 255 and drops
       // trailing blanks twice; once does the same.
-      copy_text_field(dest, width, TEXT_BLANK_PADDED, src, size, kind);
+      copy_text_field(dest, width, FIELD_BLANK_PADDED, src, size, kind);
       return;
     case FIELD_MBF_DOUBLE:
       length = format_general(chars, packed_real_value(src));
@@ -391,13 +254,13 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
       out[1] = static_cast<unsigned char>(value >> 8U);
       break;
     }
-    case FIELD_TEXT_PADDED:
+    case FIELD_BLANK_PADDED:
       write_source_text(out, width, in, size, kind);
       break;
     case FIELD_MBF_DOUBLE: {
-      // A packed real reads back as the integer it was written from, so the
-      // rules' write, read back and write again come down to one write.
-      const bool text = kind == FIELD_TEXT_LENGTH || kind == FIELD_TEXT_PADDED;
+      // A packed real reads back as the integer it was written from, so
+      // writing it, reading it back and writing that again is one write.
+      const bool text = kind == FIELD_LENGTH_PREFIXED || kind == FIELD_BLANK_PADDED;
       mbf_double packed;
       put_mbf_double(packed, text ? text_real_truncated(in, size, kind, scaled) : integer());
       std::memcpy(out, packed.bytes, sizeof packed.bytes);
@@ -436,13 +299,13 @@ std::int16_t convert_known(void* dest, std::int16_t width, std::uint16_t /*type*
   return 0;
 }
 
-// Codes 0 to 31 cover every valid kind and type; anything else, and kind 0,
-// is left to convert_field.
-constexpr std::uint16_t CODES = 32;
+// Codes below FIELD_CODES cover every valid kind and type; anything else,
+// and kind 0, is left to convert_field.
+constexpr std::uint16_t CODES = FIELD_CODES;
 
 template <std::uint16_t Kind, std::uint16_t Type>
 constexpr FieldConversion conversion_of() {
-  if constexpr (Kind != FIELD_NONE && valid_kind(Kind) && valid_type(Type)) {
+  if constexpr (Kind != FIELD_NONE && is_source_kind(Kind) && is_destination_type(Type)) {
     return &convert_known<Kind, Type>;
   } else {
     return &convert_field;
@@ -468,13 +331,13 @@ constexpr auto CONVERSIONS = all_conversions(std::make_index_sequence<CODES>{});
 std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
                            std::int16_t size, std::uint16_t kind, std::uint8_t flag) {
   if (kind == FIELD_NONE) return 0;
-  if (!valid_kind(kind)) {
+  if (!is_source_kind(kind)) {
     report("Need new source      type (", kind);
     return -1;
   }
-  // Reported after the source step in the rules; that step has no effect
-  // that could be seen, so it is skipped here.
-  if (!valid_type(type)) {
+  // An invalid type counts only after the source was read; that read has no
+  // effect that could be seen, so it is skipped here.
+  if (!is_destination_type(type)) {
     report("Need new destination type (", type);
     return -1;
   }

@@ -4,25 +4,7 @@
 
 #include <cstdint>
 
-// Field type codes: one code space for source kinds, destination types and the
-// text forms. 7 is a text form only; codes missing here are valid in no role.
-inline constexpr std::uint16_t FIELD_NONE = 0;            // source: nothing converted
-inline constexpr std::uint16_t FIELD_BYTE = 2;            // unsigned 8 bits
-inline constexpr std::uint16_t FIELD_INT16 = 3;           // signed 16 bits, low byte first
-inline constexpr std::uint16_t FIELD_WORD = 4;            // 16 bits, low byte first
-inline constexpr std::uint16_t FIELD_INT32 = 6;           // signed 32 bits, low byte first
-inline constexpr std::uint16_t FIELD_TEXT_NUL = 7;        // NUL-terminated text
-inline constexpr std::uint16_t FIELD_TEXT_LENGTH = 8;     // length-prefixed text
-inline constexpr std::uint16_t FIELD_TEXT_PADDED = 9;     // blank-padded text
-inline constexpr std::uint16_t FIELD_MBF_DOUBLE = 14;     // 8-byte packed real
-inline constexpr std::uint16_t FIELD_DATE_MMDDYY = 24;    // six digits, no separators
-inline constexpr std::uint16_t FIELD_DATE_TEXT = 25;      // MM-DD-YY
-inline constexpr std::uint16_t FIELD_TIME_HHMM = 26;      // four digits
-inline constexpr std::uint16_t FIELD_TIME_TEXT = 27;      // HH:MM
-inline constexpr std::uint16_t FIELD_DOS_DATE = 28;       // packed DOS date, low byte first
-inline constexpr std::uint16_t FIELD_DOS_DATE_HIGH = 29;  // packed DOS date, high byte first
-inline constexpr std::uint16_t FIELD_ZERO_30 = 30;        // source: converted as zero
-inline constexpr std::uint16_t FIELD_ZERO_31 = 31;        // source: converted as zero
+#include "convert/field_kinds.h"
 
 // Reads the source field at `src` (kind `kind`; `size` bytes for the text
 // kinds 8 and 9, a fixed count for the others), multiplies it by 1024 when bit

@@ -1,6 +1,6 @@
 #include "convert/mbf.h"
 
-#include "convert/char_words.h"
+#include "text/char_words.h"
 
 #include <bit>
 #include <cstring>

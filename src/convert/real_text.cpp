@@ -3,17 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-bool is_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
+#include "text/ascii.h"
 
 long double real_text_value(const char* text) {
   const char* p = text;
@@ -25,7 +15,7 @@ long double real_text_value(const char* text) {
   // and a digit, unless that digit is the 0 of "0x": those texts are its
   // business, everything else is no number here, and "0x..." is the 0 in
   // front of the x.
-  const bool decimal = is_digit(p[0]) || (p[0] == '.' && is_digit(p[1]));
+  const bool decimal = is_ascii_digit(p[0]) || (p[0] == '.' && is_ascii_digit(p[1]));
   if (!decimal) return 0.0L;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return 0.0L;
   return std::strtold(text, nullptr);

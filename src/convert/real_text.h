@@ -11,6 +11,6 @@ long double real_text_value(const char* text);
 
 // `value` truncated toward zero to 64 bits, keeping the low 32 bits. A value
 // that does not fit in 64 signed bits (infinities included) gives the 64-bit
-// integer indefinite, -2^63, whose low 32 bits are 0, as the coprocessor this
-// conversion was first written for stored it.
+// integer indefinite, -2^63, whose low 32 bits are 0, the value a 387-family
+// coprocessor stores for it.
 std::int32_t truncate_real(long double value);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/char_words.h"
+#include "text/char_words.h"
 
 namespace {
 
@@ -15,30 +15,28 @@ constexpr std::size_t SHORT_TEXT = 32;
 // memmove and memset for the short fields of a user record, without the
 // library calls that would cost more than the bytes. Every load comes before
 // the stores, so the two areas may overlap.
+
+// `n` bytes, Piece <= n <= 2 * Piece: the first and the last Piece bytes,
+// which cover them all.
+template <std::size_t Piece>
+void move_head_and_tail(unsigned char* dest, const unsigned char* src, std::size_t n) {
+  unsigned char head[Piece];
+  unsigned char tail[Piece];
+  std::memcpy(head, src, Piece);
+  std::memcpy(tail, src + n - Piece, Piece);
+  std::memcpy(dest, head, Piece);
+  std::memcpy(dest + n - Piece, tail, Piece);
+}
+
 void move_bytes(unsigned char* dest, const unsigned char* src, std::size_t n) {
   if (n > SHORT_TEXT) {
     std::memmove(dest, src, n);
   } else if (n >= 16) {
-    unsigned char head[16];
-    unsigned char tail[16];
-    std::memcpy(head, src, 16);
-    std::memcpy(tail, src + n - 16, 16);
-    std::memcpy(dest, head, 16);
-    std::memcpy(dest + n - 16, tail, 16);
+    move_head_and_tail<16>(dest, src, n);
   } else if (n >= 8) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, src, 8);
-    std::memcpy(&tail, src + n - 8, 8);
-    std::memcpy(dest, &head, 8);
-    std::memcpy(dest + n - 8, &tail, 8);
+    move_head_and_tail<8>(dest, src, n);
   } else if (n >= 4) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, src, 4);
-    std::memcpy(&tail, src + n - 4, 4);
-    std::memcpy(dest, &head, 4);
-    std::memcpy(dest + n - 4, &tail, 4);
+    move_head_and_tail<4>(dest, src, n);
   } else if (n > 0) {
     const unsigned char first = src[0];
     const unsigned char middle = src[n / 2];
@@ -73,21 +71,6 @@ void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
   }
 }
 
-constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
-
-// The first `count` bytes of a word (0 to 8), as char_words.h orders them.
-constexpr std::uint64_t FIRST_BYTES[9] = {
-    0,
-    0xFF,
-    0xFFFF,
-    0xFFFFFF,
-    0xFFFFFFFF,
-    0xFFFFFFFFFF,
-    0xFFFFFFFFFFFF,
-    0xFFFFFFFFFFFFFF,
-    0xFFFFFFFFFFFFFFFF,
-};
-
 bool apart(const unsigned char* field, const unsigned char* text, std::size_t n) {
   const auto f = reinterpret_cast<std::uintptr_t>(field);
   const auto t = reinterpret_cast<std::uintptr_t>(text);
@@ -97,7 +80,7 @@ bool apart(const unsigned char* field, const unsigned char* text, std::size_t n)
 // The eight bytes of `text` at `at`, those from `length` on made blanks.
 std::uint64_t padded_word(const unsigned char* text, std::size_t at, std::size_t length) {
   const std::size_t kept = length > at ? std::min<std::size_t>(length - at, 8) : 0;
-  const std::uint64_t mask = FIRST_BYTES[kept];
+  const std::uint64_t mask = first_bytes(kept);
   return (load_word(text + at) & mask) | (EIGHT_BLANKS & ~mask);
 }
 
@@ -128,7 +111,7 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   std::size_t readable = 0;  // bytes from start on that lie inside the source's size
   if (limit > 0) {
     switch (srcForm) {
-      case TEXT_NUL_TERMINATED: {
+      case FIELD_NUL_TERMINATED: {
         readable = limit;
         const void* end = std::memchr(source, 0, limit);
         length = end == nullptr
@@ -136,12 +119,12 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
                      : static_cast<std::size_t>(static_cast<const unsigned char*>(end) - source);
         break;
       }
-      case TEXT_LENGTH_PREFIXED:
+      case FIELD_LENGTH_PREFIXED:
         length = std::min<std::size_t>(source[0], limit);
         start = source + 1;
         readable = limit - 1;
         break;
-      case TEXT_BLANK_PADDED:
+      case FIELD_BLANK_PADDED:
         length = limit;
         readable = limit;
         break;
@@ -167,18 +150,18 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   // that overlaps its source still gets the source's characters without a
   // working copy.
   switch (destForm) {
-    case TEXT_NUL_TERMINATED:
+    case FIELD_NUL_TERMINATED:
       length = std::min(length, room - 1);
       move_bytes(field, start, length);
       fill_bytes(field + length, 0, room - length);
       break;
-    case TEXT_LENGTH_PREFIXED:
+    case FIELD_LENGTH_PREFIXED:
       length = std::min(length, room - 1);
       move_bytes(field + 1, start, length);
       field[0] = static_cast<unsigned char>(length);
       fill_bytes(field + 1 + length, 0, room - 1 - length);
       break;
-    case TEXT_BLANK_PADDED:
+    case FIELD_BLANK_PADDED:
       length = std::min(length, room);
       if (room >= 8 && room <= SHORT_TEXT && room <= readable && apart(field, start, room)) {
         copy_padded(field, start, length, room);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-// Text form codes; they share the code space of the field type codes.
-inline constexpr std::uint16_t TEXT_NUL_TERMINATED = 7;
-inline constexpr std::uint16_t TEXT_LENGTH_PREFIXED = 8;
-inline constexpr std::uint16_t TEXT_BLANK_PADDED = 9;
+#include "convert/field_kinds.h"
+
+// The text forms carry their field type codes: FIELD_NUL_TERMINATED (7),
+// FIELD_LENGTH_PREFIXED (8) and FIELD_BLANK_PADDED (9).
 
 // Copies the text at `src` (form `srcForm`, at most `size` characters; for
 // form 9 exactly `size`) into the field of `width` bytes at `dest` as form

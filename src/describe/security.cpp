@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "convert/char_words.h"
-
-#include "convert/ascii.h"
-#include "convert/decimal.h"
 #include "describe/description_lines.h"
 #include "dosclass/file_object.h"
-#include "driver/source_record.h"
-#include "userrec/user_record.h"
+#include "text/ascii.h"
+#include "text/char_words.h"
+#include "text/decimal.h"
 
 SecurityTable security_table{{}, 1};
 
@@ -19,8 +16,6 @@ namespace {
 
 constexpr char kHeader[] = "Security Definition File";
 constexpr std::uint16_t kLineRoom = 81;
-constexpr std::size_t kSecurityNameOffset = 145;
-constexpr std::size_t kSecurityNameLength = 10;
 constexpr std::uint8_t kUnlistedLevel = 10;
 
 bool equal_folded(const char* a, const char* b) {
@@ -51,11 +46,6 @@ std::uint64_t fold_word(std::uint64_t x) {
   return x - (small >> 2U);
 }
 
-// The first `count` bytes of a word (0 to 8).
-std::uint64_t first_bytes(std::size_t count) {
-  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8U * count)) - 1U;
-}
-
 // The profile name starts in the fifth column; shorter lines have none.
 const char* profile_name(const char* entry) {
   for (int i = 0; i < 4; ++i) {
@@ -65,13 +55,6 @@ const char* profile_name(const char* entry) {
 }
 
 }  // namespace
-
-char* trim_trailing(char* text, char c) {
-  std::size_t n = std::strlen(text);
-  while (n > 0 && text[n - 1] == c)
-    text[--n] = '\0';
-  return text;
-}
 
 std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
   BufferedFile file(nullptr);
@@ -112,16 +95,15 @@ std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
   return 0;
 }
 
-std::int16_t lookup_security_level() {
-  // The ten bytes of the name and six behind them, which lie in the buffer.
-  const auto* field = source_record_buffer + kSecurityNameOffset;
-  const std::uint64_t low = load_word(field);
-  const std::uint64_t high = load_word(field + 8);
+std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {
+  static_assert(SECURITY_NAME_SIZE == 10, "the name is read as a word and two bytes");
+  const std::uint64_t low = load_word(name);
+  const std::uint64_t high = std::uint64_t{name[8]} | (std::uint64_t{name[9]} << 8U);
   // Cut at the first zero byte among the ten, then the trailing blanks.
   const std::size_t zeroLow =
       static_cast<std::size_t>(std::countr_zero(~nonzero_bytes(low) & HIGH_BITS)) / 8;
   // The high bit of the byte just past the name: a zero there if none before.
-  constexpr std::uint64_t END_OF_NAME = std::uint64_t{0x80} << (8U * (kSecurityNameLength - 8));
+  constexpr std::uint64_t END_OF_NAME = std::uint64_t{0x80} << (8U * (SECURITY_NAME_SIZE - 8));
   const std::size_t zeroHigh =
       static_cast<std::size_t>(std::countr_zero((~nonzero_bytes(high) & HIGH_BITS) | END_OF_NAME)) /
       8;
@@ -140,18 +122,16 @@ std::int16_t lookup_security_level() {
   const std::uint64_t comparedLow = first_bytes(length + 1);
   const std::uint64_t comparedHigh = first_bytes(length + 1 > 8 ? length + 1 - 8 : 0);
 
-  for (std::uint16_t i = 1; i < security_table.next; ++i) {
-    const char* entry = security_table.entries[i];
+  for (std::uint16_t i = 1; i < table.next; ++i) {
+    const char* entry = table.entries[i];
     // A profile name starts at most 4 bytes in, so 16 bytes lie in the entry.
     const char* profile = profile_name(entry);
     const std::uint64_t differ = ((fold_word(load_word(profile)) ^ nameLow) & comparedLow) |
                                  ((fold_word(load_word(profile + 8)) ^ nameHigh) & comparedHigh);
     if (differ == 0) {
-      user_record.securityLevel =
-          static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
-      return 0;
+      return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) &
+                                       0xFF);
     }
   }
-  user_record.securityLevel = kUnlistedLevel;
-  return 0;
+  return kUnlistedLevel;
 }

@@ -1,6 +1,7 @@
 // The security definition file: profile names and the levels they become.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "describe/description_lines.h"
@@ -22,9 +23,11 @@ extern SecurityTable security_table;
 // -1 otherwise, with `why` (when given) telling what failed.
 std::int16_t load_security_definitions(const char* name, LoadFailure* why = nullptr);
 
-// Sets `securityLevel` of the destination user record from the security name
-// at offset 145 of the current record body. Always 0.
-std::int16_t lookup_security_level();
+// A security name is this many bytes of the source record.
+inline constexpr std::size_t SECURITY_NAME_SIZE = 10;
 
-// Removes every `c` at the end of `text`, in place; returns `text`.
-char* trim_trailing(char* text, char c);
+// The level of the profile named by the SECURITY_NAME_SIZE bytes at `name`
+// (cut at a zero byte, trailing blanks dropped, letters compared without
+// regard to case): the first entry of `table` whose profile name is equal,
+// or 10 when none is. Reads nothing but those bytes and the table.
+std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name);

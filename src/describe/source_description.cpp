@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "convert/ascii.h"
-#include "convert/decimal.h"
 #include "describe/description_lines.h"
 #include "dosclass/file_object.h"
+#include "text/ascii.h"
+#include "text/decimal.h"
 
 LayoutNumbers layout_numbers;
 SourceField source_fields[SOURCE_FIELD_COUNT];

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/ascii.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/find.h"
 #include "dosclass/primitives.h"
 #include "driver/conversion_run.h"
 #include "driver/layout_check.h"
+#include "text/ascii.h"
 #include "userrec/user_record.h"
 
 namespace {

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "describe/source_description.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/file_object.h"
 #include "dosclass/primitives.h"
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
+#include "text/number_format.h"
 #include "userrec/user_record.h"
 
 namespace {
@@ -39,21 +40,14 @@ class Progress {
 
  private:
   static void write_text(std::uint32_t number) {
-    char digits[10];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    char text[sizeof "\rConverting User #" + sizeof digits + sizeof "..."];
-    int length = 0;
+    char text[sizeof "\rConverting User #" + 10 + sizeof "..."];
+    std::size_t length = 0;
     for (const char* p = "\rConverting User #"; *p != '\0'; ++p)
       text[length++] = *p;
-    while (n > 0)
-      text[length++] = digits[--n];
+    length += format_unsigned(text + length, number);
     for (const char* p = "..."; *p != '\0'; ++p)
       text[length++] = *p;
-    console::write(text, static_cast<std::size_t>(length));
+    console::write(text, length);
   }
 
   std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();

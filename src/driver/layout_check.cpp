@@ -1,42 +1,23 @@
 #include "driver/layout_check.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "convert/field_kinds.h"
 #include "describe/source_description.h"
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
 
 namespace {
 
-// The security name is read from bytes 145 to 154 of every record body.
-constexpr std::uint32_t kSecurityNameEnd = 155;
+// A field that reads no bytes gives the record nothing.
+bool reads_something(const SourceField& field) {
+  const std::uint32_t bytes = source_bytes(field.TYPE, field.SIZE);
+  return bytes != READS_NOTHING && bytes != 0;
+}
 
 }  // namespace
-
-std::uint32_t source_field_width(std::uint16_t kind, std::uint16_t size) {
-  switch (kind) {
-    case 8:
-    case 9:
-      return size;
-    case 2:
-      return 1;
-    case 3:
-    case 4:
-    case 28:
-    case 29:
-      return 2;
-    case 6:
-      return 4;
-    case 14:
-    case 25:
-      return 8;
-    case 27:
-      return 5;
-    default:
-      return READS_NOTHING;
-  }
-}
 
 bool check_source_layout(char* reason, std::size_t room) {
   const LayoutNumbers& n = layout_numbers;
@@ -55,16 +36,37 @@ bool check_source_layout(char* reason, std::size_t room) {
     std::snprintf(reason, room, "RHDR + RSIZE + RFTR is 0");
     return false;
   }
-  if (n.RSIZE < kSecurityNameEnd) {
+  if (n.RSIZE < SECURITY_NAME_END) {
     std::snprintf(reason, room, "RSIZE %u is below %u, the end of the security name",
-                  unsigned{n.RSIZE}, unsigned{kSecurityNameEnd});
+                  unsigned{n.RSIZE}, unsigned{SECURITY_NAME_END});
     return false;
   }
-  for (int slot : MAPPED_SOURCE_SLOTS) {
-    const SourceField& field = source_fields[slot];
-    std::uint32_t width = source_field_width(field.TYPE, field.SIZE);
-    if (width != READS_NOTHING && std::uint32_t{field.POS} + width > n.RSIZE) {
-      std::snprintf(reason, room, "FIELD[%d] lies outside the record body", slot);
+  for (const MappingStep& step : MAPPING_STEPS) {
+    if (step.slot == SECURITY_LOOKUP) continue;
+    const SourceField& field = source_fields[step.slot];
+    // A kind no conversion reads would fail every record, after the
+    // destination was created.
+    if (!is_source_kind(field.TYPE)) {
+      std::snprintf(reason, room, "FIELD[%d].TYPE %d is not a known kind", step.slot,
+                    int{static_cast<std::int16_t>(field.TYPE)});
+      return false;
+    }
+    const std::uint32_t bytes = source_bytes(field.TYPE, field.SIZE);
+    if (bytes != READS_NOTHING && std::uint32_t{field.POS} + bytes > n.RSIZE) {
+      std::snprintf(reason, room, "FIELD[%d] lies outside the record body", step.slot);
+      return false;
+    }
+  }
+  // Without a name no user is written; without a password every user would
+  // carry the sysop's.
+  const struct {
+    int slot;
+    const char* what;
+  } required[] = {{slot_feeding(offsetof(UserRecord, userName)), "the user name"},
+                  {slot_feeding(offsetof(UserRecord, password)), "the password"}};
+  for (const auto& r : required) {
+    if (!reads_something(source_fields[r.slot])) {
+      std::snprintf(reason, room, "FIELD[%d] (%s) is not described", r.slot, r.what);
       return false;
     }
   }

@@ -1,40 +1,31 @@
 #include "driver/record_mapping.h"
 
 #include <cstddef>
-#include <cstring>
+#include <iterator>
 #include <utility>
 
-#include "convert/ascii.h"
 #include "convert/field.h"
 #include "convert/text_forms.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "driver/source_record.h"
+#include "text/ascii.h"
 #include "userrec/user_record.h"
 
 namespace {
 
-struct Step {
-  std::size_t offset;  // of the destination field in the user record
-  int slot;            // -1: the security lookup
-  std::int16_t width;
-  std::uint16_t type;
-};
+constexpr std::size_t STEP_COUNT = std::size(MAPPING_STEPS);
 
-constexpr Step STEPS[] = {
-    {offsetof(UserRecord, userName), 0, 25, 9},      {offsetof(UserRecord, city), 1, 24, 9},
-    {offsetof(UserRecord, password), 2, 12, 9},      {offsetof(UserRecord, phone1), 3, 13, 9},
-    {offsetof(UserRecord, phone2), 4, 13, 9},        {offsetof(UserRecord, date87), 5, 6, 24},
-    {offsetof(UserRecord, time93), 6, 5, 27},        {offsetof(UserRecord, date101), 17, 6, 24},
-    {offsetof(UserRecord, securityLevel), -1, 1, 0}, {offsetof(UserRecord, word108), 19, 2, 4},
-    {offsetof(UserRecord, byte110), 20, 1, 2},       {offsetof(UserRecord, word111), 21, 2, 4},
-    {offsetof(UserRecord, word113), 22, 2, 4},       {offsetof(UserRecord, real115), 23, 8, 14},
-    {offsetof(UserRecord, comment1), 24, 30, 9},     {offsetof(UserRecord, comment2), 25, 30, 9},
-    {offsetof(UserRecord, word183), 26, 2, 4},       {offsetof(UserRecord, date185), 27, 6, 24},
-    {offsetof(UserRecord, byte191), 28, 1, 2},       {offsetof(UserRecord, real208), 29, 8, 14},
-    {offsetof(UserRecord, real216), 30, 8, 14},
-};
-constexpr std::size_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
+// A field of fixed size receives exactly what its type writes.
+constexpr bool widths_fit() {
+  for (const MappingStep& step : MAPPING_STEPS) {
+    if (step.slot == SECURITY_LOOKUP) continue;
+    const std::uint8_t writes = field_kind(step.type).writes;
+    if (writes != BY_FIELD_SIZE && writes != step.width) return false;
+  }
+  return true;
+}
+static_assert(widths_fit());
 
 // The conversion each step uses, chosen again whenever the kind of its source
 // field changes (a new source description).
@@ -48,9 +39,11 @@ Chosen chosen[STEP_COUNT];
 // it calls is always the same one there and the processor foresees it.
 template <std::size_t I>
 int run_step() {
-  constexpr Step step = STEPS[I];
-  if constexpr (step.slot < 0) {
-    return lookup_security_level();
+  constexpr MappingStep step = MAPPING_STEPS[I];
+  if constexpr (step.slot == SECURITY_LOOKUP) {
+    user_record.securityLevel =
+        lookup_security_level(security_table, source_record_buffer + SECURITY_NAME_OFFSET);
+    return 0;
   } else {
     const SourceField& field = source_fields[step.slot];
     Chosen& c = chosen[I];
@@ -75,11 +68,6 @@ int run_steps(std::index_sequence<I...>) {
   return sum;
 }
 
-template <typename Field>
-std::uint8_t* bytes_of(Field& field) {
-  return reinterpret_cast<std::uint8_t*>(&field);
-}
-
 // A prefix test over exactly the length of `word`.
 bool begins_with_folded(const std::uint8_t* name, const char* word) {
   for (std::size_t i = 0; word[i] != '\0'; ++i) {
@@ -95,10 +83,10 @@ std::int16_t map_record() {
   const int sum = run_steps(std::make_index_sequence<STEP_COUNT>{});
 
   // Names that stand for no real user are blanked, so the run skips them.
-  const std::uint8_t* name = bytes_of(r.userName);
+  const std::uint8_t* name = r.userName;
   if (begins_with_folded(name, "NEWUSER") || begins_with_folded(name, "DELETED USER") ||
       name[0] == 0) {
-    copy_text_field(bytes_of(r.userName), 25, 9, reinterpret_cast<const std::uint8_t*>(""), 1, 7);
+    copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
   }
   return sum == 0 ? 0 : -1;
 }

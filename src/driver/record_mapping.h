@@ -1,11 +1,63 @@
 // One source record onto the destination user record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The source field slots the mapping reads, in the order of its steps.
-inline constexpr int MAPPED_SOURCE_SLOTS[] = {0,  1,  2,  3,  4,  5,  6,  17, 19, 20,
-                                              21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+#include "convert/field_kinds.h"
+#include "describe/security.h"
+#include "userrec/user_record.h"
+
+// Where the security name lies in every record body, whatever the source
+// description says: SECURITY_NAME_SIZE bytes from this offset.
+inline constexpr std::size_t SECURITY_NAME_OFFSET = 145;
+inline constexpr std::size_t SECURITY_NAME_END = SECURITY_NAME_OFFSET + SECURITY_NAME_SIZE;
+
+// The step that looks the security name up instead of converting a slot.
+inline constexpr int SECURITY_LOOKUP = -1;
+
+// One step of the mapping: a source field slot converted into a field of the
+// destination user record as a destination type.
+struct MappingStep {
+  int slot;            // of the source field table, or SECURITY_LOOKUP
+  std::size_t offset;  // of the destination field in the user record
+  std::int16_t width;  // of the destination field
+  std::uint16_t type;  // destination type
+};
+
+// The steps in the order they run.
+inline constexpr MappingStep MAPPING_STEPS[] = {
+    {0, offsetof(UserRecord, userName), sizeof UserRecord::userName, FIELD_BLANK_PADDED},
+    {1, offsetof(UserRecord, city), sizeof UserRecord::city, FIELD_BLANK_PADDED},
+    {2, offsetof(UserRecord, password), sizeof UserRecord::password, FIELD_BLANK_PADDED},
+    {3, offsetof(UserRecord, phone1), sizeof UserRecord::phone1, FIELD_BLANK_PADDED},
+    {4, offsetof(UserRecord, phone2), sizeof UserRecord::phone2, FIELD_BLANK_PADDED},
+    {5, offsetof(UserRecord, date87), sizeof UserRecord::date87, FIELD_DATE_MMDDYY},
+    {6, offsetof(UserRecord, time93), sizeof UserRecord::time93, FIELD_TIME_TEXT},
+    {17, offsetof(UserRecord, date101), sizeof UserRecord::date101, FIELD_DATE_MMDDYY},
+    {SECURITY_LOOKUP, offsetof(UserRecord, securityLevel), sizeof UserRecord::securityLevel,
+     FIELD_NONE},
+    {19, offsetof(UserRecord, word108), sizeof UserRecord::word108, FIELD_WORD},
+    {20, offsetof(UserRecord, byte110), sizeof UserRecord::byte110, FIELD_BYTE},
+    {21, offsetof(UserRecord, word111), sizeof UserRecord::word111, FIELD_WORD},
+    {22, offsetof(UserRecord, word113), sizeof UserRecord::word113, FIELD_WORD},
+    {23, offsetof(UserRecord, real115), sizeof UserRecord::real115, FIELD_MBF_DOUBLE},
+    {24, offsetof(UserRecord, comment1), sizeof UserRecord::comment1, FIELD_BLANK_PADDED},
+    {25, offsetof(UserRecord, comment2), sizeof UserRecord::comment2, FIELD_BLANK_PADDED},
+    {26, offsetof(UserRecord, word183), sizeof UserRecord::word183, FIELD_WORD},
+    {27, offsetof(UserRecord, date185), sizeof UserRecord::date185, FIELD_DATE_MMDDYY},
+    {28, offsetof(UserRecord, byte191), sizeof UserRecord::byte191, FIELD_BYTE},
+    {29, offsetof(UserRecord, real208), sizeof UserRecord::real208, FIELD_MBF_DOUBLE},
+    {30, offsetof(UserRecord, real216), sizeof UserRecord::real216, FIELD_MBF_DOUBLE},
+};
+
+// The source field slot that feeds the destination field at `offset`.
+constexpr int slot_feeding(std::size_t offset) {
+  for (const MappingStep& step : MAPPING_STEPS) {
+    if (step.offset == offset) return step.slot;
+  }
+  return SECURITY_LOOKUP;
+}
 
 // Converts the record body in the source record buffer into the destination
 // user record: 0 when every step succeeded, -1 otherwise (all steps run).

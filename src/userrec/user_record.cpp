@@ -8,11 +8,6 @@ UserRecord user_record{};
 
 namespace {
 
-// Zero-initialised storage already holds the start values; running the
-// initialisation anyway keeps the packed zeros tied to the packed-real code.
-// Whatever runs before this sees the same bytes.
-[[maybe_unused]] const bool start_values_set = (set_start_values(user_record), true);
-
 template <std::size_t N>
 void put_text(std::uint8_t (&field)[N], const char* text) {
   static_assert(N <= 255);
@@ -22,8 +17,8 @@ void put_text(std::uint8_t (&field)[N], const char* text) {
   std::size_t length = 0;
   while (length < 255 && text[length] != '\0')
     ++length;
-  copy_text_field(field, static_cast<std::int16_t>(N), TEXT_BLANK_PADDED, text,
-                  static_cast<std::int16_t>(length + 1), TEXT_NUL_TERMINATED);
+  copy_text_field(field, static_cast<std::int16_t>(N), FIELD_BLANK_PADDED, text,
+                  static_cast<std::int16_t>(length + 1), FIELD_NUL_TERMINATED);
 }
 
 void put_word(std::uint8_t (&field)[2], std::uint16_t value) {
@@ -40,11 +35,6 @@ void put_zero_reals(UserRecord& record) {
 }
 
 }  // namespace
-
-void set_start_values(UserRecord& record) noexcept {
-  std::memset(&record, 0, sizeof record);
-  put_zero_reals(record);
-}
 
 void fill_sysop_record(const char* sysop_password) {
   UserRecord& r = user_record;

@@ -85,13 +85,9 @@ static_assert(offsetof(UserRecord, byte389) == 389);
 static_assert(offsetof(UserRecord, bytes390) == 390);
 static_assert(offsetof(UserRecord, word398) == 398);
 
-// The one destination user record of the program. It holds the start values
-// (all 400 bytes zero) before main runs.
+// The one destination user record of the program. Its start values are all
+// 400 bytes zero: zero storage, and the packed form of 0 is zero bytes.
 extern UserRecord user_record;
-
-// Sets `record` to the start values: storage zero, the packed reals written
-// from the integer 0.
-void set_start_values(UserRecord& record) noexcept;
 
 // Fills every byte of `user_record` with the sysop record's values;
 // `sysop_password` is cut to 12 characters and blank-padded like the other

@@ -1,6 +1,6 @@
 // The field conversion, in general and as chosen for one kind and type, and
 // the text copy produce only what their destination needs. Here each is held
-// against a plain implementation of its rules, the three-way scratch with
+// against a plain implementation that does every step: the three-way scratch with
 // printf formats and a zeroed working copy, over many random fields: every
 // byte of the destination and every console byte agree.
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "convert/dates.h"
-#include "convert/decimal.h"
 #include "convert/field.h"
 #include "convert/mbf.h"
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
+#include "text/decimal.h"
 
 namespace reference {
 

@@ -328,13 +328,6 @@ TEST(ConvertField, TextsAreThoseOfTheStandardFormats) {
 // random bytes: no crash, no sanitizer report, nothing written past the field,
 // and failure exactly for the invalid codes.
 TEST(ConvertField, SweepOverAllKindsAndHostileBytes) {
-  const auto validKind = [](unsigned k) {
-    return k == 2 || k == 3 || k == 4 || k == 6 || k == 8 || k == 9 || k == 14 || k == 25 ||
-           k == 27 || k == 28 || k == 29 || k == 30 || k == 31;
-  };
-  const auto validType = [](unsigned t) {
-    return t == 2 || t == 4 || t == 9 || t == 14 || (t >= 24 && t <= 29);
-  };
   std::mt19937 random(1);
   std::vector<std::vector<unsigned char>> patterns = {
       std::vector<unsigned char>(48, 0x00), std::vector<unsigned char>(48, 0xFF),
@@ -373,7 +366,8 @@ TEST(ConvertField, SweepOverAllKindsAndHostileBytes) {
               std::fill(dest.begin(), dest.end(), UNTOUCHED);
               const std::int16_t result =
                   convert_field(dest.data(), width, type, pattern.data(), size, kind, flag);
-              const bool ok = kind == 0 || (validKind(kind) && validType(type));
+              const bool ok =
+                  kind == FIELD_NONE || (is_source_kind(kind) && is_destination_type(type));
               ASSERT_EQ(result, ok ? 0 : -1) << kind << " into " << type;
               const std::size_t written = std::max<std::size_t>(8, width > 0 ? width : 0);
               for (std::size_t i = written; i < dest.size(); ++i)

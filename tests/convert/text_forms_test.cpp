@@ -119,7 +119,7 @@ TEST(CopyTextField, CutsDropsTrailingBlanksAndPadsForEveryFormPair) {
 
 TEST(CopyTextField, DestinationMayBeItsOwnSource) {
   unsigned char field[8] = {'\x05', 'A', 'B', ' ', ' ', ' ', 0, 0};
-  copy_text_field(field, 8, TEXT_BLANK_PADDED, field, 8, TEXT_LENGTH_PREFIXED);
+  copy_text_field(field, 8, FIELD_BLANK_PADDED, field, 8, FIELD_LENGTH_PREFIXED);
   EXPECT_EQ(std::string(field, field + 8), "AB      ");
 }
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "driver/source_record.h"
 #include "support/temp_dir.h"
-#include "userrec/user_record.h"
 
 namespace {
 
@@ -27,18 +27,18 @@ class Security : public ::testing::Test {
     dir_.write("WCSEC.DES", s);
     return load_security_definitions(dir_.file("WCSEC.DES").c_str());
   }
-  // The level the lookup gives a record whose security name holds `name`.
+  // The level the lookup gives a record whose security name holds `name`,
+  // blank-padded, in a block of exactly its bytes so that the address
+  // sanitizer sees a read past them.
   static int level_of(const std::string& name) {
-    std::memset(source_record_buffer + 145, ' ', 10);
-    std::memcpy(source_record_buffer + 145, name.data(), name.size() < 10 ? name.size() : 10);
-    user_record.securityLevel = 77;
-    EXPECT_EQ(lookup_security_level(), 0);
-    return user_record.securityLevel;
+    std::vector<std::uint8_t> field(SECURITY_NAME_SIZE, ' ');
+    std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
+    return lookup_security_level(security_table, field.data());
   }
   TempDir dir_;
 };
 
-TEST_F(Security, LooksUpTheDocumentedExample) {
+TEST_F(Security, LooksUpNamesInAnyCaseAndGivesTenToTheUnlisted) {
   ASSERT_EQ(
       load("Security Definition File", {"; level in columns 1-4, profile name from column 5",
                                         " 10 GUEST", " 20 MEMBER", "100 COSYSOP", "255 SYSOP"}),
@@ -91,17 +91,6 @@ TEST_F(Security, StoredLinesAreCutTo39Characters) {
   EXPECT_EQ(security_table.next, 3);
   EXPECT_EQ(std::strlen(security_table.entries[1]), 39u);
   EXPECT_EQ(level_of("LATER"), 60);
-}
-
-TEST(TrimTrailing, RemovesOnlyTheTail) {
-  char a[] = "AB  ";
-  EXPECT_STREQ(trim_trailing(a, ' '), "AB");
-  char b[] = "   ";
-  EXPECT_STREQ(trim_trailing(b, ' '), "");
-  char c[] = " A B";
-  EXPECT_STREQ(trim_trailing(c, ' '), " A B");
-  char d[] = "";
-  EXPECT_STREQ(trim_trailing(d, ' '), "");
 }
 
 }  // namespace

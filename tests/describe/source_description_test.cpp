@@ -27,7 +27,7 @@ std::string lines(const std::vector<std::string>& body) {
   return s;
 }
 
-TEST_F(SourceDescription, ReadsSettingsInAnyCaseWithCommentsAndBlanks) {
+TEST_F(SourceDescription, ReadsSettingsCommentsAndBlanksInAnyCase) {
   ASSERT_EQ(load(lines({"; source layout", "FHDR=128", "rsize = 512            ; one record body",
                         "Field[0].Pos  = 0", "FIELD[0].SIZE = 26", "FIELD[0].TYPE = 8",
                         "FIELD[7].POS=300 ; a packed date", "FIELD[7].SIZE=2", "FIELD[7].TYPE=28",

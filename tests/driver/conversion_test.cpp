@@ -40,6 +40,9 @@ std::vector<std::string> description(const std::string& fhdr, const std::string&
           "FIELD[1].POS=20",
           "FIELD[1].SIZE=10",
           "FIELD[1].TYPE=8",
+          "FIELD[2].POS=80",
+          "FIELD[2].SIZE=12",
+          "FIELD[2].TYPE=9",
           "FIELD[5].POS=40",
           "FIELD[5].TYPE=25",
           "FIELD[6].POS=50",
@@ -56,6 +59,7 @@ std::vector<std::string> description(const std::string& fhdr, const std::string&
 struct User {
   std::string name;  // 20 bytes, blank-padded
   std::string security = "MEMBER";
+  std::string password = "open sesame";
 };
 
 // The body of one source record for the small layout.
@@ -70,6 +74,7 @@ std::string body(const User& u) {
   b[61] = 0x01;
   b[64] = 3;  // 3, scaled to 3072
   b[70] = 7;
+  put_text(b, 80, 12, u.password);
   put_text(b, 145, 10, u.security);
   return b;
 }
@@ -79,6 +84,7 @@ std::string converted(const User& u, int level) {
   std::string r = user_record_base("Secret Pass");
   put_text(r, 0, 25, u.name);
   put_text(r, 25, 24, "BOSTON MA");
+  put_text(r, 49, 12, u.password);
   put_text(r, 87, 6, "122595");
   put_text(r, 93, 5, "07:45");
   r[107] = static_cast<char>(level);
@@ -166,22 +172,6 @@ TEST_F(Conversion, ASourceShorterThanItsHeaderAndFooterCreatesNothing) {
   ProgramRun run = convert();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, native_line_ends(kBanner + "\n" + conversion_error()));
-  EXPECT_FALSE(dir_.exists("NEW.USR"));
-}
-
-TEST_F(Conversion, AnInvalidKindStopsAtTheFirstRecordAfterTheSysopRecord) {
-  std::vector<std::string> lines = description("4", "2", "1", "3");
-  lines.push_back("FIELD[5].TYPE=5");
-  lines.push_back("FIELD[6].TYPE=65535");
-  describe(lines);
-  dir_.write("users.dat", "HDR!RH" + body({"JOHN"}) + "FXYZ");
-  ProgramRun run = convert();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            native_line_ends(kBanner +
-                             "\rConverting User #1...\nNeed new source      type (5)\nNeed new "
-                             "source      type (-1)\n" +
-                             conversion_error()));
   EXPECT_FALSE(dir_.exists("NEW.USR"));
 }
 
@@ -307,6 +297,25 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
       {{"FIELD[17].POS=153", "FIELD[17].TYPE=25"},
        refused("FIELD[17] lies outside the record body")},
       {{"FIELD[2].POS=156", "FIELD[2].TYPE=27"}, refused("FIELD[2] lies outside the record body")},
+      // A kind no conversion reads, as the signed 16-bit number the slot holds.
+      {{"FIELD[5].TYPE=5"}, refused("FIELD[5].TYPE 5 is not a known kind")},
+      {{"FIELD[6].TYPE=65535"}, refused("FIELD[6].TYPE -1 is not a known kind")},
+      {{"FIELD[30].TYPE=7"}, refused("FIELD[30].TYPE 7 is not a known kind")},
+      {{"FIELD[17].TYPE=32768"}, refused("FIELD[17].TYPE -32768 is not a known kind")},
+      // Slot by slot in the mapping's order, the kind before the position.
+      {{"FIELD[6].TYPE=24", "FIELD[5].POS=159"}, refused("FIELD[5] lies outside the record body")},
+      {{"FIELD[19].TYPE=1", "FIELD[19].POS=60000"},
+       refused("FIELD[19].TYPE 1 is not a known kind")},
+      {{"FIELD[2].TYPE=99", "FIELD[0].TYPE=0"}, refused("FIELD[2].TYPE 99 is not a known kind")},
+      // The name and the password must be read from the record.
+      {{"FIELD[0].TYPE=0"}, refused("FIELD[0] (the user name) is not described")},
+      {{"FIELD[0].TYPE=30"}, refused("FIELD[0] (the user name) is not described")},
+      {{"FIELD[0].SIZE=0"}, refused("FIELD[0] (the user name) is not described")},
+      {{"FIELD[2].TYPE=31"}, refused("FIELD[2] (the password) is not described")},
+      {{"FIELD[2].TYPE=8", "FIELD[2].SIZE=0"}, refused("FIELD[2] (the password) is not described")},
+      {{"FIELD[2].TYPE=0", "FIELD[0].TYPE=0"},
+       refused("FIELD[0] (the user name) is not described")},
+      {{"FIELD[2].TYPE=0", "FIELD[0].SIZE=200"}, refused("FIELD[0] lies outside the record body")},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = description("4", "2", "1", "3");
@@ -317,11 +326,14 @@ TEST_F(Conversion, DescriptionFilesThatCannotBeUsedStopBeforeAnythingIsCreated) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, native_line_ends(c.expected));
     EXPECT_FALSE(dir_.exists("NEW.USR"));
+    EXPECT_EQ(dir_.read("users.dat"), "HDR!XYZ");
   }
-  // Fields the mapping does not read, and kinds that read nothing, may lie anywhere.
+  // Fields the mapping does not read, whatever their kind, and kinds that
+  // read nothing may lie anywhere.
   std::vector<std::string> lines = description("4", "2", "1", "3");
-  for (const char* l : {"FIELD[7].POS=60000", "FIELD[7].TYPE=9", "FIELD[2].POS=60000",
-                        "FIELD[2].TYPE=30", "FIELD[3].POS=60000", "FIELD[3].TYPE=99"}) {
+  for (const char* l :
+       {"FIELD[7].POS=60000", "FIELD[7].TYPE=9", "FIELD[3].POS=60000", "FIELD[3].TYPE=30",
+        "FIELD[4].POS=60000", "FIELD[4].TYPE=31", "FIELD[31].TYPE=99", "FIELD[18].TYPE=65535"}) {
     lines.push_back(l);
   }
   describe(lines);

@@ -1,102 +1,168 @@
-// The record mapping against its table worked through by hand with the
-// general field conversion, over random descriptions that change from one
-// record to the next, as a new source description would.
+// The record mapping over source records laid out by hand, against
+// destination records written out byte by byte.
 #include "driver/record_mapping.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 
-#include "convert/field.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "driver/source_record.h"
+#include "support/program_state.h"
+#include "support/records.h"
 #include "userrec/user_record.h"
 
 namespace {
 
-struct Step {
-  int slot;
-  std::size_t offset;
-  std::int16_t width;
-  std::uint16_t type;
-};
+using namespace std::string_literals;
 
-// Steps 1 to 21 but the security lookup, which is tested with the security
-// definitions.
-const Step kSteps[] = {
-    {0, 0, 25, 9},   {1, 25, 24, 9},   {2, 49, 12, 9},   {3, 61, 13, 9},   {4, 74, 13, 9},
-    {5, 87, 6, 24},  {6, 93, 5, 27},   {17, 101, 6, 24}, {19, 108, 2, 4},  {20, 110, 1, 2},
-    {21, 111, 2, 4}, {22, 113, 2, 4},  {23, 115, 8, 14}, {24, 123, 30, 9}, {25, 153, 30, 9},
-    {26, 183, 2, 4}, {27, 185, 6, 24}, {28, 191, 1, 2},  {29, 208, 8, 14}, {30, 216, 8, 14},
-};
-
-bool begins_folded(const unsigned char* name, const char* word) {
-  for (std::size_t i = 0; word[i] != '\0'; ++i) {
-    const unsigned char c = name[i];
-    if ((c >= 'a' && c <= 'z' ? c - 32 : c) != static_cast<unsigned char>(word[i])) return false;
+class RecordMapping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (SourceField& f : source_fields)
+      f = SourceField{};
+    std::memset(source_record_buffer, 0, sizeof source_record_buffer);
+    std::memset(&security_table, 0, sizeof security_table);
+    // Stored as the loader stores lines: upper-cased.
+    std::strcpy(security_table.entries[1], " 30 MEMBER");
+    std::strcpy(security_table.entries[2], "255 SYSOP");
+    security_table.next = 3;
+    fill_sysop_record("Secret");
+    prepare_user_records();
   }
-  return true;
+
+  static void put(std::size_t at, const std::string& bytes) {
+    std::memcpy(source_record_buffer + at, bytes.data(), bytes.size());
+  }
+  static std::string record() {
+    return {reinterpret_cast<const char*>(&user_record), sizeof user_record};
+  }
+
+ private:
+  SavedProgramState saved_;
+};
+
+// One source field of every kind the mapping meets, one for each of the 20
+// converting steps, and the security name.
+TEST_F(RecordMapping, EveryStepWritesItsFieldAndNothingElse) {
+  // slot: POS, SIZE, TYPE, FLAG
+  source_fields[0] = {0, 26, 8, 0};
+  put(0, "\x0A"s + "Ann Archer");
+  source_fields[1] = {26, 12, 9, 0};
+  put(26, "Bath, ME    ");
+  source_fields[2] = {40, 16, 8, 0};
+  put(40, "\x0F"s + "correct-horse-1");
+  source_fields[3] = {60, 0, 6, 0};
+  put(60, "\x82\xB4\x54\x00"s);  // 5551234
+  source_fields[4] = {64, 0, 3, 0};
+  put(64, "\xD6\xFF");  // -42
+  source_fields[5] = {66, 0, 25, 0};
+  put(66, "12-31-99\0"s);
+  source_fields[6] = {75, 0, 27, 0};
+  put(75, "07:45");
+  source_fields[17] = {80, 2, 28, 0};
+  put(80, "\x99\x1F");  // 12-25-95
+  source_fields[19] = {82, 0, 4, 0};
+  put(82, "\x34\x12");
+  source_fields[20] = {84, 0, 2, 0};
+  put(84, "\x18");
+  source_fields[21] = {85, 5, 9, 0};
+  put(85, "  300");
+  source_fields[22] = {90, 0, 4, 1};
+  put(90, "\x03\x00"s);  // 3, scaled to 3072
+  source_fields[23] = {92, 8, 14, 1};
+  put(92, "\0\0\0\0\0\0\0\x81"s);  // 1, scaled to 1024
+  source_fields[24] = {100, 31, 8, 0};
+  put(100, "\x05"s + "Hello");
+  source_fields[25] = {120, 0, 30, 0};
+  source_fields[26] = {125, 0, 3, 0};
+  put(125, "\xFF\xFF");
+  source_fields[27] = {127, 2, 29, 0};
+  put(127, "\x2E\x22");  // 01-02-03, high byte first
+  source_fields[28] = {129, 0, 2, 0};
+  put(129, "Z");
+  source_fields[29] = {130, 6, 9, 1};
+  put(130, "12.75 ");  // scaled to 13056
+  source_fields[30] = {136, 0, 6, 0};
+  put(136, "\xFB\xFF\xFF\xFF");  // -5
+  put(145, "member    ");
+  // Slots the mapping does not read.
+  source_fields[7] = {0, 20, 9, 0};
+  source_fields[18] = {0, 2, 4, 0};
+  source_fields[31] = {0, 1, 2, 0};
+
+  std::string expected = user_record_base("Secret");
+  put_text(expected, 0, 25, "Ann Archer");
+  put_text(expected, 25, 24, "Bath, ME");
+  put_text(expected, 49, 12, "correct-hors");
+  put_text(expected, 61, 13, "5551234");
+  put_text(expected, 74, 13, "-42");
+  put_text(expected, 87, 6, "123199");
+  put_text(expected, 93, 5, "07:45");
+  put_text(expected, 101, 6, "122595");
+  put_bytes(expected, 107, "\x1E");  // level 30
+  put_bytes(expected, 108, "\x34\x12");
+  put_bytes(expected, 110, "\x18");
+  put_bytes(expected, 111, "\x2C\x01");  // 300
+  put_bytes(expected, 113, "\x00\x0C"s);
+  put_bytes(expected, 115, "\0\0\0\0\0\0\0\x8B"s);
+  put_text(expected, 123, 30, "Hello");
+  put_text(expected, 153, 30, "");
+  put_bytes(expected, 183, "\xFF\xFF");
+  put_text(expected, 185, 6, "010203");
+  put_bytes(expected, 191, "Z");
+  put_bytes(expected, 208, "\0\0\0\0\0\0\x4C\x8E"s);
+  put_bytes(expected, 216, "\0\0\0\0\0\0\xA0\x83"s);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(map_record(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(first_difference(record(), expected), "same");
 }
 
-TEST(RecordMapping, EveryStepConvertsItsSlotLikeTheGeneralConversionAsKindsChange) {
-  std::mt19937 random(17);
-  std::memset(&security_table, 0, sizeof security_table);
-  security_table.next = 1;  // no definitions: every profile is unlisted
-  const std::uint16_t kinds[] = {0, 2, 3, 4, 6, 8, 9, 14, 25, 27, 28, 29, 30, 31, 7, 1};
-  static const char alphabet[] = "0123456789-: abcNEWUSRDLT\0";
-  testing::internal::CaptureStdout();
-  for (int record = 0; record < 3000; ++record) {
-    // A new description now and then, and a new record every time.
-    if (record % 3 == 0) {
-      for (SourceField& f : source_fields) {
-        const bool rare = random() % 16 == 0;
-        f.TYPE = rare ? kinds[14 + random() % 2] : kinds[random() % 14];
-        f.POS = static_cast<std::uint16_t>(random() % 400);
-        f.SIZE = static_cast<std::uint16_t>(random() % 40);
-        f.FLAG = static_cast<std::uint8_t>(random());
-      }
-    }
-    for (std::size_t i = 0; i < 512; ++i)
-      source_record_buffer[i] = static_cast<std::uint8_t>(alphabet[random() % (sizeof alphabet)]);
-    // Now and then a name the name rule blanks, as a length-prefixed text.
-    if (random() % 4 == 0) {
-      const std::uint8_t newUser[] = {7, 'N', 'e', 'w', 'U', 's', 'e', 'r'};
-      std::memcpy(source_record_buffer + source_fields[0].POS, newUser, sizeof newUser);
-    }
-
-    UserRecord before;
-    auto* bytes = reinterpret_cast<unsigned char*>(&before);
-    for (std::size_t i = 0; i < sizeof before; ++i)
-      bytes[i] = static_cast<unsigned char>(random());
-
-    UserRecord expected = before;
-    auto* out = reinterpret_cast<unsigned char*>(&expected);
-    int sum = 0;
-    for (const Step& step : kSteps) {
-      const SourceField& f = source_fields[step.slot];
-      sum += convert_field(out + step.offset, step.width, step.type, source_record_buffer + f.POS,
-                           static_cast<std::int16_t>(f.SIZE), f.TYPE, f.FLAG);
-    }
-    expected.securityLevel = 10;
-    if (begins_folded(out, "NEWUSER") || begins_folded(out, "DELETED USER") || out[0] == 0)
-      std::memset(out, ' ', 25);
-
-    user_record = before;
-    const std::int16_t result = map_record();
-    if (result != (sum == 0 ? 0 : -1) ||
-        std::memcmp(&user_record, &expected, sizeof expected) != 0) {
-      testing::internal::GetCapturedStdout();
-      FAIL() << "record " << record;
-    }
+TEST_F(RecordMapping, NamesThatStandForNoUserAreBlanked) {
+  source_fields[0] = {0, 25, 9, 0};
+  const struct {
+    std::string name;
+    std::string field;  // after the mapping
+  } cases[] = {
+      {"NEWUSER", ""},        {"NewUser7", ""},
+      {"newuser smith", ""},  {"DELETED USER", ""},
+      {"deleted user 2", ""}, {"\0\0ANN"s, ""},
+      {"DELETED", "DELETED"}, {"NEWUSE", "NEWUSE"},
+      {" LEAD", " LEAD"},     {"DELETED  USER", "DELETED  USER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(source_record_buffer, ' ', 25);
+    put(0, c.name);
+    EXPECT_EQ(map_record(), 0);
+    std::string expected(25, ' ');
+    expected.replace(0, c.field.size(), c.field);
+    EXPECT_EQ(record().substr(0, 25), expected);
   }
-  testing::internal::GetCapturedStdout();
-  for (SourceField& f : source_fields)
-    f = SourceField{};
+}
+
+// The layout check refuses such a kind; the mapping itself still runs every
+// step and fails the record.
+TEST_F(RecordMapping, AFailingStepStopsNoOtherStep) {
+  source_fields[0] = {0, 10, 9, 0};
+  put(0, "ANN       ");
+  source_fields[5] = {20, 0, 5, 0};
+  source_fields[30] = {30, 0, 2, 0};
+  put(30, "\x07");
+  put(145, "SYSOP");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(map_record(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nNeed new source      type (5)");
+  std::string expected = user_record_base("Secret");
+  put_text(expected, 0, 25, "ANN");
+  put_bytes(expected, 107, "\xFF");
+  put_bytes(expected, 216, "\0\0\0\0\0\0\x60\x83"s);  // 7
+  EXPECT_EQ(first_difference(record(), expected), "same");
 }
 
 }  // namespace

@@ -25,8 +25,11 @@ class OnWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("WCSEC.DES", std::string("Security Definition File\r\n 30 MEMBER\r\n"));
-    dir_.write("WC40.DES", std::string("Tarnvale Source Description File\r\nFHDR=4\r\nRHDR=0\r\n"
-                                       "RSIZE=160\r\nRFTR=0\r\nFFTR=0\r\n"));
+    dir_.write("WC40.DES",
+               std::string("Tarnvale Source Description File\r\nFHDR=4\r\nRHDR=0\r\n"
+                           "RSIZE=160\r\nRFTR=0\r\nFFTR=0\r\n"
+                           "FIELD[0].SIZE=20\r\nFIELD[0].TYPE=9\r\n"
+                           "FIELD[2].POS=20\r\nFIELD[2].SIZE=12\r\nFIELD[2].TYPE=9\r\n"));
     dir_.write("users.dat", std::string("HDR!"));
   }
   ProgramRun convert(const std::string& source = "users.dat",

@@ -77,10 +77,6 @@ class UserRecordTest : public ::testing::Test {
 
 TEST_F(UserRecordTest, StartValuesAreAllZero) {
   EXPECT_EQ(bytes_of(record_before_main), zeros(400));
-  UserRecord record;
-  std::memset(&record, 0xAA, sizeof record);
-  set_start_values(record);
-  EXPECT_EQ(bytes_of(record), zeros(400));
 }
 
 TEST_F(UserRecordTest, SysopRecordSetsEveryByte) {

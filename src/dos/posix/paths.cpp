@@ -6,25 +6,19 @@
 #include <cstring>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace dos::posix {
 
 namespace {
-
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool equal_folded(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
-}
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
 }
 
 // The host name of `component` inside `directory`: the exact name when it
@@ -66,14 +60,14 @@ std::string join_path(const std::string& directory, const std::string& name) {
 ResolvedPath resolve_path(const char* path) {
   ResolvedPath r;
   std::size_t length = std::strlen(path);
-  if (length == 0 || is_separator(path[length - 1]) || (length >= 2 && path[1] == ':')) {
+  if (length == 0 || is_path_separator(path[length - 1]) || (length >= 2 && path[1] == ':')) {
     r.error = 3;
     return r;
   }
   std::vector<std::string> components;
   std::string current;
   for (std::size_t i = 0; i < length; ++i) {
-    if (is_separator(path[i])) {
+    if (is_path_separator(path[i])) {
       if (!current.empty()) components.push_back(current);
       current.clear();
     } else {
@@ -82,7 +76,7 @@ ResolvedPath resolve_path(const char* path) {
   }
   components.push_back(current);
 
-  std::string directory = is_separator(path[0]) ? "/" : "";
+  std::string directory = is_path_separator(path[0]) ? "/" : "";
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string& c = components[i];
     std::string found;

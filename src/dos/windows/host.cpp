@@ -20,6 +20,7 @@
 #include "dos/errors.h"
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
+#include "text/ascii.h"
 #include "text/cp437.h"
 
 namespace dos {
@@ -56,10 +57,6 @@ std::uint16_t dos_error_for(DWORD err, Function function) {
   }
 }
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // A path split where its last component starts.
 struct SplitPath {
   std::uint16_t error = 0;  // 3 when the path names nothing
@@ -72,7 +69,7 @@ struct SplitPath {
 SplitPath split_path(const char* path) {
   SplitPath s;
   std::string p = path;
-  if (p.empty() || is_separator(p.back()) || p.back() == ':') {
+  if (p.empty() || is_path_separator(p.back()) || p.back() == ':') {
     s.error = ERR_PATH_NOT_FOUND;
     return s;
   }
@@ -380,7 +377,7 @@ Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::CreateTemporary, s.error);
   std::string directory = s.directory;
-  if (!directory.empty() && !is_separator(directory.back()) && directory.back() != ':') {
+  if (!directory.empty() && !is_path_separator(directory.back()) && directory.back() != ':') {
     directory += "\\";
   }
   const DWORD desired = access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
@@ -466,6 +463,7 @@ std::string WindowsServices::host_error_text(std::int32_t host_error) {
 
 std::uint16_t WindowsServices::release(OpenFile& f) {
   DWORD err = static_cast<HostFile&>(f).close_and_drop();
+  host_error_ = static_cast<std::int32_t>(err);
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
@@ -513,7 +511,6 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
   if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
   if (f->device()) {
     if (handle == 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(count);
-    std::fflush(stdout);  // what the console has buffered comes first
     DWORD total = 0;
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (total < count) {
@@ -598,6 +595,7 @@ std::uint16_t WindowsServices::flush(OpenFile& f) {
   // A handle without write access has nothing to flush.
   if (!::FlushFileBuffers(static_cast<HostFile&>(f).handle()) &&
       ::GetLastError() != ERROR_ACCESS_DENIED) {
+    host_error_ = static_cast<std::int32_t>(::GetLastError());
     return dos_error_for(::GetLastError(), Function::Commit);
   }
   return 0;
@@ -634,10 +632,10 @@ Reply WindowsServices::find_first(const char* path, std::uint16_t attributes) {
   } else {
     // Every entry of the directory, matched by the DOS rules rather than the
     // system's, which would also match the short names.
-    std::string all = s.directory.empty()                ? std::string("*")
-                      : s.directory.back() == ':'        ? s.directory + "*"
-                      : is_separator(s.directory.back()) ? s.directory + "*"
-                                                         : s.directory + "\\*";
+    std::string all = s.directory.empty()                     ? std::string("*")
+                      : s.directory.back() == ':'             ? s.directory + "*"
+                      : is_path_separator(s.directory.back()) ? s.directory + "*"
+                                                              : s.directory + "\\*";
     HANDLE search = ::FindFirstFileA(all.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();

@@ -1,5 +1,5 @@
-// Whole and real numbers read from text.
-#include "convert/decimal.h"
+// Real numbers read from text, and brought back to 32 bits.
+#include "convert/real_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,39 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "convert/real_text.h"
-
 namespace {
-
-TEST(DecimalTextValue, ReadsTheLeadingNumberAndWrapsIn32Bits) {
-  struct Case {
-    const char* text;
-    std::int32_t value;
-  } const cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"-", 0},
-      {"+", 0},
-      {"42", 42},
-      {"+7", 7},
-      {" \t\n\v\f\r-17x", -17},
-      {"12 34", 12},
-      {"- 5", 0},  // white space only before the sign
-      {"0x10", 0},
-      {"\x01"
-       "5",
-       0},  // other control characters are not white space
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},
-      {"-2147483648", INT32_MIN},
-      {"-2147483649", 2147483647},
-      {"4294967295", -1},
-      {"4294967301", 5},
-      {"99999999999", 1215752191},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(decimal_text_value(c.text), c.value) << '"' << c.text << '"';
-}
 
 TEST(RealTextValue, ReadsDecimalFormsOnly) {
   struct Case {

@@ -5,8 +5,17 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// Eight blanks.
+inline constexpr std::uint64_t EIGHT_BLANKS = 0x2020202020202020U;
+
+// The first `count` bytes of a word (0 to 8).
+constexpr std::uint64_t first_bytes(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8U * count)) - 1U;
+}
 
 // "00" to "99".
 inline constexpr char TWO_DIGITS[] =

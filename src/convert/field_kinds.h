@@ -1,0 +1,119 @@
+// The field type codes: one code space for source kinds, destination types
+// and text forms. This table is the one place that says, for each code, what
+// it is called, in which roles it is valid and how many bytes it reads and
+// writes; everything else asks it.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint16_t FIELD_NONE = 0;             // source: nothing converted
+inline constexpr std::uint16_t FIELD_BYTE = 2;             // unsigned 8 bits
+inline constexpr std::uint16_t FIELD_INT16 = 3;            // signed 16 bits, low byte first
+inline constexpr std::uint16_t FIELD_WORD = 4;             // 16 bits, low byte first
+inline constexpr std::uint16_t FIELD_INT32 = 6;            // signed 32 bits, low byte first
+inline constexpr std::uint16_t FIELD_NUL_TERMINATED = 7;   // text form only
+inline constexpr std::uint16_t FIELD_LENGTH_PREFIXED = 8;  // length byte, then the text
+inline constexpr std::uint16_t FIELD_BLANK_PADDED = 9;     // fixed width, blank-padded
+inline constexpr std::uint16_t FIELD_MBF_DOUBLE = 14;      // 8-byte packed real
+inline constexpr std::uint16_t FIELD_DATE_MMDDYY = 24;     // six digits, no separators
+inline constexpr std::uint16_t FIELD_DATE_TEXT = 25;       // MM-DD-YY
+inline constexpr std::uint16_t FIELD_TIME_HHMM = 26;       // four digits
+inline constexpr std::uint16_t FIELD_TIME_TEXT = 27;       // HH:MM
+inline constexpr std::uint16_t FIELD_DOS_DATE = 28;        // packed DOS date, low byte first
+inline constexpr std::uint16_t FIELD_DOS_DATE_HIGH = 29;   // packed DOS date, high byte first
+inline constexpr std::uint16_t FIELD_ZERO_30 = 30;         // source: converted as zero
+inline constexpr std::uint16_t FIELD_ZERO_31 = 31;         // source: converted as zero
+
+// Every code that is valid in some role lies below this.
+inline constexpr std::uint16_t FIELD_CODES = 32;
+
+// A byte count of the table: the field's SIZE (as a source) or width (as a
+// destination) rather than a fixed number.
+inline constexpr std::uint8_t BY_FIELD_SIZE = 0xFF;
+
+struct FieldKind {
+  const char* name;     // nullptr for a code valid in no role
+  bool source;          // valid as a source kind
+  bool destination;     // valid as a destination type
+  std::uint8_t reads;   // as a source: bytes read from its position, or BY_FIELD_SIZE
+  std::uint8_t writes;  // as a destination: bytes written, or BY_FIELD_SIZE
+};
+
+namespace field_kinds_detail {
+
+struct Entry {
+  std::uint16_t code;
+  FieldKind kind;
+};
+
+// A date text is read until its year ends, which lies in its first eight
+// bytes when it is one; the guard behind the source record buffer covers the
+// rest (a year of four digits).
+inline constexpr Entry ENTRIES[] = {
+    {FIELD_NONE, {"no value", true, false, 0, 0}},
+    {FIELD_BYTE, {"unsigned 8-bit integer", true, true, 1, 1}},
+    {FIELD_INT16, {"signed 16-bit integer", true, false, 2, 0}},
+    {FIELD_WORD, {"16-bit integer", true, true, 2, 2}},
+    {FIELD_INT32, {"signed 32-bit integer", true, false, 4, 0}},
+    {FIELD_NUL_TERMINATED, {"NUL-terminated text", false, false, 0, 0}},
+    {FIELD_LENGTH_PREFIXED, {"length-prefixed text", true, false, BY_FIELD_SIZE, 0}},
+    {FIELD_BLANK_PADDED, {"blank-padded text", true, true, BY_FIELD_SIZE, BY_FIELD_SIZE}},
+    {FIELD_MBF_DOUBLE, {"8-byte packed real", true, true, 8, 8}},
+    {FIELD_DATE_MMDDYY, {"date MMDDYY", false, true, 0, BY_FIELD_SIZE}},
+    {FIELD_DATE_TEXT, {"date text MM-DD-YY", true, true, 8, BY_FIELD_SIZE}},
+    {FIELD_TIME_HHMM, {"time HHMM", false, true, 0, BY_FIELD_SIZE}},
+    {FIELD_TIME_TEXT, {"time HH:MM", true, true, 5, BY_FIELD_SIZE}},
+    {FIELD_DOS_DATE, {"packed DOS date", true, true, 2, 0}},
+    {FIELD_DOS_DATE_HIGH, {"packed DOS date, high byte first", true, true, 2, 0}},
+    {FIELD_ZERO_30, {"zero", true, false, 0, 0}},
+    {FIELD_ZERO_31, {"zero", true, false, 0, 0}},
+};
+
+struct Table {
+  FieldKind kinds[FIELD_CODES];
+};
+
+constexpr Table make_table() {
+  Table t{};
+  for (const Entry& e : ENTRIES)
+    t.kinds[e.code] = e.kind;
+  return t;
+}
+
+inline constexpr Table TABLE = make_table();
+inline constexpr FieldKind UNKNOWN{};
+
+}  // namespace field_kinds_detail
+
+constexpr const FieldKind& field_kind(std::uint16_t code) {
+  return code < FIELD_CODES ? field_kinds_detail::TABLE.kinds[code] : field_kinds_detail::UNKNOWN;
+}
+
+constexpr bool is_source_kind(std::uint16_t code) {
+  return field_kind(code).source;
+}
+
+constexpr bool is_destination_type(std::uint16_t code) {
+  return field_kind(code).destination;
+}
+
+// What `source_bytes` gives for a kind that reads no bytes at all (no value,
+// zero, or a code that is no source kind): such a field may lie anywhere.
+inline constexpr std::uint32_t READS_NOTHING = 0xFFFFFFFF;
+
+// The bytes a source field of kind `kind` and SIZE `size` reads from its
+// position.
+constexpr std::uint32_t source_bytes(std::uint16_t kind, std::uint16_t size) {
+  const FieldKind& k = field_kind(kind);
+  if (!k.source || k.reads == 0) return READS_NOTHING;
+  return k.reads == BY_FIELD_SIZE ? size : k.reads;
+}
+
+// The bytes a destination field of type `type` and width `width` receives (0
+// for a type that writes nothing or is no destination type).
+constexpr std::uint32_t destination_bytes(std::uint16_t type, std::int16_t width) {
+  const FieldKind& k = field_kind(type);
+  if (!k.destination) return 0;
+  if (k.writes != BY_FIELD_SIZE) return k.writes;
+  return width > 0 ? static_cast<std::uint32_t>(width) : 0;
+}
