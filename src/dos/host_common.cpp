@@ -59,7 +59,9 @@ Reply HostServices::close(std::int16_t handle) {
   if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
   // The last handle of an open file closes it, and its locks go with it.
   if (f.use_count() == 1) {
-    if (std::uint16_t code = release(*f); code != 0) return fail(Function::Close, code);
+    if (std::uint16_t code = release(*f); code != 0) {
+      return fail(Function::Close, code, host_error_);
+    }
   }
   return done(0);
 }
@@ -73,7 +75,9 @@ Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t 
   if (origin == 1) {
     base = f->position;
   } else if (origin == 2) {
-    if (std::uint16_t code = file_size(*f, base); code != 0) return fail(Function::Seek, code);
+    if (std::uint16_t code = file_size(*f, base); code != 0) {
+      return fail(Function::Seek, code, host_error_);
+    }
   }
   // A place that does not fit in signed 32 bits is refused; one before the
   // start is taken, and the next transfer there fails.
@@ -104,7 +108,7 @@ Reply HostServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_
     return fail(Function::Lock, code);
   }
   if (std::uint16_t code = lock_region(*f, offset, length); code != 0) {
-    return fail(Function::Lock, code);
+    return fail(Function::Lock, code, host_error_);
   }
   f->add_region(offset, length);
   return done(0);
@@ -114,7 +118,7 @@ Reply HostServices::commit(std::int16_t handle) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
   if (f->device()) return done(0);
-  if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code);
+  if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code, host_error_);
   return done(0);
 }
 

@@ -58,6 +58,9 @@ class HostServices : public Services {
 
   HandleTable table_;
   std::uint8_t* transfer_area_ = nullptr;
+  // The host's own error behind the last DOS error one of the system calls
+  // above returned.
+  std::int32_t host_error_ = 0;
 
  private:
   ExtendedError last_;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "describe/source_description.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/file_object.h"
 #include "dosclass/primitives.h"

@@ -22,12 +22,17 @@
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
 #include "dos/posix/paths.h"
+#include "dos/posix/system_calls.h"
 #include "dos/posix/temporaries.h"
 #include "text/cp437.h"
 
 namespace dos {
 
 namespace {
+
+posix::SystemCalls& sys() {
+  return posix::system_calls();
+}
 
 // The attribute byte DOS would show for a host entry.
 std::uint8_t attribute_of(const std::string& name, const struct stat& st) {
@@ -152,7 +157,7 @@ class HostFile final : public OpenFile {
   int release() {
     if (device() || fd_ < 0) return 0;
     int fd = std::exchange(fd_, -1);
-    int err = ::close(fd) == 0 ? 0 : errno;
+    int err = sys().close(fd) == 0 ? 0 : errno;
     if (own && !hidden.empty()) {
       InterruptsHeld held;
       ::unlink(hidden.c_str());
@@ -291,18 +296,18 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateNew, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
   if (r.exists) return fail(Function::CreateNew, ERR_FILE_EXISTS);
   int fd;
   do {
-    fd =
-        ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = sys().open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::CreateNew, errno);
   auto f = std::make_shared<HostFile>(fd, false);
   f->mode = 0x02;  // compatibility mode, read and write
   if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
-    return fail(Function::CreateNew, code);
+    return fail(Function::CreateNew, code, host_error_);
   }
   if ((attributes & ATTR_READONLY) != 0) ::fchmod(fd, 0400);
   return add_file(Function::CreateNew, f);
@@ -326,7 +331,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
 #ifdef O_TMPFILE
   if (!named_temporaries_only) {
     do {
-      fd = ::open(directory.c_str(), flags | O_TMPFILE, 0600);
+      fd = sys().open(directory.c_str(), flags | O_TMPFILE, 0600);
     } while (fd < 0 && errno == EINTR);
     // File systems without unnamed files say so in one of these ways.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
@@ -343,7 +348,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
     for (int n = 0; n < 100 && fd < 0; ++n) {
       std::string hidden = posix::join_path(directory, stem + std::to_string(n) + ".tmp");
       do {
-        fd = ::open(hidden.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        fd = sys().open(hidden.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) return fail_errno(Function::CreateTemporary, errno);
@@ -358,7 +363,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
   f->host_readable = access != 1;
   f->host_writable = true;
   if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
-    return fail(Function::CreateTemporary, code);
+    return fail(Function::CreateTemporary, code, host_error_);
   }
   return add_file(Function::CreateTemporary, f);
 }
@@ -366,7 +371,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
 Reply PosixServices::remove(const char* path) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Delete, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::lstat(r.host.c_str(), &st) != 0) return fail_errno(Function::Delete, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Delete, ERR_ACCESS_DENIED);
@@ -380,7 +385,7 @@ Reply PosixServices::name(std::int16_t handle, const char* path) {
   if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Rename, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
   // An entry of the name in any case is the file DOS would see there.
   if (r.exists) return fail(Function::Rename, ERR_FILE_EXISTS, EEXIST);
   int rc;
@@ -421,16 +426,16 @@ Reply PosixServices::commit_directory(const char* path) {
   if (r.error != 0) return fail(Function::Commit, r.error);
   int fd;
   do {
-    fd = ::open(r.directory.empty() ? "." : r.directory.c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    fd = sys().open(r.directory.empty() ? "." : r.directory.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::Commit, errno);
   int rc;
   do {
-    rc = ::fsync(fd);
+    rc = sys().fsync(fd);
   } while (rc != 0 && errno == EINTR);
   const int err = rc != 0 ? errno : 0;
-  ::close(fd);
+  sys().close(fd);
   // A file system that has nothing to commit for a directory says EINVAL.
   if (err != 0 && err != EINVAL && err != EROFS) return fail_errno(Function::Commit, err);
   return done(0);
@@ -441,12 +446,13 @@ std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
   // whatever its access, and which never meet the region locks of 5Ch.
   int rc;
   do {
-    rc = ::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    rc = sys().flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) {
     f.sole_open = exclusive;
     return 0;
   }
+  host_error_ = errno;
   if (errno == EWOULDBLOCK) return ERR_SHARING_VIOLATION;
   return dos_error_for_errno(errno, Function::Open);
 }
@@ -457,7 +463,7 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Create, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
   int fd;
   if (r.exists) {
     struct stat st;
@@ -466,12 +472,12 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
       return fail(Function::Create, ERR_ACCESS_DENIED);
     }
     do {
-      fd = ::open(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      fd = sys().open(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     } while (fd < 0 && errno == EINTR);
   } else {
     // Owner-only: a users file holds passwords in the clear.
     do {
-      fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+      fd = sys().open(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) return fail_errno(Function::Create, errno);
@@ -481,12 +487,12 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   // The sharing check comes before the truncation, so that a file someone
   // holds denied is left whole.
   if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
-    return fail(Function::Create, code);
+    return fail(Function::Create, code, host_error_);
   }
-  if (::ftruncate(fd, 0) != 0) return fail_errno(Function::Create, errno);
+  if (sys().ftruncate(fd, 0) != 0) return fail_errno(Function::Create, errno);
   if ((attributes & ATTR_READONLY) != 0) {
     struct stat st;
-    if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    if (sys().fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
   return add_file(Function::Create, f);
 }
@@ -500,7 +506,7 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);
@@ -517,7 +523,7 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
                                    : O_RDWR);
   int fd;
   do {
-    fd = ::open(r.host.c_str(), flags);
+    fd = sys().open(r.host.c_str(), flags, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
@@ -526,13 +532,14 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   f->host_readable = readable;
   f->host_writable = writable;
   if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
-    return fail(Function::Open, code);
+    return fail(Function::Open, code, host_error_);
   }
   return add_file(Function::Open, f);
 }
 
 std::uint16_t PosixServices::release(OpenFile& f) {
   int err = static_cast<HostFile&>(f).release();
+  host_error_ = err;
   return err == 0 || err == EINTR ? 0 : dos_error_for_errno(err, Function::Close);
 }
 
@@ -557,8 +564,8 @@ Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count
   std::size_t total = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   while (total < wanted) {
-    ssize_t n = ::pread(f->fd(), out + total, wanted - total,
-                        static_cast<off_t>(f->position) + static_cast<off_t>(total));
+    ssize_t n = sys().pread(f->fd(), out + total, wanted - total,
+                            static_cast<off_t>(f->position) + static_cast<off_t>(total));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (total > 0) break;
@@ -595,7 +602,7 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
     }
     int rc;
     do {
-      rc = ::ftruncate(f->fd(), static_cast<off_t>(f->position));
+      rc = sys().ftruncate(f->fd(), static_cast<off_t>(f->position));
     } while (rc != 0 && errno == EINTR);
     // Like DOS, an extension that runs out of room is reported as done.
     if (rc != 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
@@ -610,8 +617,8 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
   std::size_t total = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (total < wanted) {
-    ssize_t n = ::pwrite(f->fd(), in + total, wanted - total,
-                         static_cast<off_t>(f->position) + static_cast<off_t>(total));
+    ssize_t n = sys().pwrite(f->fd(), in + total, wanted - total,
+                             static_cast<off_t>(f->position) + static_cast<off_t>(total));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // A full disk or the file size limit gives a short write, as on DOS.
@@ -633,7 +640,8 @@ Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_
 
 std::uint16_t PosixServices::file_size(OpenFile& f, std::int64_t& size) {
   struct stat st;
-  if (::fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+  if (sys().fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+    host_error_ = errno;
     return dos_error_for_errno(errno, Function::Seek);
   }
   size = static_cast<std::int64_t>(st.st_size);
@@ -646,6 +654,7 @@ std::uint16_t PosixServices::lock_region(OpenFile& f, std::uint32_t offset, std:
   // can hold a shared one at most.
   int err = set_lock(h.fd(), h.host_writable ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset),
                      static_cast<off_t>(length));
+  host_error_ = err;
   if (err == EAGAIN || err == EACCES) return ERR_LOCK_VIOLATION;
   return err == 0 ? 0 : dos_error_for_errno(err, Function::Lock);
 }
@@ -658,10 +667,12 @@ void PosixServices::unlock_region(OpenFile& f, std::uint32_t offset, std::uint32
 std::uint16_t PosixServices::flush(OpenFile& f) {
   int rc;
   do {
-    rc = ::fsync(static_cast<HostFile&>(f).fd());
+    rc = sys().fsync(static_cast<HostFile&>(f).fd());
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EINVAL && errno != EROFS)
+  if (rc != 0 && errno != EINVAL && errno != EROFS) {
+    host_error_ = errno;
     return dos_error_for_errno(errno, Function::Commit);
+  }
   return 0;
 }
 
@@ -685,7 +696,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::FindFirst, r.error);
   struct stat st;
-  if (!posix::has_wildcards(r.last)) {
+  if (!has_wildcards(r.last)) {
     if (!r.exists || ::stat(r.host.c_str(), &st) != 0) {
       return fail(Function::FindFirst, ERR_NO_MORE_FILES);
     }
@@ -704,7 +715,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!posix::wildcard_match(r.last, name)) continue;
+    if (!wildcard_match(r.last, name)) continue;
     if (any && name >= best) continue;
     if (::stat(posix::join_path(r.directory, name).c_str(), &st) != 0) continue;
     std::uint8_t attr = attribute_of(name, st);

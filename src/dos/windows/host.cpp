@@ -463,6 +463,7 @@ std::string WindowsServices::host_error_text(std::int32_t host_error) {
 
 std::uint16_t WindowsServices::release(OpenFile& f) {
   DWORD err = static_cast<HostFile&>(f).close_and_drop();
+  host_error_ = static_cast<std::int32_t>(err);
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
@@ -510,7 +511,6 @@ Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint1
   if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
   if (f->device()) {
     if (handle == 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(count);
-    std::fflush(stdout);  // what the console has buffered comes first
     DWORD total = 0;
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (total < count) {
@@ -595,6 +595,7 @@ std::uint16_t WindowsServices::flush(OpenFile& f) {
   // A handle without write access has nothing to flush.
   if (!::FlushFileBuffers(static_cast<HostFile&>(f).handle()) &&
       ::GetLastError() != ERROR_ACCESS_DENIED) {
+    host_error_ = static_cast<std::int32_t>(::GetLastError());
     return dos_error_for(::GetLastError(), Function::Commit);
   }
   return 0;
