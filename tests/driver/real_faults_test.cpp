@@ -311,6 +311,7 @@ TEST_F(RealFaults, TheInputsAreOpenedForReadingOnly) {
 }
 #endif
 
+#ifdef __linux__
 // A second process that opens the source while the run reads it and locks
 // the rest of it: the run waits at the lock and gives up as it does for a
 // source that is locked from the start. The other process gets its open at
@@ -356,8 +357,10 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
   EXPECT_EQ(run.output.find("#200000..."), std::string::npos);
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
   expect_inputs_untouched();
 }
+#endif
 
 // A second process locks the source's tail; while the program waits for the
 // lock, the file is cut short, then the lock let go.

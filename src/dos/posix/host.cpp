@@ -1,13 +1,16 @@
 // The POSIX host behind the DOS services.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -146,6 +149,120 @@ extern "C" void on_interrupt(int signal_number) {
   ::raise(signal_number);
 }
 
+// A write lease on a file is granted only while no other open of it exists on
+// this machine, and the kernel breaks it, with a signal, at the next open or
+// truncation by anyone. While a reader holds one, no other open can hold a
+// region lock on the file, so its reads need not ask the host about them.
+// The signal gives the lease back at once, so the other program's open waits
+// no longer than that, and from then on every read asks again.
+namespace lease {
+
+constexpr int kSlots = 32;
+// The descriptor of each lease (-1 for a free slot) and whether it still
+// holds; the signal handler reads and writes them.
+std::atomic<int> leased_fd[kSlots];
+std::atomic<bool> holds[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// Only async-signal-safe calls: it runs wherever the break struck.
+extern "C" void on_break(int, siginfo_t* info, void*) {
+  const int saved = errno;
+  for (int i = 0; i < kSlots; ++i) {
+    if (leased_fd[i].load() == info->si_fd) {
+      holds[i].store(false);
+      ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+    }
+  }
+  errno = saved;
+}
+
+bool handler_in_place() {
+  static const bool ok = [] {
+    for (int i = 0; i < kSlots; ++i)
+      leased_fd[i].store(-1);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = on_break;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGIO, &action, nullptr) == 0;
+  }();
+  return ok;
+}
+
+// Only where every open of the file goes through this kernel: on a network
+// or cluster file system the opens and locks of other machines break no
+// lease here.
+bool local_file_system(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes a lease on `fd`, a descriptor open for reading only; the slot to ask
+// `held` about, or -1 when there is none (another open exists, the file is
+// another user's, ...).
+int take(int fd) {
+  if (!local_file_system(fd) || !handler_in_place()) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int free = -1;
+    if (!leased_fd[i].compare_exchange_strong(free, fd)) continue;
+    // Marked before it is asked for, so that a break right after the grant
+    // clears it.
+    holds[i].store(true);
+    if (::fcntl(fd, F_SETOWN, ::getpid()) == 0 && ::fcntl(fd, F_SETSIG, SIGIO) == 0 &&
+        ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+      return i;
+    }
+    holds[i].store(false);
+    leased_fd[i].store(-1);
+    return -1;
+  }
+  return -1;
+}
+
+bool held(int slot) {
+  return slot >= 0 && holds[slot].load(std::memory_order_relaxed);
+}
+
+// Before the descriptor is closed.
+void give_back(int slot) {
+  if (slot < 0) return;
+  const int fd = leased_fd[slot].load();
+  holds[slot].store(false);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  leased_fd[slot].store(-1);
+}
+
+}  // namespace lease
+
+// Opens a host path. An open that breaks a lease comes back with EWOULDBLOCK
+// (the host's opens do not block); a holder gives its lease back as soon as
+// the signal arrives, this process at once, so the open is tried again for a
+// while before the file counts as held.
+int open_path(const char* path, int flags, mode_t mode = 0) {
+  for (int tries = 0;; ++tries) {
+    int fd = sys().open(path, flags, mode);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || tries == 100) return -1;
+    if (tries > 0) {
+      struct timespec ms = {0, 1000000};
+      ::nanosleep(&ms, nullptr);
+    }
+  }
+}
+
 // One open of a host file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
@@ -156,6 +273,7 @@ class HostFile final : public OpenFile {
   // stand-in's own that was never named goes with it.
   int release() {
     if (device() || fd_ < 0) return 0;
+    lease::give_back(std::exchange(lease_slot, -1));
     int fd = std::exchange(fd_, -1);
     int err = sys().close(fd) == 0 ? 0 : errno;
     if (own && !hidden.empty()) {
@@ -177,6 +295,10 @@ class HostFile final : public OpenFile {
   // Holds the exclusive sharing lock: no other open of the file can exist,
   // so none can hold a region lock, and transfers need not ask the host.
   bool sole_open = false;
+  // The slot of the lease a reader holds while it may still hold, or -1.
+  int lease_slot = -1;
+  // No other open of the file exists, so none holds a region lock on it.
+  bool alone() const { return sole_open || lease::held(lease_slot); }
 
  private:
   int fd_;
@@ -471,14 +593,10 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
       return fail(Function::Create, ERR_ACCESS_DENIED);
     }
-    do {
-      fd = sys().open(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_path(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } else {
     // Owner-only: a users file holds passwords in the clear.
-    do {
-      fd = sys().open(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_path(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   }
   if (fd < 0) return fail_errno(Function::Create, errno);
   ::fcntl(fd, F_SETFL, 0);
@@ -516,10 +634,7 @@ Reply PosixServices::open_file(const char* path, const Mode& m) {
                     (access == 0   ? O_RDONLY
                      : access == 1 ? O_WRONLY
                                    : O_RDWR);
-  int fd;
-  do {
-    fd = sys().open(r.host.c_str(), flags, 0);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_path(r.host.c_str(), flags);
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
   auto f = std::make_shared<HostFile>(fd, false);
@@ -529,6 +644,7 @@ Reply PosixServices::open_file(const char* path, const Mode& m) {
   if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::Open, code, host_error_);
   }
+  if (!writable && !f->sole_open) f->lease_slot = lease::take(fd);
   return add_file(Function::Open, f);
 }
 
@@ -585,8 +701,8 @@ std::int32_t PosixServices::set_end(OpenFile& f, std::int64_t offset) {
 
 bool PosixServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
   auto& h = static_cast<HostFile&>(f);
-  // The sole open of a file has no other open to fear.
-  return !h.sole_open && locked_elsewhere(h.fd(), start, length);
+  // A file open nowhere else has no other open to fear.
+  return !h.alone() && locked_elsewhere(h.fd(), start, length);
 }
 
 std::uint16_t PosixServices::file_size(OpenFile& f, std::int64_t& size) {
