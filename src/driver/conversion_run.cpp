@@ -125,9 +125,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   const std::int32_t record_length = std::int32_t{n.RHDR} + n.RSIZE + n.RFTR;
 
   // Declared first so that it is destroyed last: the destination closes first.
-  BufferedFile source(nullptr);
-  source.setName(source_path);
-  source.closeIfOpen();
+  BufferedFile source(source_path);
   if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
 
   std::int32_t size = source.size();

@@ -288,9 +288,8 @@ class HostFile final : public OpenFile {
   int fd() const { return fd_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
-  // A file of the stand-in's own that has not been named yet; `hidden` is
-  // its host path when it has one (empty for an unnamed file).
-  bool own = false;
+  // The host path of a file of the stand-in's own under its hidden name;
+  // empty for an unnamed one.
   std::string hidden;
   int hidden_slot = -1;
   // Holds the exclusive sharing lock: no other open of the file can exist,
@@ -339,13 +338,8 @@ class PosixServices final : public HostServices {
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply create_new(const char* path, std::uint16_t attributes) override;
-  Reply create_temporary(const char* path, std::uint8_t mode) override;
   Reply remove(const char* path) override;
-  Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
-  Reply open(const char* path, std::uint8_t mode) override;
-  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
-  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override {
     return std::strerror(static_cast<int>(host_error));
@@ -382,11 +376,26 @@ class PosixServices final : public HostServices {
   }
 
  private:
+  Reply open_file(const char* path, const Mode& mode) override;
+  Reply make_temporary(const char* path, const Mode& mode) override;
+  Reply give_name(OpenFile& f, const char* path) override;
   std::uint16_t release(OpenFile& f) override;
   std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
+                        bool writing) override;
+  std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
+  bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
+  Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
+                        bool writing) override;
+  std::uint16_t dos_error(std::int32_t host_error, Function function) const override {
+    return dos_error_for_errno(host_error, function);
+  }
+  bool disk_full(std::int32_t host_error) const override {
+    return host_error == ENOSPC || host_error == EDQUOT || host_error == EFBIG;
+  }
 
   Reply fail_errno(Function function, int err) {
     return fail(function, dos_error_for_errno(err, function), err);
@@ -435,15 +444,8 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   return add_file(Function::CreateNew, f);
 }
 
-Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::CreateTemporary, code);
-  }
-  // A file of one's own that cannot be written is of no use.
-  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+Reply PosixServices::make_temporary(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateTemporary, r.error);
   const std::string directory = r.directory.empty() ? "." : r.directory;
@@ -481,10 +483,10 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
     if (fd < 0) return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, EEXIST);
   }
   f->own = true;
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = access != 1;
   f->host_writable = true;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::CreateTemporary, code, host_error_);
   }
   return add_file(Function::CreateTemporary, f);
@@ -501,10 +503,8 @@ Reply PosixServices::remove(const char* path) {
   return done(0);
 }
 
-Reply PosixServices::name(std::int16_t handle, const char* path) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
-  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+Reply PosixServices::give_name(OpenFile& own_file, const char* path) {
+  auto* f = static_cast<HostFile*>(&own_file);
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Rename, r.error);
   if (has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
@@ -615,13 +615,8 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   return add_file(Function::Create, f);
 }
 
-Reply PosixServices::open(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;  // the private bit: host descriptors are never inherited
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::Open, code);
-  }
+Reply PosixServices::open_file(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
   if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -643,10 +638,10 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
   auto f = std::make_shared<HostFile>(fd, false);
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = readable;
   f->host_writable = writable;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::Open, code, host_error_);
   }
   if (!writable && !f->sole_open) f->lease_slot = lease::take(fd);
@@ -659,99 +654,55 @@ std::uint16_t PosixServices::release(OpenFile& f) {
   return err == 0 || err == EINTR ? 0 : dos_error_for_errno(err, Function::Close);
 }
 
-Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Read, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (f->fd() != 0 || count == 0) return done(0);
+Reply PosixServices::device_transfer(OpenFile& f, std::int16_t, unsigned char* data,
+                                     std::uint16_t count, bool writing) {
+  const int fd = static_cast<HostFile&>(f).fd();
+  // Only standard input reads; AUX and PRN take everything and keep nothing.
+  if (!writing) {
+    if (fd != 0 || count == 0) return done(0);
     ssize_t n;
     do {
-      n = ::read(0, buffer, count);
+      n = ::read(0, data, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return fail_errno(Function::Read, errno);
     return done(static_cast<std::uint32_t>(n));
   }
-  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (count == 0) return done(0);
-  if (!f->alone() && locked_elsewhere(f->fd(), f->position, count)) {
-    return fail(Function::Read, ERR_LOCK_VIOLATION);
-  }
-  const std::size_t wanted = room_for(*f, count);
+  if (fd < 1 || count == 0) return done(count);
   std::size_t total = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (total < wanted) {
-    ssize_t n = sys().pread(f->fd(), out + total, wanted - total,
-                            static_cast<off_t>(f->position) + static_cast<off_t>(total));
+  while (total < count) {
+    ssize_t n = ::write(fd, data + total, count - total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (total > 0) break;
-      return fail_errno(Function::Read, errno);
-    }
-    if (n == 0) break;
+    if (n <= 0) break;
     total += static_cast<std::size_t>(n);
   }
-  f->position += static_cast<std::int64_t>(total);
   return done(static_cast<std::uint32_t>(total));
 }
 
-Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (f->fd() < 1 || count == 0) return done(count);
-    std::size_t total = 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    while (total < count) {
-      ssize_t n = ::write(f->fd(), in + total, count - total);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return done(static_cast<std::uint32_t>(total));
+std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                     std::int64_t offset, bool writing) {
+  const int fd = static_cast<HostFile&>(f).fd();
+  for (;;) {
+    ssize_t n = writing ? sys().pwrite(fd, data, count, static_cast<off_t>(offset))
+                        : sys().pread(fd, data, count, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    host_error_ = errno;
+    return -1;
   }
-  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (count == 0) {
-    // A write of nothing sets the end of the file at the file pointer. DOS
-    // checks the locks over the 64 KiB from there.
-    if (!f->sole_open && locked_elsewhere(f->fd(), f->position, 0xFFFF)) {
-      return fail(Function::Write, ERR_LOCK_VIOLATION);
-    }
-    int rc;
-    do {
-      rc = sys().ftruncate(f->fd(), static_cast<off_t>(f->position));
-    } while (rc != 0 && errno == EINTR);
-    // Like DOS, an extension that runs out of room is reported as done.
-    if (rc != 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
-      return fail_errno(Function::Write, errno);
-    }
-    return done(0);
-  }
-  if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
-    return fail(Function::Write, ERR_LOCK_VIOLATION);
-  }
-  const std::size_t wanted = room_for(*f, count);
-  std::size_t total = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (total < wanted) {
-    ssize_t n = sys().pwrite(f->fd(), in + total, wanted - total,
-                             static_cast<off_t>(f->position) + static_cast<off_t>(total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A full disk or the file size limit gives a short write, as on DOS.
-      if (total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-        note_short_write(errno);
-        break;
-      }
-      return fail_errno(Function::Write, errno);
-    }
-    if (n == 0) {
-      note_short_write(0);
-      break;
-    }
-    total += static_cast<std::size_t>(n);
-  }
-  f->position += static_cast<std::int64_t>(total);
-  return done(static_cast<std::uint32_t>(total));
+}
+
+std::int32_t PosixServices::set_end(OpenFile& f, std::int64_t offset) {
+  int rc;
+  do {
+    rc = sys().ftruncate(static_cast<HostFile&>(f).fd(), static_cast<off_t>(offset));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+bool PosixServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
+  auto& h = static_cast<HostFile&>(f);
+  // A file open nowhere else has no other open to fear.
+  return !h.alone() && locked_elsewhere(h.fd(), start, length);
 }
 
 std::uint16_t PosixServices::file_size(OpenFile& f, std::int64_t& size) {
