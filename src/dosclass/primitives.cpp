@@ -53,30 +53,6 @@ std::string last_error_reason() {
   return words + " (DOS error " + std::to_string(last_error.code) + ")";
 }
 
-std::int16_t handle_open(const char* path, std::uint8_t mode) {
-  dos::Reply r = dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate));
-  if (r.carry) {
-    record_last_error();
-    return -1;
-  }
-  auto handle = static_cast<std::int16_t>(r.ax);
-  last_error.code = 0;
-  record_path(handle, path);
-  return handle;
-}
-
-std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
-  dos::Services& dos = dos::services();
-  dos::Reply r = dos.create(path, attributes);
-  if (r.carry) {
-    record_last_error();
-    return -1;
-  }
-  // The new handle is in compatibility mode; reopen in the caller's mode.
-  dos.close(static_cast<std::int16_t>(r.ax));
-  return handle_open(path, mode);
-}
-
 namespace {
 
 // The handle of a service that opens, recorded under `path`, or -1.
@@ -101,6 +77,23 @@ std::int16_t result_of(const dos::Reply& r) {
 }
 
 }  // namespace
+
+std::int16_t handle_open(const char* path, std::uint8_t mode) {
+  return opened_handle(dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate)),
+                       path);
+}
+
+std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
+  dos::Services& dos = dos::services();
+  dos::Reply r = dos.create(path, attributes);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  // The new handle is in compatibility mode; reopen in the caller's mode.
+  dos.close(static_cast<std::int16_t>(r.ax));
+  return handle_open(path, mode);
+}
 
 std::int16_t handle_create_new(const char* path, std::uint16_t attributes) {
   return opened_handle(dos::services().create_new(path, attributes), path);
