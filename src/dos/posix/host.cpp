@@ -263,6 +263,18 @@ int open_path(const char* path, int flags, mode_t mode = 0) {
   }
 }
 
+// A file of the stand-in's own is committed before it is named. Each stretch
+// of it that a write completes is handed to the disk at once, so that the
+// writing goes on while the run works and the commit waits only for the last
+// stretch. Only a hint: the commit at the end still reports every error.
+void start_writeback(int fd, std::int64_t offset, ssize_t written) {
+  constexpr std::int64_t kStretch = std::int64_t{8} << 20;
+  const std::int64_t end = offset + written;
+  if (end / kStretch == offset / kStretch) return;
+  ::sync_file_range(fd, static_cast<off_t>((end / kStretch - 1) * kStretch), kStretch,
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 // One open of a host file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
@@ -680,10 +692,12 @@ Reply PosixServices::device_transfer(OpenFile& f, std::int16_t, unsigned char* d
 
 std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
                                      std::int64_t offset, bool writing) {
-  const int fd = static_cast<HostFile&>(f).fd();
+  auto& h = static_cast<HostFile&>(f);
+  const int fd = h.fd();
   for (;;) {
     ssize_t n = writing ? sys().pwrite(fd, data, count, static_cast<off_t>(offset))
                         : sys().pread(fd, data, count, static_cast<off_t>(offset));
+    if (n > 0 && writing && h.own) start_writeback(fd, offset, n);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     host_error_ = errno;
