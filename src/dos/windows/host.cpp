@@ -212,6 +212,50 @@ bool locked_elsewhere(const HostFile& f, std::uint64_t start, std::uint64_t leng
   return false;
 }
 
+// Whether the system itself refuses a transfer across another handle's
+// region lock, as Windows does; wine does not, and there the host has to ask
+// before every transfer. Tried once, on a scratch file of the process's own
+// in the temporary folder; when the trial cannot be made, the host asks.
+bool system_guards_locked_bytes() {
+  static const bool guarded = [] {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"tv", 0, name) == 0) {
+      return false;
+    }
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE holder = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (holder == INVALID_HANDLE_VALUE) {
+      ::DeleteFileW(name);
+      return false;
+    }
+    bool refused = false;
+    HANDLE reader = ::CreateFileW(name, GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD n = 0;
+    OVERLAPPED o = at_offset(0);
+    if (reader != INVALID_HANDLE_VALUE && ::WriteFile(holder, "x", 1, &n, nullptr) && n == 1 &&
+        ::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+      char byte;
+      o = at_offset(0);
+      refused = !::ReadFile(reader, &byte, 1, &n, &o) && ::GetLastError() == ERROR_LOCK_VIOLATION;
+      o = at_offset(0);
+      ::UnlockFileEx(holder, 0, 1, 0, &o);
+    }
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+    ::CloseHandle(holder);
+    return refused;
+  }();
+  return guarded;
+}
+
+// No other handle can lock bytes of a file opened denying all others.
+bool held_deny_all(const OpenFile& f) {
+  return ((f.mode >> 4) & 0x07) == 1;
+}
+
 class WindowsServices final : public HostServices {
  public:
   WindowsServices();
@@ -505,15 +549,22 @@ std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::si
 
 std::int32_t WindowsServices::set_end(OpenFile& f, std::int64_t offset) {
   const HANDLE system = static_cast<HostFile&>(f).handle();
+  // The system's own guard covers transfers, not the end: where it stands in
+  // for the question before them, the end still asks.
+  if (!held_deny_all(f) && system_guards_locked_bytes() &&
+      locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(offset), 0xFFFF)) {
+    return ERROR_LOCK_VIOLATION;
+  }
   LARGE_INTEGER at;
   at.QuadPart = offset;
   if (::SetFilePointerEx(system, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(system)) return 0;
   return static_cast<std::int32_t>(::GetLastError());
 }
 
-// Checked here, not left to the system: wine does not hold reads and writes
-// to the locks.
+// Asked here where the system does not refuse a transfer across another
+// handle's lock itself (wine does not), and not for a file held deny-all.
 bool WindowsServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
+  if (held_deny_all(f) || system_guards_locked_bytes()) return false;
   return locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(start),
                           static_cast<std::uint64_t>(length));
 }
