@@ -23,7 +23,6 @@ void DescriptionLines::refuse(LoadFailure::Kind kind) {
 
 bool DescriptionLines::open(const char* name, char* line, bool (*is_header)(const char* line)) {
   file_.setName(name);
-  file_.closeIfOpen();
   if (file_.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return fail(LoadFailure::Kind::Open);
   if (!next(line)) {
     // An empty file has no header line.

@@ -102,6 +102,8 @@ std::int16_t publish(BufferedFile& destination, const char* path) {
   if (destination.flush() != 0) return failed("writing", path);
   if (destination.commit() != 0) return failed("committing", path);
   if (destination.nameNew(path) != 0) return failed("naming", path);
+  // From here on the destination's name holds the whole file.
+  dos::set_interrupt_note(nullptr);
   const char* doing = nullptr;
   if (handle_commit_directory(path) != 0) {
     doing = "committing the directory of";
