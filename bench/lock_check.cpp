@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     DWORD n = 0;
     if (!::WriteFile(w, block.data(), kBlock, &n, nullptr) || n != kBlock) return 1;
   }
-  HANDLE r = ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE r =
+      ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   if (r == INVALID_HANDLE_VALUE) return 1;
 
   // Does the system refuse a read across another handle's exclusive lock?
@@ -91,12 +92,26 @@ int main(int argc, char** argv) {
   plain = plain < plain2 ? plain : plain2;
   checked = checked < checked2 ? checked : checked2;
 
+  // The same on a file that one handle holds denying all others.
+  const char* sole_name = "lock-check-cost-sole.tmp";
+  HANDLE sole = ::CreateFileA(sole_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (sole == INVALID_HANDLE_VALUE) return 1;
+  for (DWORD b = 0; b < kFileBlocks; ++b) {
+    DWORD n = 0;
+    if (!::WriteFile(sole, block.data(), kBlock, &n, nullptr) || n != kBlock) return 1;
+  }
+  double sole_plain = time_reads(sole, reads, false);
+  double sole_checked = time_reads(sole, reads, true);
+  ::CloseHandle(sole);
+
   std::printf("system holds reads to other handles' locks: %s\n", enforced ? "yes" : "no");
   std::printf("the check sees another handle's lock:       %s\n", seen ? "yes" : "no");
   std::printf("2048-byte read alone:        %8.0f ns\n", plain);
   std::printf("2048-byte read with check:   %8.0f ns\n", checked);
   std::printf("the check:                   %8.0f ns a transfer (%+.0f %%)\n", checked - plain,
               100.0 * (checked - plain) / plain);
+  std::printf("the check, file held deny-all: %7.0f ns a transfer\n", sole_checked - sole_plain);
   // The example layout: 516 source bytes and at most 400 destination bytes a
   // record, in 2048-byte transfers, each checked.
   double transfers = 1e6 * (516.0 + 400.0) / kBlock;

@@ -186,11 +186,15 @@ struct FieldFigures {
   std::uint64_t first[kFirstRecords] = {};
   std::size_t first_count = 0;
 
+  // One value may look wrong for two reasons; it counts once.
   void count(Fault f, std::uint64_t record) {
-    ++odd;
     ++by_fault[f];
+    if (odd != 0 && last == record) return;
+    ++odd;
+    last = record;
     if (first_count < kFirstRecords) first[first_count++] = record;
   }
+  std::uint64_t last = 0;
 };
 
 const RecordField* field_fed_by(int slot) {
@@ -469,16 +473,6 @@ int main(int argc, char** argv) {
   if (!check_source_layout(reason, sizeof reason)) {
     return refuse("Error!  WC40.DES is missing or invalid format.", reason,
                   "the converter refuses WC40.DES");
-  }
-  for (const MappingStep& step : MAPPING_STEPS) {
-    const int slot = step.slot;
-    if (slot == SECURITY_LOOKUP) continue;
-    if (!is_source_kind(source_fields[slot].TYPE)) {
-      std::snprintf(reason, sizeof reason, "FIELD[%d].TYPE %d is not a known kind", slot,
-                    static_cast<std::int16_t>(source_fields[slot].TYPE));
-      return refuse("Error!  WC40.DES is missing or invalid format.", reason,
-                    "the converter refuses WC40.DES");
-    }
   }
   if (load_security_definitions("WCSEC.DES", &why) == -1) {
     return refuse("Error!  WCSEC.DES is missing or invalid format.", long_line(why).c_str(),

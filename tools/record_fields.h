@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/record_mapping.h"
 #include "userrec/user_record.h"
 
 enum class Shown : std::uint8_t { Text, Password, Date, Time, Byte, Word, Real };
@@ -16,36 +17,40 @@ struct RecordField {
   std::size_t offset;
   std::size_t width;
   Shown shown;
-  int slot;  // the source field slot that feeds it; -1 for the security lookup
+  int slot;  // the source field slot that feeds it, or SECURITY_LOOKUP
 };
 
-#define TARNVALE_FIELD(label, key, member, shown, slot) \
-  { label, key, #member, offsetof(UserRecord, member), sizeof(UserRecord::member), shown, slot }
+#define TARNVALE_FIELD(label, key, member, shown)                                         \
+  {                                                                                       \
+    label, key, #member, offsetof(UserRecord, member), sizeof(UserRecord::member), shown, \
+        slot_feeding(offsetof(UserRecord, member))                                        \
+  }
 
-// In record order; the fields every user record carries over from the sysop
-// record are left out, as no source field can change them.
+// The fields the mapping writes, in record order; those every user record
+// carries over from the sysop record are left out, as no source can change
+// them.
 inline constexpr RecordField RECORD_FIELDS[] = {
-    TARNVALE_FIELD("Name", "name", userName, Shown::Text, 0),
-    TARNVALE_FIELD("City", "city", city, Shown::Text, 1),
-    TARNVALE_FIELD("Password", "password", password, Shown::Password, 2),
-    TARNVALE_FIELD("Phone 1", "phone_1", phone1, Shown::Text, 3),
-    TARNVALE_FIELD("Phone 2", "phone_2", phone2, Shown::Text, 4),
-    TARNVALE_FIELD("Date 87", "date_87", date87, Shown::Date, 5),
-    TARNVALE_FIELD("Time", "time", time93, Shown::Time, 6),
-    TARNVALE_FIELD("Date 101", "date_101", date101, Shown::Date, 17),
-    TARNVALE_FIELD("Security", "security_level", securityLevel, Shown::Byte, -1),
-    TARNVALE_FIELD("W108", "word_108", word108, Shown::Word, 19),
-    TARNVALE_FIELD("B110", "byte_110", byte110, Shown::Byte, 20),
-    TARNVALE_FIELD("W111", "word_111", word111, Shown::Word, 21),
-    TARNVALE_FIELD("W113", "word_113", word113, Shown::Word, 22),
-    TARNVALE_FIELD("Real 115", "real_115", real115, Shown::Real, 23),
-    TARNVALE_FIELD("Comment 1", "comment_1", comment1, Shown::Text, 24),
-    TARNVALE_FIELD("Comment 2", "comment_2", comment2, Shown::Text, 25),
-    TARNVALE_FIELD("W183", "word_183", word183, Shown::Word, 26),
-    TARNVALE_FIELD("Date 185", "date_185", date185, Shown::Date, 27),
-    TARNVALE_FIELD("B191", "byte_191", byte191, Shown::Byte, 28),
-    TARNVALE_FIELD("Real 208", "real_208", real208, Shown::Real, 29),
-    TARNVALE_FIELD("Real 216", "real_216", real216, Shown::Real, 30),
+    TARNVALE_FIELD("Name", "name", userName, Shown::Text),
+    TARNVALE_FIELD("City", "city", city, Shown::Text),
+    TARNVALE_FIELD("Password", "password", password, Shown::Password),
+    TARNVALE_FIELD("Phone 1", "phone_1", phone1, Shown::Text),
+    TARNVALE_FIELD("Phone 2", "phone_2", phone2, Shown::Text),
+    TARNVALE_FIELD("Date 87", "date_87", date87, Shown::Date),
+    TARNVALE_FIELD("Time", "time", time93, Shown::Time),
+    TARNVALE_FIELD("Date 101", "date_101", date101, Shown::Date),
+    TARNVALE_FIELD("Security", "security_level", securityLevel, Shown::Byte),
+    TARNVALE_FIELD("W108", "word_108", word108, Shown::Word),
+    TARNVALE_FIELD("B110", "byte_110", byte110, Shown::Byte),
+    TARNVALE_FIELD("W111", "word_111", word111, Shown::Word),
+    TARNVALE_FIELD("W113", "word_113", word113, Shown::Word),
+    TARNVALE_FIELD("Real 115", "real_115", real115, Shown::Real),
+    TARNVALE_FIELD("Comment 1", "comment_1", comment1, Shown::Text),
+    TARNVALE_FIELD("Comment 2", "comment_2", comment2, Shown::Text),
+    TARNVALE_FIELD("W183", "word_183", word183, Shown::Word),
+    TARNVALE_FIELD("Date 185", "date_185", date185, Shown::Date),
+    TARNVALE_FIELD("B191", "byte_191", byte191, Shown::Byte),
+    TARNVALE_FIELD("Real 208", "real_208", real208, Shown::Real),
+    TARNVALE_FIELD("Real 216", "real_216", real216, Shown::Real),
 };
 
 #undef TARNVALE_FIELD

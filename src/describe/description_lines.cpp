@@ -17,7 +17,23 @@ bool DescriptionLines::fail(LoadFailure::Kind kind) {
   return false;
 }
 
+void DescriptionLines::refuse(LoadFailure::Kind kind) {
+  fail(kind);
+}
+
+bool DescriptionLines::open(const char* name, char* line, bool (*is_header)(const char* line)) {
+  file_.setName(name);
+  if (file_.open(name, OPEN_READ | OPEN_DENYNONE) != 0) return fail(LoadFailure::Kind::Open);
+  if (!next(line)) {
+    // An empty file has no header line.
+    if (!failed()) number_ = 1;
+    return failed() ? false : fail(LoadFailure::Kind::Header);
+  }
+  return is_header(line) ? true : fail(LoadFailure::Kind::Header);
+}
+
 bool DescriptionLines::next(char* line) {
+  if (failed()) return false;
   const FileBuffer& stream = file_.stream();
   const std::int32_t start = stream.position;
   const std::int16_t result = file_.readLine(line, room_);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class BufferedFile;
+#include "dosclass/file_object.h"
 
 // Why a description file could not be loaded.
 struct LoadFailure {
@@ -29,19 +29,25 @@ struct LoadFailure {
 class DescriptionLines {
  public:
   // `room` counts the terminating NUL: a line may hold room - 1 characters.
-  DescriptionLines(BufferedFile& file, std::uint16_t room) : file_(file), room_(room) {}
+  explicit DescriptionLines(std::uint16_t room) : room_(room) {}
 
+  // Opens the file for reading (other programs may share it) and reads its
+  // first line into `line`: true when `is_header` takes it.
+  bool open(const char* name, char* line, bool (*is_header)(const char* line));
   // Reads the next line into `line` (room bytes, NUL-terminated). False at
-  // the end of the data, or after a failure, which `failure` then holds.
+  // the end of the data, or after a failure.
   bool next(char* line);
+  // Ends the lines with a failure of the reader's own at the current line.
+  void refuse(LoadFailure::Kind kind);
 
   std::uint32_t number() const { return number_; }
+  bool failed() const { return failure_.kind != LoadFailure::Kind::None; }
   const LoadFailure& failure() const { return failure_; }
 
  private:
   bool fail(LoadFailure::Kind kind);
 
-  BufferedFile& file_;
+  BufferedFile file_;
   std::uint16_t room_;
   std::uint32_t number_ = 0;
   LoadFailure failure_;

@@ -40,42 +40,25 @@ const char* profile_name(const char* entry) {
 }  // namespace
 
 std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
-  BufferedFile file(nullptr);
-  file.setName(name);
-  file.closeIfOpen();
-  LoadFailure unused;
-  LoadFailure& failure = why != nullptr ? *why : unused;
-  failure = LoadFailure{};
-  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) {
-    failure.kind = LoadFailure::Kind::Open;
-    return -1;
-  }
-
-  DescriptionLines lines(file, kLineRoom);
+  DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
-  if (!lines.next(line) || !equal_folded(line, kHeader)) {
-    failure = lines.failure().kind != LoadFailure::Kind::None
-                  ? lines.failure()
-                  : LoadFailure{LoadFailure::Kind::Header, 1, 0};
-    return -1;
-  }
-  while (lines.next(line)) {
-    if (line[0] == ';') continue;
-    // A table that silently dropped definitions would give users the wrong level.
-    if (security_table.next >= SECURITY_ENTRY_COUNT) {
-      failure = LoadFailure{LoadFailure::Kind::TooManyEntries, lines.number(), 0};
-      return -1;
+  if (lines.open(name, line, [](const char* first) { return equal_folded(first, kHeader); })) {
+    while (lines.next(line)) {
+      if (line[0] == ';') continue;
+      // A table that silently dropped definitions would give users the wrong level.
+      if (security_table.next >= SECURITY_ENTRY_COUNT) {
+        lines.refuse(LoadFailure::Kind::TooManyEntries);
+        break;
+      }
+      char* entry = security_table.entries[security_table.next++];
+      std::memset(entry, 0, SECURITY_ENTRY_SIZE);
+      for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
+        entry[i] = ascii_upper(line[i]);
     }
-    char* entry = security_table.entries[security_table.next++];
-    std::memset(entry, 0, SECURITY_ENTRY_SIZE);
-    for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
-      entry[i] = ascii_upper(line[i]);
   }
-  if (lines.failure().kind != LoadFailure::Kind::None) {
-    failure = lines.failure();
-    return -1;
-  }
-  return 0;
+  if (!lines.failed()) return 0;
+  if (why != nullptr) *why = lines.failure();
+  return -1;
 }
 
 namespace {

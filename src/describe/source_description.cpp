@@ -77,29 +77,14 @@ std::int16_t load_source_description(const char* name, LoadFailure* why) {
   for (SourceField& slot : source_fields)
     slot = SourceField{};
 
-  BufferedFile file(nullptr);
-  file.setName(name);
-  file.closeIfOpen();
-  LoadFailure unused;
-  LoadFailure& failure = why != nullptr ? *why : unused;
-  failure = LoadFailure{};
-  if (file.open(name, OPEN_READ | OPEN_DENYNONE) != 0) {
-    failure.kind = LoadFailure::Kind::Open;
-    return -1;
-  }
-
-  DescriptionLines lines(file, kLineRoom);
+  DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
-  bool header = lines.next(line) && std::strcmp(line, kHeader) == 0;
-  while (header && lines.next(line))
-    apply_setting(line);
-  if (lines.failure().kind != LoadFailure::Kind::None) {
-    failure = lines.failure();
-  } else if (!header) {
-    failure = LoadFailure{LoadFailure::Kind::Header, 1, 0};
-  } else {
-    return 0;
+  if (lines.open(name, line, [](const char* first) { return std::strcmp(first, kHeader) == 0; })) {
+    while (lines.next(line))
+      apply_setting(line);
   }
+  if (!lines.failed()) return 0;
+  if (why != nullptr) *why = lines.failure();
   // A description read only in part is none: the tables go back to zero.
   layout_numbers = LayoutNumbers{};
   for (SourceField& slot : source_fields)

@@ -9,44 +9,12 @@ namespace dos {
 namespace {
 
 Function function_of(Service service) {
-  switch (service) {
-    case Service::Create:
-      return Function::Create;
-    case Service::CreateNew:
-      return Function::CreateNew;
-    case Service::CreateTemporary:
-      return Function::CreateTemporary;
-    case Service::Delete:
-      return Function::Delete;
-    case Service::Name:
-      return Function::Rename;
-    case Service::CommitDirectory:
-    case Service::Open:
-      return Function::Open;
-    case Service::Close:
-      return Function::Close;
-    case Service::Read:
-      return Function::Read;
-    case Service::Write:
-      return Function::Write;
-    case Service::Seek:
-      return Function::Seek;
-    case Service::Duplicate:
-      return Function::Duplicate;
-    case Service::FindFirst:
-      return Function::FindFirst;
-    case Service::Lock:
-      return Function::Lock;
-    case Service::Commit:
-    case Service::Any:
-      break;
-  }
-  return Function::Commit;
+  return static_cast<Function>(static_cast<std::uint16_t>(service) & 0xFF);
 }
 
 }  // namespace
 
-FaultInjector::FaultInjector(Services& inner) : inner_(inner) {}
+FaultInjector::FaultInjector(Services& inner) : ServicesWrapper(inner) {}
 
 FaultInjector::~FaultInjector() {
   uninstall();
@@ -83,12 +51,12 @@ void FaultInjector::clear_plan() {
 }
 
 std::uint32_t FaultInjector::calls(Service service) const {
-  return counts_[static_cast<int>(service)];
+  auto it = counts_.find(service);
+  return it == counts_.end() ? 0 : it->second;
 }
 
 void FaultInjector::reset_counts() {
-  for (std::uint32_t& c : counts_)
-    c = 0;
+  counts_.clear();
   faults_ = 0;
 }
 
@@ -107,8 +75,8 @@ void FaultInjector::reset() {
 }
 
 const FaultInjector::Plan* FaultInjector::count(Service service) {
-  const std::uint32_t own = ++counts_[static_cast<int>(service)];
-  const std::uint32_t any = ++counts_[static_cast<int>(Service::Any)];
+  const std::uint32_t own = ++counts_[service];
+  const std::uint32_t any = ++counts_[Service::Any];
   for (const Plan& p : plans_) {
     if (p.service != service && p.service != Service::Any) continue;
     const std::uint32_t n = p.service == Service::Any ? any : own;
@@ -141,50 +109,50 @@ Reply FaultInjector::forwarded(Reply reply) {
 
 Reply FaultInjector::create(const char* path, std::uint16_t attributes) {
   if (const Plan* p = count(Service::Create)) return injected(Service::Create, *p);
-  return forwarded(inner_.create(path, attributes));
+  return forwarded(inner().create(path, attributes));
 }
 
 Reply FaultInjector::create_new(const char* path, std::uint16_t attributes) {
   if (const Plan* p = count(Service::CreateNew)) return injected(Service::CreateNew, *p);
-  return forwarded(inner_.create_new(path, attributes));
+  return forwarded(inner().create_new(path, attributes));
 }
 
 Reply FaultInjector::create_temporary(const char* path, std::uint8_t mode) {
   if (const Plan* p = count(Service::CreateTemporary)) {
     return injected(Service::CreateTemporary, *p);
   }
-  return forwarded(inner_.create_temporary(path, mode));
+  return forwarded(inner().create_temporary(path, mode));
 }
 
 Reply FaultInjector::remove(const char* path) {
   if (const Plan* p = count(Service::Delete)) return injected(Service::Delete, *p);
-  return forwarded(inner_.remove(path));
+  return forwarded(inner().remove(path));
 }
 
 // A failed naming leaves the file unnamed, as a refused one does.
 Reply FaultInjector::name(std::int16_t handle, const char* path) {
   if (const Plan* p = count(Service::Name)) return injected(Service::Name, *p);
-  return forwarded(inner_.name(handle, path));
+  return forwarded(inner().name(handle, path));
 }
 
 Reply FaultInjector::commit_directory(const char* path) {
   if (const Plan* p = count(Service::CommitDirectory)) {
     return injected(Service::CommitDirectory, *p);
   }
-  return forwarded(inner_.commit_directory(path));
+  return forwarded(inner().commit_directory(path));
 }
 
 Reply FaultInjector::open(const char* path, std::uint8_t mode) {
   if (const Plan* p = count(Service::Open)) return injected(Service::Open, *p);
-  return forwarded(inner_.open(path, mode));
+  return forwarded(inner().open(path, mode));
 }
 
 Reply FaultInjector::close(std::int16_t handle) {
   if (const Plan* p = count(Service::Close)) {
-    inner_.close(handle);
+    inner().close(handle);
     return injected(Service::Close, *p);
   }
-  return forwarded(inner_.close(handle));
+  return forwarded(inner().close(handle));
 }
 
 Reply FaultInjector::read(std::int16_t handle, void* buffer, std::uint16_t count_wanted) {
@@ -192,7 +160,7 @@ Reply FaultInjector::read(std::int16_t handle, void* buffer, std::uint16_t count
     if (!p->shorten) return injected(Service::Read, *p);
     if (p->limit < count_wanted) count_wanted = p->limit;
   }
-  return forwarded(inner_.read(handle, buffer, count_wanted));
+  return forwarded(inner().read(handle, buffer, count_wanted));
 }
 
 Reply FaultInjector::write(std::int16_t handle, const void* buffer, std::uint16_t count_wanted) {
@@ -205,51 +173,51 @@ Reply FaultInjector::write(std::int16_t handle, const void* buffer, std::uint16_
       injected_error_ = extended_error_for(ERR_HANDLE_DISK_FULL);
       injected_last_ = true;
       if (p->limit == 0) return Reply{};
-      Reply r = inner_.write(handle, buffer, p->limit);
+      Reply r = inner().write(handle, buffer, p->limit);
       if (r.carry) injected_last_ = false;
       return r;
     }
   }
-  return forwarded(inner_.write(handle, buffer, count_wanted));
+  return forwarded(inner().write(handle, buffer, count_wanted));
 }
 
 Reply FaultInjector::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
   if (const Plan* p = count(Service::Seek)) return injected(Service::Seek, *p);
-  return forwarded(inner_.seek(handle, offset, origin));
+  return forwarded(inner().seek(handle, offset, origin));
 }
 
 Reply FaultInjector::duplicate(std::int16_t handle) {
   if (const Plan* p = count(Service::Duplicate)) return injected(Service::Duplicate, *p);
-  return forwarded(inner_.duplicate(handle));
+  return forwarded(inner().duplicate(handle));
 }
 
 Reply FaultInjector::find_first(const char* path, std::uint16_t attributes) {
   if (const Plan* p = count(Service::FindFirst)) return injected(Service::FindFirst, *p);
-  return forwarded(inner_.find_first(path, attributes));
+  return forwarded(inner().find_first(path, attributes));
 }
 
 ExtendedError FaultInjector::extended_error() {
-  return injected_last_ ? injected_error_ : inner_.extended_error();
+  return injected_last_ ? injected_error_ : inner().extended_error();
 }
 
 Reply FaultInjector::lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
                           bool unlock) {
   if (const Plan* p = count(Service::Lock)) return injected(Service::Lock, *p);
-  return forwarded(inner_.lock(handle, offset, length, unlock));
+  return forwarded(inner().lock(handle, offset, length, unlock));
 }
 
 Reply FaultInjector::commit(std::int16_t handle) {
   if (const Plan* p = count(Service::Commit)) return injected(Service::Commit, *p);
-  return forwarded(inner_.commit(handle));
+  return forwarded(inner().commit(handle));
 }
 
 std::uint16_t FaultInjector::version() {
-  return version_ != 0 ? version_ : inner_.version();
+  return version_ != 0 ? version_ : inner().version();
 }
 
 void FaultInjector::wait_hundredths(std::uint16_t n) {
   if (!record_waits_) {
-    inner_.wait_hundredths(n);
+    inner().wait_hundredths(n);
     return;
   }
   waits_.push_back(n);

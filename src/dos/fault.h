@@ -13,9 +13,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/errors.h"
+#include "dos/wrapper.h"
 
 namespace dos {
 
@@ -25,30 +28,34 @@ namespace dos {
 // (and unlock), commit and directory commit. The transfer area, the extended
 // error, the version, the tick count, the wait and the host's error words are
 // not counted.
-enum class Service : std::uint8_t {
-  Create,
-  CreateNew,
-  CreateTemporary,
-  Delete,
-  Name,
-  CommitDirectory,
-  Open,
-  Close,
-  Read,
-  Write,
-  Seek,
-  Duplicate,
-  FindFirst,
-  Lock,
-  Commit,
-  Any,
+//
+// Each service is the DOS function whose error list it answers with; the
+// stand-in's own services that share a function are told apart above the
+// low byte.
+enum class Service : std::uint16_t {
+  Create = static_cast<std::uint16_t>(Function::Create),
+  CreateNew = static_cast<std::uint16_t>(Function::CreateNew),
+  CreateTemporary = static_cast<std::uint16_t>(Function::CreateTemporary),
+  Delete = static_cast<std::uint16_t>(Function::Delete),
+  Name = static_cast<std::uint16_t>(Function::Rename),
+  CommitDirectory = 0x100 | static_cast<std::uint16_t>(Function::Commit),
+  Open = static_cast<std::uint16_t>(Function::Open),
+  Close = static_cast<std::uint16_t>(Function::Close),
+  Read = static_cast<std::uint16_t>(Function::Read),
+  Write = static_cast<std::uint16_t>(Function::Write),
+  Seek = static_cast<std::uint16_t>(Function::Seek),
+  Duplicate = static_cast<std::uint16_t>(Function::Duplicate),
+  FindFirst = static_cast<std::uint16_t>(Function::FindFirst),
+  Lock = static_cast<std::uint16_t>(Function::Lock),
+  Commit = static_cast<std::uint16_t>(Function::Commit),
+  Any = 0xFFFF,
 };
 
 // Whether a planned fault hits only the named call or that call and every
 // later one.
 enum class Repeat : std::uint8_t { Once, FromThenOn };
 
-class FaultInjector final : public Services {
+class FaultInjector final : public ServicesWrapper {
  public:
   explicit FaultInjector(Services& inner = host_services());
   ~FaultInjector() override;
@@ -110,20 +117,12 @@ class FaultInjector final : public Services {
   Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
   Reply duplicate(std::int16_t handle) override;
-  void set_transfer_area(std::uint8_t* area) override { inner_.set_transfer_area(area); }
   Reply find_first(const char* path, std::uint16_t attributes) override;
   ExtendedError extended_error() override;
   Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
   Reply commit(std::int16_t handle) override;
   std::uint16_t version() override;
-  std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override;
-  std::string host_error_text(std::int32_t host_error) override {
-    return inner_.host_error_text(host_error);
-  }
-  EnvironmentValue environment(const char* name, std::string& value) override {
-    return inner_.environment(name, value);
-  }
 
  private:
   struct Plan {
@@ -140,11 +139,10 @@ class FaultInjector final : public Services {
   Reply injected(Service service, const Plan& plan);
   Reply forwarded(Reply reply);
 
-  Services& inner_;
   Services* previous_ = nullptr;
   bool installed_ = false;
   std::vector<Plan> plans_;
-  std::uint32_t counts_[static_cast<int>(Service::Any) + 1] = {};
+  std::map<Service, std::uint32_t> counts_;
   std::uint32_t faults_ = 0;
   bool injected_last_ = false;
   ExtendedError injected_error_;

@@ -30,6 +30,9 @@ class OpenFile {
 
   // The open-mode byte it was opened with (access in bits 0-2, sharing in 4-6).
   std::uint8_t mode = 0;
+  // A file of the stand-in's own that has not been named yet: it goes when
+  // its last handle is closed.
+  bool own = false;
   // The file pointer. It may lie before the start of the file after a seek
   // from the current position or the end; a transfer there fails.
   std::int64_t position = 0;

@@ -54,14 +54,102 @@ std::uint32_t HostServices::room_for(const OpenFile& f, std::uint16_t count) {
   return count < room ? count : static_cast<std::uint32_t>(room);
 }
 
+namespace {
+
+HostServices::Mode mode_of(std::uint8_t byte) {
+  byte &= 0x7F;
+  return {byte, static_cast<std::uint8_t>(byte & 0x0F),
+          static_cast<std::uint8_t>((byte >> 4) & 0x07)};
+}
+
+}  // namespace
+
+Reply HostServices::open(const char* path, std::uint8_t mode) {
+  const Mode m = mode_of(mode);
+  if (std::uint16_t code = open_refusal(m.access, m.sharing); code != 0) {
+    return fail(Function::Open, code);
+  }
+  return open_file(path, m);
+}
+
+Reply HostServices::create_temporary(const char* path, std::uint8_t mode) {
+  const Mode m = mode_of(mode);
+  if (std::uint16_t code = open_refusal(m.access, m.sharing); code != 0) {
+    return fail(Function::CreateTemporary, code);
+  }
+  // A file of one's own that cannot be written is of no use.
+  if (m.access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+  return make_temporary(path, m);
+}
+
+Reply HostServices::name(std::int16_t handle, const char* path) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
+  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+  return give_name(*f, path);
+}
+
 Reply HostServices::close(std::int16_t handle) {
   std::shared_ptr<OpenFile> f = table_.remove(handle);
   if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
   // The last handle of an open file closes it, and its locks go with it.
   if (f.use_count() == 1) {
-    if (std::uint16_t code = release(*f); code != 0) return fail(Function::Close, code);
+    if (std::uint16_t code = release(*f); code != 0) {
+      return fail(Function::Close, code, host_error_);
+    }
   }
   return done(0);
+}
+
+Reply HostServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
+  return transfer_file(Function::Read, handle, static_cast<unsigned char*>(buffer), count, false);
+}
+
+// The bytes of a write are only read from.
+Reply HostServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
+  return transfer_file(Function::Write, handle,
+                       const_cast<unsigned char*>(static_cast<const unsigned char*>(buffer)), count,
+                       true);
+}
+
+Reply HostServices::transfer_file(Function function, std::int16_t handle, unsigned char* data,
+                                  std::uint16_t count, bool writing) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(function, ERR_INVALID_HANDLE);
+  if (f->device()) return device_transfer(*f, handle, data, count, writing);
+  if (!f->may_transfer(writing)) return fail(function, ERR_ACCESS_DENIED);
+  if (count == 0) {
+    if (!writing) return done(0);
+    // A write of nothing sets the end of the file at the file pointer. DOS
+    // checks the locks over the 64 KiB from there.
+    if (locked_by_another(*f, f->position, 0xFFFF)) return fail(function, ERR_LOCK_VIOLATION);
+    // Like DOS, an extension that runs out of room is reported as done.
+    std::int32_t err = set_end(*f, f->position);
+    if (err != 0 && !disk_full(err)) return fail(function, dos_error(err, function), err);
+    return done(0);
+  }
+  if (locked_by_another(*f, f->position, count)) return fail(function, ERR_LOCK_VIOLATION);
+  const std::uint32_t wanted = room_for(*f, count);
+  std::uint32_t total = 0;
+  while (total < wanted) {
+    const std::int64_t n = transfer(*f, data + total, wanted - total, f->position + total, writing);
+    if (n < 0) {
+      // A full disk or the file size limit gives a short write, as on DOS.
+      if (writing && (total > 0 || disk_full(host_error_))) {
+        note_short_write(host_error_);
+        break;
+      }
+      if (total > 0) break;
+      return fail(function, dos_error(host_error_, function), host_error_);
+    }
+    if (n == 0) {
+      if (writing) note_short_write(0);
+      break;
+    }
+    total += static_cast<std::uint32_t>(n);
+  }
+  f->position += total;
+  return done(total);
 }
 
 Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
@@ -73,7 +161,9 @@ Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t 
   if (origin == 1) {
     base = f->position;
   } else if (origin == 2) {
-    if (std::uint16_t code = file_size(*f, base); code != 0) return fail(Function::Seek, code);
+    if (std::uint16_t code = file_size(*f, base); code != 0) {
+      return fail(Function::Seek, code, host_error_);
+    }
   }
   // A place that does not fit in signed 32 bits is refused; one before the
   // start is taken, and the next transfer there fails.
@@ -104,7 +194,7 @@ Reply HostServices::lock(std::int16_t handle, std::uint32_t offset, std::uint32_
     return fail(Function::Lock, code);
   }
   if (std::uint16_t code = lock_region(*f, offset, length); code != 0) {
-    return fail(Function::Lock, code);
+    return fail(Function::Lock, code, host_error_);
   }
   f->add_region(offset, length);
   return done(0);
@@ -114,7 +204,7 @@ Reply HostServices::commit(std::int16_t handle) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
   if (f->device()) return done(0);
-  if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code);
+  if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code, host_error_);
   return done(0);
 }
 

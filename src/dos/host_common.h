@@ -14,7 +14,20 @@ namespace dos {
 
 class HostServices : public Services {
  public:
+  // An open-mode byte taken apart, its private bit dropped: host handles are
+  // never inherited.
+  struct Mode {
+    std::uint8_t byte;
+    std::uint8_t access;
+    std::uint8_t sharing;
+  };
+
+  Reply open(const char* path, std::uint8_t mode) override;
+  Reply create_temporary(const char* path, std::uint8_t mode) override;
+  Reply name(std::int16_t handle, const char* path) override;
   Reply close(std::int16_t handle) override;
+  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
+  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override;
   Reply duplicate(std::int16_t handle) override;
   void set_transfer_area(std::uint8_t* area) override { transfer_area_ = area; }
@@ -24,6 +37,13 @@ class HostServices : public Services {
   std::uint16_t version() override { return 5; }  // 5.00
 
  protected:
+  // The system calls behind open, create_temporary and name, once the mode
+  // and the handle have passed DOS's checks.
+  virtual Reply open_file(const char* path, const Mode& mode) = 0;
+  virtual Reply make_temporary(const char* path, const Mode& mode) = 0;
+  // Only for a file of its own, not yet named.
+  virtual Reply give_name(OpenFile& f, const char* path) = 0;
+
   // Carry set with the code `function` puts in AX; 59h reports `code` after,
   // with the host's own error behind it.
   Reply fail(Function function, std::uint16_t code, std::int32_t host_error = 0);
@@ -56,10 +76,35 @@ class HostServices : public Services {
   virtual void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) = 0;
   virtual std::uint16_t flush(OpenFile& f) = 0;
 
+  // The system calls behind read and write.
+  //
+  // Moves up to `count` bytes between `data` and the file at `offset`: the
+  // bytes moved (0 at the end of the data, or when no more would go), or -1
+  // with the host error in host_error_.
+  virtual std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                std::int64_t offset, bool writing) = 0;
+  // Ends the file at `offset`; 0 or the host error.
+  virtual std::int32_t set_end(OpenFile& f, std::int64_t offset) = 0;
+  // True when another open of the file holds a lock on some of the bytes.
+  virtual bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) = 0;
+  // A transfer to or from one of the standard devices.
+  virtual Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data,
+                                std::uint16_t count, bool writing) = 0;
+  // The DOS error for a host error, and whether the host error means that the
+  // disk (or the file's size limit) is full.
+  virtual std::uint16_t dos_error(std::int32_t host_error, Function function) const = 0;
+  virtual bool disk_full(std::int32_t host_error) const = 0;
+
   HandleTable table_;
   std::uint8_t* transfer_area_ = nullptr;
+  // The host's own error behind the last DOS error one of the system calls
+  // above returned.
+  std::int32_t host_error_ = 0;
 
  private:
+  Reply transfer_file(Function function, std::int16_t handle, unsigned char* data,
+                      std::uint16_t count, bool writing);
+
   ExtendedError last_;
 };
 

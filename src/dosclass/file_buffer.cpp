@@ -144,25 +144,38 @@ std::int16_t FileBuffer::endLine() {
 }
 
 std::int16_t FileBuffer::readLine(char* dest, std::uint16_t room) {
+  return readUntil(dest, room, kCR);
+}
+
+std::int16_t FileBuffer::readLineLf(char* dest, std::uint16_t room) {
+  return readUntil(dest, room, kLF);
+}
+
+// A CR ends a line and takes the LF after it along (an LF that begins a call
+// or a refilled buffer belongs to the line before), and the data ends at a
+// Ctrl-Z; an LF ends a line on its own, a CR before it staying in the text.
+std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, std::uint8_t end) {
   if (!isOpen() || room == 0) return -1;
+  const bool cr = end == kCR;
+  // After the line's end byte: the rest of a CR LF, or nothing.
+  auto ended = [&]() -> std::int16_t { return cr ? endLine() : 0; };
   std::uint16_t limit = room - 1;
   if (lastOp == OP_WRITE) flush();
   lastOp = OP_READ;
   char* out = dest;
   for (;;) {
-    if (index >= count && (atEnd() || refill() == -1)) {
+    if (index >= count && (atEnd() || fill(cr) == -1)) {
       *out = 0;
       return -1;
     }
     auto available = static_cast<std::uint16_t>(count - index);
-    // A LF that begins a call or a refilled buffer belongs to the line before.
-    if (available != 0 && data[index] == kLF) {
+    if (cr && available != 0 && data[index] == kLF) {
       ++index;
       ++position;
       --available;
     }
-    if (const std::uint8_t* cr = find_byte(data + index, kCR, available)) {
-      auto len = static_cast<std::uint16_t>(cr - (data + index));
+    if (const std::uint8_t* at = find_byte(data + index, end, available)) {
+      auto len = static_cast<std::uint16_t>(at - (data + index));
       if (len > limit) {
         take(out, limit);
         out[limit] = 0;
@@ -172,71 +185,19 @@ std::int16_t FileBuffer::readLine(char* dest, std::uint16_t room) {
       out[len] = 0;
       ++index;
       ++position;
-      return endLine();
+      return ended();
     }
     if (available >= limit) {
       take(out, limit);
       out[limit] = 0;
-      // The room is full with the buffer used up: a CR that begins the next
-      // block still makes the line complete.
+      // The room is full with the buffer used up: an end byte that begins
+      // the next block still makes the line complete.
       if (available == limit && !atEnd()) {
-        if (refill() == -1) return atEnd() ? 1 : -1;
-        if (count > 0 && data[0] == kCR) {
+        if (fill(cr) == -1) return atEnd() ? 1 : -1;
+        if (count > 0 && data[0] == end) {
           index = 1;
           position += 1;
-          return endLine();
-        }
-      }
-      return 1;
-    }
-    take(out, available);
-    out += available;
-    limit = static_cast<std::uint16_t>(limit - available);
-    index = 0;
-    count = 0;
-    if (atEnd()) {
-      *out = 0;
-      return 1;
-    }
-  }
-}
-
-std::int16_t FileBuffer::readLineLf(char* dest, std::uint16_t room) {
-  if (!isOpen() || room == 0) return -1;
-  std::uint16_t limit = room - 1;
-  if (lastOp == OP_WRITE) flush();
-  lastOp = OP_READ;
-  char* out = dest;
-  for (;;) {
-    if (index >= count && (atEnd() || fill(false) == -1)) {
-      *out = 0;
-      return -1;
-    }
-    auto available = static_cast<std::uint16_t>(count - index);
-    if (const std::uint8_t* lf = find_byte(data + index, kLF, available)) {
-      auto len = static_cast<std::uint16_t>(lf - (data + index));
-      if (len > limit) {
-        take(out, limit);
-        out[limit] = 0;
-        return 1;
-      }
-      take(out, len);
-      out[len] = 0;
-      ++index;
-      ++position;
-      return 0;
-    }
-    if (available >= limit) {
-      take(out, limit);
-      out[limit] = 0;
-      // As for readLine: a line that fills the room exactly is complete when
-      // its LF begins the next block.
-      if (available == limit && !atEnd()) {
-        if (fill(false) == -1) return atEnd() ? 1 : -1;
-        if (data[0] == kLF) {
-          index = 1;
-          position += 1;
-          return 0;
+          return ended();
         }
       }
       return 1;

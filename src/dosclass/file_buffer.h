@@ -86,6 +86,8 @@ struct FileBuffer {
   // After the CR of a line: consumes the LF after it, looking into the next
   // block when the CR ended a full buffer. 0, or -1 on a read error.
   std::int16_t endLine();
+  // The line reader of both: `end` is the byte that ends a line, CR or LF.
+  std::int16_t readUntil(char* dest, std::uint16_t room, std::uint8_t end);
   // Copies `n` buffered bytes to `out` and moves past them.
   void take(char* out, std::uint16_t n);
 };

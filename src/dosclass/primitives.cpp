@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint8_t kPrivate = 0x80;
-bool delay_calibrated = false;
 
 bool has_slot(std::int16_t handle) {
   return handle >= 0 && handle < HANDLE_SLOTS;
@@ -44,12 +43,7 @@ void mark_if_not_ours(std::int16_t handle) {
 }  // namespace
 
 void record_last_error() {
-  dos::ExtendedError e = dos::services().extended_error();
-  last_error.code = e.code;
-  last_error.error_class = e.error_class;
-  last_error.action = e.action;
-  last_error.locus = e.locus;
-  last_error.host_error = e.host_error;
+  last_error = dos::services().extended_error();
 }
 
 std::string last_error_reason() {
@@ -57,30 +51,6 @@ std::string last_error_reason() {
                           ? dos::services().host_error_text(last_error.host_error)
                           : std::string(dos::dos_error_text(last_error.code));
   return words + " (DOS error " + std::to_string(last_error.code) + ")";
-}
-
-std::int16_t handle_open(const char* path, std::uint8_t mode) {
-  dos::Reply r = dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate));
-  if (r.carry) {
-    record_last_error();
-    return -1;
-  }
-  auto handle = static_cast<std::int16_t>(r.ax);
-  last_error.code = 0;
-  record_path(handle, path);
-  return handle;
-}
-
-std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
-  dos::Services& dos = dos::services();
-  dos::Reply r = dos.create(path, attributes);
-  if (r.carry) {
-    record_last_error();
-    return -1;
-  }
-  // The new handle is in compatibility mode; reopen in the caller's mode.
-  dos.close(static_cast<std::int16_t>(r.ax));
-  return handle_open(path, mode);
 }
 
 namespace {
@@ -107,6 +77,23 @@ std::int16_t result_of(const dos::Reply& r) {
 }
 
 }  // namespace
+
+std::int16_t handle_open(const char* path, std::uint8_t mode) {
+  return opened_handle(dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate)),
+                       path);
+}
+
+std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
+  dos::Services& dos = dos::services();
+  dos::Reply r = dos.create(path, attributes);
+  if (r.carry) {
+    record_last_error();
+    return -1;
+  }
+  // The new handle is in compatibility mode; reopen in the caller's mode.
+  dos.close(static_cast<std::int16_t>(r.ax));
+  return handle_open(path, mode);
+}
 
 std::int16_t handle_create_new(const char* path, std::uint16_t attributes) {
   return opened_handle(dos::services().create_new(path, attributes), path);
@@ -261,15 +248,9 @@ const std::uint8_t* find_byte(const void* buffer, std::uint8_t value, std::uint1
   return static_cast<const std::uint8_t*>(std::memchr(buffer, value, count));
 }
 
-void calibrate_delay() {
-  // The time source sleeps for the time asked, so there is no loop count to
-  // measure; noting that it ran keeps the order of the first wait.
-  delay_calibrated = true;
-}
-
+// The time source sleeps for the time asked: there is no loop to calibrate.
 void delay_hundredths(std::uint16_t n) {
   if (n == 0) return;
-  if (!delay_calibrated) calibrate_delay();
   dos::services().wait_hundredths(n);
 }
 
@@ -299,66 +280,73 @@ std::int16_t retry_policy(std::int16_t attempt, const char* path, const char* op
   return next;
 }
 
-std::int16_t handle_open_retry(const char* path, std::uint8_t mode) {
-  for (std::int16_t attempt = 0;;) {
-    std::int16_t handle = handle_open(path, mode);
-    if (handle != -1) return handle;
-    attempt = retry_policy(attempt, path, "Opening");
-    if (attempt == -1) return -1;
+namespace {
+
+// Runs `attempt` until it succeeds or the retry policy gives up; `before_policy`
+// runs after each failure, before the policy is asked.
+template <typename Attempt, typename Succeeded, typename BeforePolicy>
+auto with_retries(const char* path, const char* operation, Attempt attempt, Succeeded succeeded,
+                  BeforePolicy before_policy) -> decltype(attempt()) {
+  for (std::int16_t tries = 0;;) {
+    auto result = attempt();
+    if (succeeded(result)) return result;
+    before_policy(result);
+    tries = retry_policy(tries, path, operation);
+    if (tries == -1) return -1;
   }
+}
+
+bool is_handle(std::int16_t handle) {
+  return handle != -1;
+}
+
+void nothing(std::int32_t) {}
+
+}  // namespace
+
+std::int16_t handle_open_retry(const char* path, std::uint8_t mode) {
+  return with_retries(
+      path, "Opening", [&] { return handle_open(path, mode); }, is_handle, nothing);
 }
 
 std::int16_t handle_create_retry(const char* path, std::uint8_t mode, std::uint16_t attributes) {
-  for (std::int16_t attempt = 0;;) {
-    std::int16_t handle = handle_create(path, mode, attributes);
-    if (handle != -1) return handle;
-    attempt = retry_policy(attempt, path, "Opening");
-    if (attempt == -1) return -1;
-  }
+  return with_retries(
+      path, "Opening", [&] { return handle_create(path, mode, attributes); }, is_handle, nothing);
 }
 
 std::int16_t handle_open_append_retry(const char* path, std::uint8_t mode) {
-  for (std::int16_t attempt = 0;;) {
-    std::int16_t handle = handle_open_append(path, mode);
-    if (handle != -1) return handle;
-    attempt = retry_policy(attempt, path, "Opening");
-    if (attempt == -1) return -1;
-  }
+  return with_retries(
+      path, "Opening", [&] { return handle_open_append(path, mode); }, is_handle, nothing);
 }
 
 std::int16_t handle_lock_retry(std::int16_t handle, std::int32_t offset, std::int32_t length) {
-  for (std::int16_t attempt = 0;;) {
-    if (!dos::services()
-             .lock(handle, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
-                   false)
-             .carry) {
-      last_error.code = 0;
-      return 0;
-    }
-    record_last_error();
-    attempt = retry_policy(attempt, recorded_path(handle), "Locking");
-    if (attempt == -1) return -1;
-  }
+  return with_retries(
+      recorded_path(handle), "Locking",
+      [&]() -> std::int16_t {
+        if (dos::services()
+                .lock(handle, static_cast<std::uint32_t>(offset),
+                      static_cast<std::uint32_t>(length), false)
+                .carry) {
+          return -1;
+        }
+        last_error.code = 0;
+        return 0;
+      },
+      [](std::int16_t r) { return r == 0; }, [](std::int16_t) { record_last_error(); });
 }
 
 std::int32_t handle_read_retry(std::int16_t handle, void* buffer, std::uint16_t count) {
-  for (std::int16_t attempt = 0;;) {
-    std::int32_t n = handle_read(handle, buffer, count);
-    if (n == count) return n;
-    // A short count is the end of the data, not a failure.
-    if (n != -1 && last_error.code == CODE_SHORT_READ) return n;
-    mark_if_not_ours(handle);
-    attempt = retry_policy(attempt, recorded_path(handle), "Reading");
-    if (attempt == -1) return -1;
-  }
+  return with_retries(
+      recorded_path(handle), "Reading", [&] { return handle_read(handle, buffer, count); },
+      // A short count is the end of the data, not a failure.
+      [&](std::int32_t n) { return n == count || (n != -1 && last_error.code == CODE_SHORT_READ); },
+      [&](std::int32_t) { mark_if_not_ours(handle); });
 }
 
 std::int16_t handle_write_retry(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  for (std::int16_t attempt = 0;;) {
-    std::int32_t n = handle_write(handle, buffer, count);
-    if (n == count) return 0;
-    mark_if_not_ours(handle);
-    attempt = retry_policy(attempt, recorded_path(handle), "Writing");
-    if (attempt == -1) return -1;
-  }
+  const std::int32_t n = with_retries(
+      recorded_path(handle), "Writing", [&] { return handle_write(handle, buffer, count); },
+      [&](std::int32_t written) { return written == count; },
+      [&](std::int32_t) { mark_if_not_ours(handle); });
+  return n == -1 ? -1 : 0;
 }

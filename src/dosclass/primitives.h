@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <string>
 
-// The last DOS error. `code` is a DOS extended error code or one of the
-// layer's own below; `error_class` and `locus` are recorded only.
-struct LastErrorRecord {
-  std::uint16_t code = 0;
-  std::uint8_t error_class = 0;
-  std::uint8_t action = 0;
-  std::uint8_t locus = 0;
-  std::int32_t host_error = 0;  // the host's own error behind it, 0 for none
-};
+#include "dos/dos.h"
+
+// The last DOS error, in the shape 59h gives it. `code` is a DOS extended
+// error code or one of the layer's own below; `error_class` and `locus` are
+// recorded only.
+using LastErrorRecord = dos::ExtendedError;
 
 extern LastErrorRecord last_error;
 
@@ -94,8 +91,6 @@ const std::uint8_t* find_byte(const void* buffer, std::uint8_t value, std::uint1
 
 // Waits about n hundredths of a second.
 void delay_hundredths(std::uint16_t n);
-// Sets up the wait once, before the first one.
-void calibrate_delay();
 
 // Decides after a failure whether to try again: the next attempt number (1
 // to 15), or -1 to give up.

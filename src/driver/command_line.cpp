@@ -7,7 +7,7 @@
 
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/find.h"
 #include "dosclass/primitives.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "describe/source_description.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/file_object.h"
 #include "dosclass/primitives.h"
@@ -102,6 +102,8 @@ std::int16_t publish(BufferedFile& destination, const char* path) {
   if (destination.flush() != 0) return failed("writing", path);
   if (destination.commit() != 0) return failed("committing", path);
   if (destination.nameNew(path) != 0) return failed("naming", path);
+  // From here on the destination's name holds the whole file.
+  dos::set_interrupt_note(nullptr);
   const char* doing = nullptr;
   if (handle_commit_directory(path) != 0) {
     doing = "committing the directory of";
@@ -125,9 +127,7 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   const std::int32_t record_length = std::int32_t{n.RHDR} + n.RSIZE + n.RFTR;
 
   // Declared first so that it is destroyed last: the destination closes first.
-  BufferedFile source(nullptr);
-  source.setName(source_path);
-  source.closeIfOpen();
+  BufferedFile source(source_path);
   if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
 
   std::int32_t size = source.size();

@@ -279,6 +279,21 @@ TEST_F(Host, RegionLocksAreExclusiveAndGuardTheBytesFromOtherOpens) {
   EXPECT_FALSE(dos_.lock(other, 20, 5, false).carry);
 }
 
+// A reader that was the file's only open when it came needs no word about
+// locks until a second open comes; from then on it meets that one's locks.
+TEST_F(Host, AnOpenThatCameAloneMeetsTheLocksOfALaterOne) {
+  dir_.write("f", std::string(4096, 'a'));
+  std::int16_t reader = open("f", kReadDenyNone);
+  EXPECT_EQ(read_all(reader, 2048), std::string(2048, 'a'));
+  std::int16_t later = open("f", kReadWriteDenyNone);
+  ASSERT_FALSE(dos_.lock(later, 3000, 10, false).carry);
+  expect_error(dos_.read(reader, std::string(2048, 0).data(), 2048), 5, 33);
+  EXPECT_EQ(read_all(reader, 952), std::string(952, 'a'));  // up to the region
+  ASSERT_FALSE(dos_.lock(later, 3000, 10, true).carry);
+  close(later);
+  EXPECT_EQ(read_all(reader, 2048).size(), 1096u);
+}
+
 TEST_F(Host, DenyAllKeepsEveryOtherOpenOut) {
   dir_.write("f", std::string("x"));
   std::int16_t holder = open("f", kReadWriteDenyAll);

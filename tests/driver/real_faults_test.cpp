@@ -29,6 +29,7 @@
 namespace {
 
 const std::string kPasswordSetting = "TARNVALE_SYSOP_PASSWORD=" + kExamplePassword;
+const std::vector<std::string> kInputs{"USERS.DAT", "WC40.DES", "WCSEC.DES"};
 
 class RealFaults : public ::testing::Test {
  protected:
@@ -37,6 +38,7 @@ class RealFaults : public ::testing::Test {
     inputs_ = example_inputs(dir_);
     ProgramRun good = convert();
     ASSERT_EQ(good.status, 0) << good.output;
+    EXPECT_EQ(good.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped\n");
     good_output_ = good.output;
     good_progress_ = good.output.substr(kBanner.size(), good.output.size() - kBanner.size() - 1);
     good_destination_ = dir_.read("NEW.USR");
@@ -135,8 +137,6 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
   EXPECT_LT(took, std::chrono::milliseconds(10000));
   expect_inputs_untouched();
 }
-
-const std::vector<std::string> kInputs{"USERS.DAT", "WC40.DES", "WCSEC.DES"};
 
 std::vector<std::string> with(std::vector<std::string> names, const std::string& name) {
   names.push_back(name);
@@ -311,6 +311,7 @@ TEST_F(RealFaults, TheInputsAreOpenedForReadingOnly) {
 }
 #endif
 
+#ifdef __linux__
 // A second process that opens the source while the run reads it and locks
 // the rest of it: the run waits at the lock and gives up as it does for a
 // source that is locked from the start. The other process gets its open at
@@ -356,8 +357,10 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
   EXPECT_EQ(run.output.find("#200000..."), std::string::npos);
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
   expect_inputs_untouched();
 }
+#endif
 
 // A second process locks the source's tail; while the program waits for the
 // lock, the file is cut short, then the lock let go.
@@ -406,11 +409,15 @@ TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
     mode_t source_mode;
     mode_t directory_mode;
     std::string destination;
+    std::string why;
   };
   const Case cases[] = {
-      {"unreadable source", 0000, 0777, "new.usr"},
-      {"read-only directory", 0644, 0555, "new.usr"},
-      {"missing directory", 0644, 0777, "nodir/new.usr"},
+      {"unreadable source", 0000, 0777, "new.usr",
+       "opening USERS.DAT: Permission denied (DOS error 5)"},
+      {"read-only directory", 0644, 0555, "new.usr",
+       "creating a file for NEW.USR: Permission denied (DOS error 5)"},
+      {"missing directory", 0644, 0777, "nodir/new.usr",
+       "creating a file for NODIR/NEW.USR: Path not found (DOS error 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,7 +435,8 @@ TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
                               "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                               "        (" +
                               upper + ")\n\n");
-    EXPECT_FALSE(dir_.exists("NEW.USR"));
+    EXPECT_EQ(run.errors, "tarnvale: " + c.why + "\n");
+    EXPECT_EQ(dir_.names(), kInputs);
     expect_inputs_untouched();
   }
 }

@@ -1,58 +1,6 @@
 // DOS services that pass every call on, for tests that change one of them.
 #pragma once
 
-#include "dos/dos.h"
+#include "dos/wrapper.h"
 
-class ForwardingServices : public dos::Services {
- public:
-  explicit ForwardingServices(dos::Services& inner = dos::host_services()) : inner_(inner) {}
-
-  dos::Reply create(const char* path, std::uint16_t attributes) override {
-    return inner_.create(path, attributes);
-  }
-  dos::Reply create_new(const char* path, std::uint16_t attributes) override {
-    return inner_.create_new(path, attributes);
-  }
-  dos::Reply create_temporary(const char* path, std::uint8_t mode) override {
-    return inner_.create_temporary(path, mode);
-  }
-  dos::Reply remove(const char* path) override { return inner_.remove(path); }
-  dos::Reply name(std::int16_t handle, const char* path) override {
-    return inner_.name(handle, path);
-  }
-  dos::Reply commit_directory(const char* path) override { return inner_.commit_directory(path); }
-  dos::Reply open(const char* path, std::uint8_t mode) override { return inner_.open(path, mode); }
-  dos::Reply close(std::int16_t handle) override { return inner_.close(handle); }
-  dos::Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override {
-    return inner_.read(handle, buffer, count);
-  }
-  dos::Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override {
-    return inner_.write(handle, buffer, count);
-  }
-  dos::Reply seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) override {
-    return inner_.seek(handle, offset, origin);
-  }
-  dos::Reply duplicate(std::int16_t handle) override { return inner_.duplicate(handle); }
-  void set_transfer_area(std::uint8_t* area) override { inner_.set_transfer_area(area); }
-  dos::Reply find_first(const char* path, std::uint16_t attributes) override {
-    return inner_.find_first(path, attributes);
-  }
-  dos::ExtendedError extended_error() override { return inner_.extended_error(); }
-  dos::Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
-                  bool unlock) override {
-    return inner_.lock(handle, offset, length, unlock);
-  }
-  dos::Reply commit(std::int16_t handle) override { return inner_.commit(handle); }
-  std::uint16_t version() override { return inner_.version(); }
-  std::uint32_t tick_count() override { return inner_.tick_count(); }
-  void wait_hundredths(std::uint16_t n) override { inner_.wait_hundredths(n); }
-  std::string host_error_text(std::int32_t host_error) override {
-    return inner_.host_error_text(host_error);
-  }
-  dos::EnvironmentValue environment(const char* name, std::string& value) override {
-    return inner_.environment(name, value);
-  }
-
- private:
-  dos::Services& inner_;
-};
+using ForwardingServices = dos::ServicesWrapper;

@@ -1,13 +1,17 @@
 // The POSIX host behind the DOS services.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +26,17 @@
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
 #include "dos/posix/paths.h"
+#include "dos/posix/system_calls.h"
 #include "dos/posix/temporaries.h"
 #include "text/cp437.h"
 
 namespace dos {
 
 namespace {
+
+posix::SystemCalls& sys() {
+  return posix::system_calls();
+}
 
 // The attribute byte DOS would show for a host entry.
 std::uint8_t attribute_of(const std::string& name, const struct stat& st) {
@@ -141,6 +150,142 @@ extern "C" void on_interrupt(int signal_number) {
   ::raise(signal_number);
 }
 
+// A write lease on a file is granted only while no other open of it exists on
+// this machine, and the kernel breaks it, with a signal, at the next open or
+// truncation by anyone. While a reader holds one, no other open can hold a
+// region lock on the file, so its reads need not ask the host about them.
+// The signal gives the lease back at once, so the other program's open waits
+// no longer than that, and from then on every read asks again.
+namespace lease {
+
+constexpr int kSlots = 32;
+// The descriptor of each lease (-1 for a free slot) and whether it still
+// holds; the signal handler reads and writes them.
+std::atomic<int> leased_fd[kSlots];
+std::atomic<bool> holds[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// Only async-signal-safe calls: it runs wherever the break struck. Every
+// lease goes back, not only the one the signal names: breaks that come
+// together are one signal, and a lease kept through a break would be taken
+// from the process by the kernel later, without a word.
+extern "C" void on_break(int) {
+  const int saved = errno;
+  for (int i = 0; i < kSlots; ++i) {
+    const int fd = leased_fd[i].load();
+    if (fd < 0) continue;
+    holds[i].store(false);
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  errno = saved;
+}
+
+// A child made by fork shares the open files but not the signal of a break.
+extern "C" void forget_in_child() {
+  for (int i = 0; i < kSlots; ++i)
+    holds[i].store(false);
+}
+
+bool handler_in_place() {
+  static const bool ok = [] {
+    for (int i = 0; i < kSlots; ++i)
+      leased_fd[i].store(-1);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = on_break;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGIO, &action, nullptr) == 0 &&
+           ::pthread_atfork(nullptr, nullptr, forget_in_child) == 0;
+  }();
+  return ok;
+}
+
+// Only where every open of the file goes through this kernel: on a network
+// or cluster file system the opens and locks of other machines break no
+// lease here.
+bool local_file_system(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes a lease on `fd`, a descriptor open for reading only; the slot to ask
+// `held` about, or -1 when there is none (another open exists, the file is
+// another user's, ...).
+int take(int fd) {
+  if (!local_file_system(fd) || !handler_in_place()) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int free = -1;
+    if (!leased_fd[i].compare_exchange_strong(free, fd)) continue;
+    // Marked before it is asked for, so that a break right after the grant
+    // clears it.
+    holds[i].store(true);
+    if (::fcntl(fd, F_SETOWN, ::getpid()) == 0 && ::fcntl(fd, F_SETSIG, SIGIO) == 0 &&
+        ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+      return i;
+    }
+    holds[i].store(false);
+    leased_fd[i].store(-1);
+    return -1;
+  }
+  return -1;
+}
+
+bool held(int slot) {
+  return slot >= 0 && holds[slot].load(std::memory_order_relaxed);
+}
+
+// Before the descriptor is closed.
+void give_back(int slot) {
+  if (slot < 0) return;
+  const int fd = leased_fd[slot].load();
+  holds[slot].store(false);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  leased_fd[slot].store(-1);
+}
+
+}  // namespace lease
+
+// Opens a host path. An open that breaks a lease comes back with EWOULDBLOCK
+// (the host's opens do not block); a holder gives its lease back as soon as
+// the signal arrives, this process at once, so the open is tried again for a
+// while before the file counts as held.
+int open_path(const char* path, int flags, mode_t mode = 0) {
+  for (int tries = 0;; ++tries) {
+    int fd = sys().open(path, flags, mode);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || tries == 100) return -1;
+    if (tries > 0) {
+      struct timespec ms = {0, 1000000};
+      ::nanosleep(&ms, nullptr);
+    }
+  }
+}
+
+// A file of the stand-in's own is committed before it is named. Each stretch
+// of it that a write completes is handed to the disk at once, so that the
+// writing goes on while the run works and the commit waits only for the last
+// stretch. Only a hint: the commit at the end still reports every error.
+void start_writeback(int fd, std::int64_t offset, ssize_t written) {
+  constexpr std::int64_t kStretch = std::int64_t{8} << 20;
+  const std::int64_t end = offset + written;
+  if (end / kStretch == offset / kStretch) return;
+  ::sync_file_range(fd, static_cast<off_t>((end / kStretch - 1) * kStretch), kStretch,
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 // One open of a host file, or one of the standard devices.
 class HostFile final : public OpenFile {
  public:
@@ -151,8 +296,9 @@ class HostFile final : public OpenFile {
   // stand-in's own that was never named goes with it.
   int release() {
     if (device() || fd_ < 0) return 0;
+    lease::give_back(std::exchange(lease_slot, -1));
     int fd = std::exchange(fd_, -1);
-    int err = ::close(fd) == 0 ? 0 : errno;
+    int err = sys().close(fd) == 0 ? 0 : errno;
     if (own && !hidden.empty()) {
       InterruptsHeld held;
       ::unlink(hidden.c_str());
@@ -165,14 +311,17 @@ class HostFile final : public OpenFile {
   int fd() const { return fd_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
-  // A file of the stand-in's own that has not been named yet; `hidden` is
-  // its host path when it has one (empty for an unnamed file).
-  bool own = false;
+  // The host path of a file of the stand-in's own under its hidden name;
+  // empty for an unnamed one.
   std::string hidden;
   int hidden_slot = -1;
   // Holds the exclusive sharing lock: no other open of the file can exist,
   // so none can hold a region lock, and transfers need not ask the host.
   bool sole_open = false;
+  // The slot of the lease a reader holds while it may still hold, or -1.
+  int lease_slot = -1;
+  // No other open of the file exists, so none holds a region lock on it.
+  bool alone() const { return sole_open || lease::held(lease_slot); }
 
  private:
   int fd_;
@@ -212,13 +361,8 @@ class PosixServices final : public HostServices {
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply create_new(const char* path, std::uint16_t attributes) override;
-  Reply create_temporary(const char* path, std::uint8_t mode) override;
   Reply remove(const char* path) override;
-  Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
-  Reply open(const char* path, std::uint8_t mode) override;
-  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
-  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override {
     return std::strerror(static_cast<int>(host_error));
@@ -255,11 +399,26 @@ class PosixServices final : public HostServices {
   }
 
  private:
+  Reply open_file(const char* path, const Mode& mode) override;
+  Reply make_temporary(const char* path, const Mode& mode) override;
+  Reply give_name(OpenFile& f, const char* path) override;
   std::uint16_t release(OpenFile& f) override;
   std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
+                        bool writing) override;
+  std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
+  bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
+  Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
+                        bool writing) override;
+  std::uint16_t dos_error(std::int32_t host_error, Function function) const override {
+    return dos_error_for_errno(host_error, function);
+  }
+  bool disk_full(std::int32_t host_error) const override {
+    return host_error == ENOSPC || host_error == EDQUOT || host_error == EFBIG;
+  }
 
   Reply fail_errno(Function function, int err) {
     return fail(function, dos_error_for_errno(err, function), err);
@@ -291,32 +450,25 @@ Reply PosixServices::create_new(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateNew, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::CreateNew, ERR_FILE_NOT_FOUND);
   if (r.exists) return fail(Function::CreateNew, ERR_FILE_EXISTS);
   int fd;
   do {
-    fd =
-        ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = sys().open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::CreateNew, errno);
   auto f = std::make_shared<HostFile>(fd, false);
   f->mode = 0x02;  // compatibility mode, read and write
   if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
-    return fail(Function::CreateNew, code);
+    return fail(Function::CreateNew, code, host_error_);
   }
   if ((attributes & ATTR_READONLY) != 0) ::fchmod(fd, 0400);
   return add_file(Function::CreateNew, f);
 }
 
-Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::CreateTemporary, code);
-  }
-  // A file of one's own that cannot be written is of no use.
-  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+Reply PosixServices::make_temporary(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::CreateTemporary, r.error);
   const std::string directory = r.directory.empty() ? "." : r.directory;
@@ -326,7 +478,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
 #ifdef O_TMPFILE
   if (!named_temporaries_only) {
     do {
-      fd = ::open(directory.c_str(), flags | O_TMPFILE, 0600);
+      fd = sys().open(directory.c_str(), flags | O_TMPFILE, 0600);
     } while (fd < 0 && errno == EINTR);
     // File systems without unnamed files say so in one of these ways.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
@@ -343,7 +495,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
     for (int n = 0; n < 100 && fd < 0; ++n) {
       std::string hidden = posix::join_path(directory, stem + std::to_string(n) + ".tmp");
       do {
-        fd = ::open(hidden.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        fd = sys().open(hidden.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) return fail_errno(Function::CreateTemporary, errno);
@@ -354,11 +506,11 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
     if (fd < 0) return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, EEXIST);
   }
   f->own = true;
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = access != 1;
   f->host_writable = true;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
-    return fail(Function::CreateTemporary, code);
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
+    return fail(Function::CreateTemporary, code, host_error_);
   }
   return add_file(Function::CreateTemporary, f);
 }
@@ -366,7 +518,7 @@ Reply PosixServices::create_temporary(const char* path, std::uint8_t mode) {
 Reply PosixServices::remove(const char* path) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Delete, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Delete, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::lstat(r.host.c_str(), &st) != 0) return fail_errno(Function::Delete, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Delete, ERR_ACCESS_DENIED);
@@ -374,13 +526,11 @@ Reply PosixServices::remove(const char* path) {
   return done(0);
 }
 
-Reply PosixServices::name(std::int16_t handle, const char* path) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
-  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+Reply PosixServices::give_name(OpenFile& own_file, const char* path) {
+  auto* f = static_cast<HostFile*>(&own_file);
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Rename, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
   // An entry of the name in any case is the file DOS would see there.
   if (r.exists) return fail(Function::Rename, ERR_FILE_EXISTS, EEXIST);
   int rc;
@@ -421,16 +571,16 @@ Reply PosixServices::commit_directory(const char* path) {
   if (r.error != 0) return fail(Function::Commit, r.error);
   int fd;
   do {
-    fd = ::open(r.directory.empty() ? "." : r.directory.c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    fd = sys().open(r.directory.empty() ? "." : r.directory.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail_errno(Function::Commit, errno);
   int rc;
   do {
-    rc = ::fsync(fd);
+    rc = sys().fsync(fd);
   } while (rc != 0 && errno == EINTR);
   const int err = rc != 0 ? errno : 0;
-  ::close(fd);
+  sys().close(fd);
   // A file system that has nothing to commit for a directory says EINVAL.
   if (err != 0 && err != EINVAL && err != EROFS) return fail_errno(Function::Commit, err);
   return done(0);
@@ -441,12 +591,13 @@ std::uint16_t PosixServices::take_share_lock(HostFile& f, bool exclusive) {
   // whatever its access, and which never meet the region locks of 5Ch.
   int rc;
   do {
-    rc = ::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    rc = sys().flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) {
     f.sole_open = exclusive;
     return 0;
   }
+  host_error_ = errno;
   if (errno == EWOULDBLOCK) return ERR_SHARING_VIOLATION;
   return dos_error_for_errno(errno, Function::Open);
 }
@@ -457,7 +608,7 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   }
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Create, r.error);
-  if (posix::has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Create, ERR_FILE_NOT_FOUND);
   int fd;
   if (r.exists) {
     struct stat st;
@@ -465,14 +616,10 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
     if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
       return fail(Function::Create, ERR_ACCESS_DENIED);
     }
-    do {
-      fd = ::open(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_path(r.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } else {
     // Owner-only: a users file holds passwords in the clear.
-    do {
-      fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_path(r.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   }
   if (fd < 0) return fail_errno(Function::Create, errno);
   ::fcntl(fd, F_SETFL, 0);
@@ -481,26 +628,21 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   // The sharing check comes before the truncation, so that a file someone
   // holds denied is left whole.
   if (std::uint16_t code = take_share_lock(*f, false); code != 0) {
-    return fail(Function::Create, code);
+    return fail(Function::Create, code, host_error_);
   }
-  if (::ftruncate(fd, 0) != 0) return fail_errno(Function::Create, errno);
+  if (sys().ftruncate(fd, 0) != 0) return fail_errno(Function::Create, errno);
   if ((attributes & ATTR_READONLY) != 0) {
     struct stat st;
-    if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    if (sys().fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
   return add_file(Function::Create, f);
 }
 
-Reply PosixServices::open(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;  // the private bit: host descriptors are never inherited
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::Open, code);
-  }
+Reply PosixServices::open_file(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
-  if (posix::has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
   struct stat st;
   if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);
@@ -515,125 +657,83 @@ Reply PosixServices::open(const char* path, std::uint8_t mode) {
                     (access == 0   ? O_RDONLY
                      : access == 1 ? O_WRONLY
                                    : O_RDWR);
-  int fd;
-  do {
-    fd = ::open(r.host.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_path(r.host.c_str(), flags);
   if (fd < 0) return fail_errno(Function::Open, errno);
   ::fcntl(fd, F_SETFL, 0);
   auto f = std::make_shared<HostFile>(fd, false);
-  f->mode = mode;
+  f->mode = m.byte;
   f->host_readable = readable;
   f->host_writable = writable;
-  if (std::uint16_t code = take_share_lock(*f, sharing == 1); code != 0) {
-    return fail(Function::Open, code);
+  if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
+    return fail(Function::Open, code, host_error_);
   }
+  if (!writable && !f->sole_open) f->lease_slot = lease::take(fd);
   return add_file(Function::Open, f);
 }
 
 std::uint16_t PosixServices::release(OpenFile& f) {
   int err = static_cast<HostFile&>(f).release();
+  host_error_ = err;
   return err == 0 || err == EINTR ? 0 : dos_error_for_errno(err, Function::Close);
 }
 
-Reply PosixServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Read, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (f->fd() != 0 || count == 0) return done(0);
+Reply PosixServices::device_transfer(OpenFile& f, std::int16_t, unsigned char* data,
+                                     std::uint16_t count, bool writing) {
+  const int fd = static_cast<HostFile&>(f).fd();
+  // Only standard input reads; AUX and PRN take everything and keep nothing.
+  if (!writing) {
+    if (fd != 0 || count == 0) return done(0);
     ssize_t n;
     do {
-      n = ::read(0, buffer, count);
+      n = ::read(0, data, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return fail_errno(Function::Read, errno);
     return done(static_cast<std::uint32_t>(n));
   }
-  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (count == 0) return done(0);
-  if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
-    return fail(Function::Read, ERR_LOCK_VIOLATION);
-  }
-  const std::size_t wanted = room_for(*f, count);
+  if (fd < 1 || count == 0) return done(count);
   std::size_t total = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (total < wanted) {
-    ssize_t n = ::pread(f->fd(), out + total, wanted - total,
-                        static_cast<off_t>(f->position) + static_cast<off_t>(total));
+  while (total < count) {
+    ssize_t n = ::write(fd, data + total, count - total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (total > 0) break;
-      return fail_errno(Function::Read, errno);
-    }
-    if (n == 0) break;
+    if (n <= 0) break;
     total += static_cast<std::size_t>(n);
   }
-  f->position += static_cast<std::int64_t>(total);
   return done(static_cast<std::uint32_t>(total));
 }
 
-Reply PosixServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (f->fd() < 1 || count == 0) return done(count);
-    std::size_t total = 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    while (total < count) {
-      ssize_t n = ::write(f->fd(), in + total, count - total);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return done(static_cast<std::uint32_t>(total));
+std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                     std::int64_t offset, bool writing) {
+  auto& h = static_cast<HostFile&>(f);
+  const int fd = h.fd();
+  for (;;) {
+    ssize_t n = writing ? sys().pwrite(fd, data, count, static_cast<off_t>(offset))
+                        : sys().pread(fd, data, count, static_cast<off_t>(offset));
+    if (n > 0 && writing && h.own) start_writeback(fd, offset, n);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    host_error_ = errno;
+    return -1;
   }
-  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (count == 0) {
-    // A write of nothing sets the end of the file at the file pointer. DOS
-    // checks the locks over the 64 KiB from there.
-    if (!f->sole_open && locked_elsewhere(f->fd(), f->position, 0xFFFF)) {
-      return fail(Function::Write, ERR_LOCK_VIOLATION);
-    }
-    int rc;
-    do {
-      rc = ::ftruncate(f->fd(), static_cast<off_t>(f->position));
-    } while (rc != 0 && errno == EINTR);
-    // Like DOS, an extension that runs out of room is reported as done.
-    if (rc != 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
-      return fail_errno(Function::Write, errno);
-    }
-    return done(0);
-  }
-  if (!f->sole_open && locked_elsewhere(f->fd(), f->position, count)) {
-    return fail(Function::Write, ERR_LOCK_VIOLATION);
-  }
-  const std::size_t wanted = room_for(*f, count);
-  std::size_t total = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (total < wanted) {
-    ssize_t n = ::pwrite(f->fd(), in + total, wanted - total,
-                         static_cast<off_t>(f->position) + static_cast<off_t>(total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A full disk or the file size limit gives a short write, as on DOS.
-      if (total > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-        note_short_write(errno);
-        break;
-      }
-      return fail_errno(Function::Write, errno);
-    }
-    if (n == 0) {
-      note_short_write(0);
-      break;
-    }
-    total += static_cast<std::size_t>(n);
-  }
-  f->position += static_cast<std::int64_t>(total);
-  return done(static_cast<std::uint32_t>(total));
+}
+
+std::int32_t PosixServices::set_end(OpenFile& f, std::int64_t offset) {
+  int rc;
+  do {
+    rc = sys().ftruncate(static_cast<HostFile&>(f).fd(), static_cast<off_t>(offset));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+bool PosixServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
+  auto& h = static_cast<HostFile&>(f);
+  // A file open nowhere else has no other open to fear.
+  return !h.alone() && locked_elsewhere(h.fd(), start, length);
 }
 
 std::uint16_t PosixServices::file_size(OpenFile& f, std::int64_t& size) {
   struct stat st;
-  if (::fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+  if (sys().fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+    host_error_ = errno;
     return dos_error_for_errno(errno, Function::Seek);
   }
   size = static_cast<std::int64_t>(st.st_size);
@@ -646,6 +746,7 @@ std::uint16_t PosixServices::lock_region(OpenFile& f, std::uint32_t offset, std:
   // can hold a shared one at most.
   int err = set_lock(h.fd(), h.host_writable ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset),
                      static_cast<off_t>(length));
+  host_error_ = err;
   if (err == EAGAIN || err == EACCES) return ERR_LOCK_VIOLATION;
   return err == 0 ? 0 : dos_error_for_errno(err, Function::Lock);
 }
@@ -658,10 +759,12 @@ void PosixServices::unlock_region(OpenFile& f, std::uint32_t offset, std::uint32
 std::uint16_t PosixServices::flush(OpenFile& f) {
   int rc;
   do {
-    rc = ::fsync(static_cast<HostFile&>(f).fd());
+    rc = sys().fsync(static_cast<HostFile&>(f).fd());
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EINVAL && errno != EROFS)
+  if (rc != 0 && errno != EINVAL && errno != EROFS) {
+    host_error_ = errno;
     return dos_error_for_errno(errno, Function::Commit);
+  }
   return 0;
 }
 
@@ -685,7 +788,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::FindFirst, r.error);
   struct stat st;
-  if (!posix::has_wildcards(r.last)) {
+  if (!has_wildcards(r.last)) {
     if (!r.exists || ::stat(r.host.c_str(), &st) != 0) {
       return fail(Function::FindFirst, ERR_NO_MORE_FILES);
     }
@@ -704,7 +807,7 @@ Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!posix::wildcard_match(r.last, name)) continue;
+    if (!wildcard_match(r.last, name)) continue;
     if (any && name >= best) continue;
     if (::stat(posix::join_path(r.directory, name).c_str(), &st) != 0) continue;
     std::uint8_t attr = attribute_of(name, st);

@@ -22,9 +22,6 @@ struct ResolvedPath {
 // ends in a separator and a drive prefix name nothing (error 3).
 ResolvedPath resolve_path(const char* path);
 
-using dos::has_wildcards;
-using dos::wildcard_match;
-
 // Joins a host directory (empty for the current one) and an entry name.
 std::string join_path(const std::string& directory, const std::string& name);
 

@@ -155,9 +155,8 @@ class HostFile final : public OpenFile {
 
   HANDLE handle() const { return handle_; }
 
-  // A file of the stand-in's own under its hidden name, not yet named; the
-  // name goes with the file when it is closed unnamed.
-  bool own = false;
+  // The hidden name of a file of the stand-in's own; it goes with the file
+  // when the file is closed unnamed.
   std::string hidden;
 
   // Closes the system handle and, for a file of its own never named,
@@ -213,19 +212,58 @@ bool locked_elsewhere(const HostFile& f, std::uint64_t start, std::uint64_t leng
   return false;
 }
 
+// Whether the system itself refuses a transfer across another handle's
+// region lock, as Windows does; wine does not, and there the host has to ask
+// before every transfer. Tried once, on a scratch file of the process's own
+// in the temporary folder; when the trial cannot be made, the host asks.
+bool system_guards_locked_bytes() {
+  static const bool guarded = [] {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"tv", 0, name) == 0) {
+      return false;
+    }
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE holder = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (holder == INVALID_HANDLE_VALUE) {
+      ::DeleteFileW(name);
+      return false;
+    }
+    bool refused = false;
+    HANDLE reader = ::CreateFileW(name, GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD n = 0;
+    OVERLAPPED o = at_offset(0);
+    if (reader != INVALID_HANDLE_VALUE && ::WriteFile(holder, "x", 1, &n, nullptr) && n == 1 &&
+        ::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+      char byte;
+      o = at_offset(0);
+      refused = !::ReadFile(reader, &byte, 1, &n, &o) && ::GetLastError() == ERROR_LOCK_VIOLATION;
+      o = at_offset(0);
+      ::UnlockFileEx(holder, 0, 1, 0, &o);
+    }
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+    ::CloseHandle(holder);
+    return refused;
+  }();
+  return guarded;
+}
+
+// No other handle can lock bytes of a file opened denying all others.
+bool held_deny_all(const OpenFile& f) {
+  return ((f.mode >> 4) & 0x07) == 1;
+}
+
 class WindowsServices final : public HostServices {
  public:
   WindowsServices();
 
   Reply create(const char* path, std::uint16_t attributes) override;
   Reply create_new(const char* path, std::uint16_t attributes) override;
-  Reply create_temporary(const char* path, std::uint8_t mode) override;
   Reply remove(const char* path) override;
-  Reply name(std::int16_t handle, const char* path) override;
   Reply commit_directory(const char* path) override;
-  Reply open(const char* path, std::uint8_t mode) override;
-  Reply read(std::int16_t handle, void* buffer, std::uint16_t count) override;
-  Reply write(std::int16_t handle, const void* buffer, std::uint16_t count) override;
   Reply find_first(const char* path, std::uint16_t attributes) override;
   std::string host_error_text(std::int32_t host_error) override;
   std::uint32_t tick_count() override {
@@ -236,11 +274,26 @@ class WindowsServices final : public HostServices {
   EnvironmentValue environment(const char* name, std::string& value) override;
 
  private:
+  Reply open_file(const char* path, const Mode& mode) override;
+  Reply make_temporary(const char* path, const Mode& mode) override;
+  Reply give_name(OpenFile& f, const char* path) override;
   std::uint16_t release(OpenFile& f) override;
   std::uint16_t file_size(OpenFile& f, std::int64_t& size) override;
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
+                        bool writing) override;
+  std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
+  bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
+  Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
+                        bool writing) override;
+  std::uint16_t dos_error(std::int32_t host_error, Function function) const override {
+    return dos_error_for(static_cast<DWORD>(host_error), function);
+  }
+  bool disk_full(std::int32_t host_error) const override {
+    return host_error == ERROR_DISK_FULL || host_error == ERROR_HANDLE_DISK_FULL;
+  }
 
   Reply fail_system(Function function, DWORD err) {
     return fail(function, dos_error_for(err, function), static_cast<std::int32_t>(err));
@@ -308,13 +361,9 @@ Reply WindowsServices::create(const char* path, std::uint16_t attributes) {
   return add_file(Function::Create, f);
 }
 
-Reply WindowsServices::open(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;  // the private bit: system handles are never inherited
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::Open, code);
-  }
+Reply WindowsServices::open_file(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
+  const std::uint8_t sharing = m.sharing;
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Open, s.error);
   if (has_wildcards(s.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
@@ -333,7 +382,7 @@ Reply WindowsServices::open(const char* path, std::uint8_t mode) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_system(Function::Open, ::GetLastError());
   auto f = std::make_shared<HostFile>(h, false);
-  f->mode = mode;
+  f->mode = m.byte;
   return add_file(Function::Open, f);
 }
 
@@ -366,14 +415,9 @@ Reply WindowsServices::create_new(const char* path, std::uint16_t attributes) {
   return add_file(Function::CreateNew, f);
 }
 
-Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
-  mode &= 0x7F;
-  const std::uint8_t access = mode & 0x0F;
-  const std::uint8_t sharing = (mode >> 4) & 0x07;
-  if (std::uint16_t code = open_refusal(access, sharing); code != 0) {
-    return fail(Function::CreateTemporary, code);
-  }
-  if (access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
+Reply WindowsServices::make_temporary(const char* path, const Mode& m) {
+  const std::uint8_t access = m.access;
+  const std::uint8_t sharing = m.sharing;
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::CreateTemporary, s.error);
   std::string directory = s.directory;
@@ -394,7 +438,7 @@ Reply WindowsServices::create_temporary(const char* path, std::uint8_t mode) {
       return fail_system(Function::CreateTemporary, err);
     }
     auto f = std::make_shared<HostFile>(h, false);
-    f->mode = mode;
+    f->mode = m.byte;
     f->own = true;
     f->hidden = hidden;
     return add_file(Function::CreateTemporary, f);
@@ -416,10 +460,8 @@ Reply WindowsServices::remove(const char* path) {
 
 // The system renames only closed files here: the file is closed first, and
 // the rename itself is written through to the disk.
-Reply WindowsServices::name(std::int16_t handle, const char* path) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
-  if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+Reply WindowsServices::give_name(OpenFile& own_file, const char* path) {
+  auto* f = static_cast<HostFile*>(&own_file);
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Rename, s.error);
   if (has_wildcards(s.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
@@ -463,107 +505,68 @@ std::string WindowsServices::host_error_text(std::int32_t host_error) {
 
 std::uint16_t WindowsServices::release(OpenFile& f) {
   DWORD err = static_cast<HostFile&>(f).close_and_drop();
+  host_error_ = static_cast<std::int32_t>(err);
   return err == 0 ? 0 : dos_error_for(err, Function::Close);
 }
 
-Reply WindowsServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Read, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (handle != 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(0);
+Reply WindowsServices::device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data,
+                                       std::uint16_t count, bool writing) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  // Only standard input reads; AUX and PRN take everything and keep nothing.
+  if (!writing) {
+    if (handle != 0 || count == 0 || system == INVALID_HANDLE_VALUE) return done(0);
     DWORD n = 0;
-    if (!::ReadFile(f->handle(), buffer, count, &n, nullptr)) {
+    if (!::ReadFile(system, data, count, &n, nullptr)) {
       DWORD err = ::GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return done(0);
       return fail_system(Function::Read, err);
     }
     return done(n);
   }
-  if (!f->may_transfer(false)) return fail(Function::Read, ERR_ACCESS_DENIED);
-  if (count == 0) return done(0);
-  // Checked here, not left to the system: wine does not hold reads and writes
-  // to the locks.
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
-    return fail(Function::Read, ERR_LOCK_VIOLATION);
-  }
-  const DWORD wanted = room_for(*f, count);
+  if (handle == 0 || count == 0 || system == INVALID_HANDLE_VALUE) return done(count);
   DWORD total = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (total < wanted) {
-    OVERLAPPED o = at_offset(f->position + total);
+  while (total < count) {
     DWORD n = 0;
-    if (!::ReadFile(f->handle(), out + total, wanted - total, &n, &o)) {
-      DWORD err = ::GetLastError();
-      if (err == ERROR_HANDLE_EOF) break;
-      if (total > 0) break;
-      return fail_system(Function::Read, err);
-    }
-    if (n == 0) break;
+    if (!::WriteFile(system, data + total, count - total, &n, nullptr) || n == 0) break;
     total += n;
   }
-  f->position += total;
   return done(total);
 }
 
-Reply WindowsServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  HostFile* f = file(handle);
-  if (f == nullptr) return fail(Function::Write, ERR_INVALID_HANDLE);
-  if (f->device()) {
-    if (handle == 0 || count == 0 || f->handle() == INVALID_HANDLE_VALUE) return done(count);
-    std::fflush(stdout);  // what the console has buffered comes first
-    DWORD total = 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    while (total < count) {
-      DWORD n = 0;
-      if (!::WriteFile(f->handle(), in + total, count - total, &n, nullptr) || n == 0) break;
-      total += n;
-    }
-    return done(total);
+std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                       std::int64_t offset, bool writing) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  OVERLAPPED o = at_offset(offset);
+  DWORD n = 0;
+  const BOOL ok = writing ? ::WriteFile(system, data, static_cast<DWORD>(count), &n, &o)
+                          : ::ReadFile(system, data, static_cast<DWORD>(count), &n, &o);
+  if (ok) return n;
+  const DWORD err = ::GetLastError();
+  if (!writing && err == ERROR_HANDLE_EOF) return 0;
+  host_error_ = static_cast<std::int32_t>(err);
+  return -1;
+}
+
+std::int32_t WindowsServices::set_end(OpenFile& f, std::int64_t offset) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  // The system's own guard covers transfers, not the end: where it stands in
+  // for the question before them, the end still asks.
+  if (!held_deny_all(f) && system_guards_locked_bytes() &&
+      locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(offset), 0xFFFF)) {
+    return ERROR_LOCK_VIOLATION;
   }
-  if (!f->may_transfer(true)) return fail(Function::Write, ERR_ACCESS_DENIED);
-  if (count == 0) {
-    // A write of nothing sets the end of the file at the file pointer. DOS
-    // checks the locks over the 64 KiB from there.
-    if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), 0xFFFF)) {
-      return fail(Function::Write, ERR_LOCK_VIOLATION);
-    }
-    LARGE_INTEGER at;
-    at.QuadPart = f->position;
-    if (!::SetFilePointerEx(f->handle(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(f->handle())) {
-      DWORD err = ::GetLastError();
-      // Like DOS, an extension that runs out of room is reported as done.
-      if (err != ERROR_DISK_FULL && err != ERROR_HANDLE_DISK_FULL) {
-        return fail_system(Function::Write, err);
-      }
-    }
-    return done(0);
-  }
-  if (locked_elsewhere(*f, static_cast<std::uint64_t>(f->position), count)) {
-    return fail(Function::Write, ERR_LOCK_VIOLATION);
-  }
-  const DWORD wanted = room_for(*f, count);
-  DWORD total = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (total < wanted) {
-    OVERLAPPED o = at_offset(f->position + total);
-    DWORD n = 0;
-    if (!::WriteFile(f->handle(), in + total, wanted - total, &n, &o)) {
-      DWORD err = ::GetLastError();
-      // A full disk gives a short write, as on DOS.
-      if (total > 0 || err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) {
-        note_short_write(static_cast<std::int32_t>(err));
-        break;
-      }
-      return fail_system(Function::Write, err);
-    }
-    if (n == 0) {
-      note_short_write(0);
-      break;
-    }
-    total += n;
-  }
-  f->position += total;
-  return done(total);
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (::SetFilePointerEx(system, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(system)) return 0;
+  return static_cast<std::int32_t>(::GetLastError());
+}
+
+// Asked here where the system does not refuse a transfer across another
+// handle's lock itself (wine does not), and not for a file held deny-all.
+bool WindowsServices::locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) {
+  if (held_deny_all(f) || system_guards_locked_bytes()) return false;
+  return locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(start),
+                          static_cast<std::uint64_t>(length));
 }
 
 std::uint16_t WindowsServices::file_size(OpenFile& f, std::int64_t& size) {
@@ -595,6 +598,7 @@ std::uint16_t WindowsServices::flush(OpenFile& f) {
   // A handle without write access has nothing to flush.
   if (!::FlushFileBuffers(static_cast<HostFile&>(f).handle()) &&
       ::GetLastError() != ERROR_ACCESS_DENIED) {
+    host_error_ = static_cast<std::int32_t>(::GetLastError());
     return dos_error_for(::GetLastError(), Function::Commit);
   }
   return 0;

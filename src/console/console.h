@@ -1,4 +1,6 @@
-// The console: one buffered text stream on standard output.
+// The console: one buffered text stream on standard output, and standard
+// error for one-line diagnostics. It is the only writer of both: nothing
+// else, no host included, writes to them or flushes them.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "dos/console.h"
+#include "console/console.h"
 
 #include <cstdio>
 #include <cstring>
