@@ -390,7 +390,9 @@ TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
   const std::string opening = "tarnvale: opening WC40.DES: ";
   EXPECT_EQ(run.errors.compare(0, opening.size(), opening), 0) << run.errors;
   EXPECT_NE(run.errors.find(native_line_ends(" (DOS error 2)\n")), std::string::npos);
-  EXPECT_EQ(run.errors.find("File not found"), std::string::npos) << run.errors;
+#ifndef _WIN32
+  EXPECT_EQ(run.errors, opening + "No such file or directory (DOS error 2)\n");
+#endif
   describe({"Tarnvale Source Description File ", "RSIZE=160"});
   run = convert();
   EXPECT_EQ(run.output,
