@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -164,16 +165,25 @@ std::atomic<int> leased_fd[kSlots];
 std::atomic<bool> holds[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// Only async-signal-safe calls: it runs wherever the break struck.
-extern "C" void on_break(int, siginfo_t* info, void*) {
+// Only async-signal-safe calls: it runs wherever the break struck. Every
+// lease goes back, not only the one the signal names: breaks that come
+// together are one signal, and a lease kept through a break would be taken
+// from the process by the kernel later, without a word.
+extern "C" void on_break(int) {
   const int saved = errno;
   for (int i = 0; i < kSlots; ++i) {
-    if (leased_fd[i].load() == info->si_fd) {
-      holds[i].store(false);
-      ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
-    }
+    const int fd = leased_fd[i].load();
+    if (fd < 0) continue;
+    holds[i].store(false);
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
   }
   errno = saved;
+}
+
+// A child made by fork shares the open files but not the signal of a break.
+extern "C" void forget_in_child() {
+  for (int i = 0; i < kSlots; ++i)
+    holds[i].store(false);
 }
 
 bool handler_in_place() {
@@ -182,10 +192,11 @@ bool handler_in_place() {
       leased_fd[i].store(-1);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = on_break;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    action.sa_handler = on_break;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGIO, &action, nullptr) == 0;
+    return ::sigaction(SIGIO, &action, nullptr) == 0 &&
+           ::pthread_atfork(nullptr, nullptr, forget_in_child) == 0;
   }();
   return ok;
 }
@@ -261,6 +272,18 @@ int open_path(const char* path, int flags, mode_t mode = 0) {
       ::nanosleep(&ms, nullptr);
     }
   }
+}
+
+// A file of the stand-in's own is committed before it is named. Each stretch
+// of it that a write completes is handed to the disk at once, so that the
+// writing goes on while the run works and the commit waits only for the last
+// stretch. Only a hint: the commit at the end still reports every error.
+void start_writeback(int fd, std::int64_t offset, ssize_t written) {
+  constexpr std::int64_t kStretch = std::int64_t{8} << 20;
+  const std::int64_t end = offset + written;
+  if (end / kStretch == offset / kStretch) return;
+  ::sync_file_range(fd, static_cast<off_t>((end / kStretch - 1) * kStretch), kStretch,
+                    SYNC_FILE_RANGE_WRITE);
 }
 
 // One open of a host file, or one of the standard devices.
@@ -682,10 +705,12 @@ Reply PosixServices::device_transfer(OpenFile& f, std::int16_t, unsigned char* d
 
 std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
                                      std::int64_t offset, bool writing) {
-  const int fd = static_cast<HostFile&>(f).fd();
+  auto& h = static_cast<HostFile&>(f);
+  const int fd = h.fd();
   for (;;) {
     ssize_t n = writing ? sys().pwrite(fd, data, count, static_cast<off_t>(offset))
                         : sys().pread(fd, data, count, static_cast<off_t>(offset));
+    if (n > 0 && writing && h.own) start_writeback(fd, offset, n);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     host_error_ = errno;
