@@ -386,10 +386,19 @@ TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
   EXPECT_EQ(run.output,
             native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
   EXPECT_EQ(run.status, 1);
+  // The host's own words for a missing file, then the DOS error.
+  const std::string opening = "tarnvale: opening WC40.DES: ";
+  EXPECT_EQ(run.errors.compare(0, opening.size(), opening), 0) << run.errors;
+  EXPECT_NE(run.errors.find(native_line_ends(" (DOS error 2)\n")), std::string::npos);
+#ifndef _WIN32
+  EXPECT_EQ(run.errors, opening + "No such file or directory (DOS error 2)\n");
+#endif
   describe({"Tarnvale Source Description File ", "RSIZE=160"});
   run = convert();
   EXPECT_EQ(run.output,
             native_line_ends(kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"));
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale: reading WC40.DES: line 1 is not \"Tarnvale "
+                                         "Source Description File\"\n"));
   describe(description("4", "2", "1", "3"));
   dir_.write("WCSEC.DES", crlf({"Security Definition File;"}));
   run = convert();

@@ -642,7 +642,9 @@ Reply PosixServices::open_file(const char* path, const Mode& m) {
   const std::uint8_t access = m.access;
   posix::ResolvedPath r = posix::resolve_path(path);
   if (r.error != 0) return fail(Function::Open, r.error);
-  if (has_wildcards(r.last) || !r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(r.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  // No entry of the name in any case: what the host itself calls ENOENT.
+  if (!r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND, ENOENT);
   struct stat st;
   if (::stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);
