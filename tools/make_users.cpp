@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/dates.h"
+#include "convert/field_kinds.h"
 #include "convert/mbf.h"
 #include "convert/text_forms.h"
 #include "describe/source_description.h"
@@ -125,38 +126,38 @@ void encode(std::uint8_t* at, const SourceField& field, const Value& v) {
   const auto* src = reinterpret_cast<const std::uint8_t*>(t.c_str());
   auto src_size = static_cast<std::int16_t>(t.size() + 1);
   switch (field.TYPE) {
-    case 2:
+    case FIELD_BYTE:
       at[0] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v.number) & 0xFF);
       break;
-    case 3:
-    case 4:
+    case FIELD_INT16:
+    case FIELD_WORD:
       put_le(at, static_cast<std::uint32_t>(v.number), 2);
       break;
-    case 6:
+    case FIELD_INT32:
       put_le(at, static_cast<std::uint32_t>(v.number), 4);
       break;
-    case 8:
-      copy_text_field(at, size, 8, src, src_size, 7);
+    case FIELD_LENGTH_PREFIXED:
+      copy_text_field(at, size, FIELD_LENGTH_PREFIXED, src, src_size, FIELD_NUL_TERMINATED);
       break;
-    case 9:
-      copy_text_field(at, size, 9, src, src_size, 7);
+    case FIELD_BLANK_PADDED:
+      copy_text_field(at, size, FIELD_BLANK_PADDED, src, src_size, FIELD_NUL_TERMINATED);
       break;
-    case 14: {
+    case FIELD_MBF_DOUBLE: {
       mbf_double real;
       put_mbf_double(real, v.number);
       std::memcpy(at, real.bytes, sizeof real.bytes);
       break;
     }
-    case 25:
+    case FIELD_DATE_TEXT:
       std::memcpy(at, t.c_str(), t.size() < 8 ? t.size() : 8);
       break;
-    case 27:
+    case FIELD_TIME_TEXT:
       std::memcpy(at, as_text(time_of_day(v.number)).c_str(), 5);
       break;
-    case 28:
-    case 29: {
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH: {
       std::uint16_t d = dos_date(v.number);
-      if (field.TYPE == 29) d = static_cast<std::uint16_t>((d >> 8) | (d << 8));
+      if (field.TYPE == FIELD_DOS_DATE_HIGH) d = static_cast<std::uint16_t>((d >> 8) | (d << 8));
       put_le(at, d, 2);
       break;
     }
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     std::vector<Value> values = user_values(random, static_cast<std::uint32_t>(i));
     for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
       const SourceField& field = source_fields[slot];
-      if (field.TYPE != 0 && field.POS < n.RSIZE)
+      if (field.TYPE != FIELD_NONE && field.POS < n.RSIZE)
         encode(body.data() + field.POS, field, values[slot]);
     }
     if (n.RSIZE >= SECURITY_NAME_END) {

@@ -18,7 +18,7 @@
 #include "convert/mbf.h"
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
-#include "dos/console.h"
+#include "console/console.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
 #include "text/decimal.h"

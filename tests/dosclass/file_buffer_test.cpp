@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dosclass/memory.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dosclass/memory.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 #include "support/host_files.h"
 
 namespace {

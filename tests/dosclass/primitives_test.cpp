@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace {
 

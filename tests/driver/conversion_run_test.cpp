@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "convert/field_kinds.h"
 #include "describe/source_description.h"
 #include "support/forwarding_services.h"
+#include "support/program_state.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
 
@@ -29,11 +31,12 @@ class ShrinkingSource : public ForwardingServices {
 };
 
 TEST(ConversionRun, ASourceShortenedDuringTheRunFailsLeavingNothing) {
+  SavedProgramState saved;
   TempDir dir;
   layout_numbers = LayoutNumbers{0, 0, 200, 0, 0};
   for (SourceField& f : source_fields)
     f = SourceField{};
-  source_fields[0] = SourceField{0, 20, 9, 0};
+  source_fields[0] = SourceField{0, 20, FIELD_BLANK_PADDED, 0};
   std::string source;
   for (int i = 0; i < 40; ++i) {
     std::string body(200, '\0');

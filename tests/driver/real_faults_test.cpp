@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "dosclass/layer_fixture.h"
+#include "support/layer_fixture.h"
 #include "dosclass/primitives.h"
 #include "support/example_run.h"
 #include "support/process.h"
