@@ -214,7 +214,7 @@ std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, std::uint8_t 
   }
 }
 
-std::int32_t FileBuffer::read(void* dest, std::uint16_t wanted) {
+std::int32_t FileBuffer::readAcross(void* dest, std::uint16_t wanted) {
   // Asking for nothing delivers nothing, also at the end of the data.
   if (wanted == 0) return 0;
   if (!isOpen()) return -1;
@@ -241,7 +241,7 @@ std::int32_t FileBuffer::read(void* dest, std::uint16_t wanted) {
   }
 }
 
-std::int16_t FileBuffer::write(const void* source, std::uint16_t n) {
+std::int16_t FileBuffer::writeAcross(const void* source, std::uint16_t n) {
   if (!isOpen()) return -1;
   if (lastOp == OP_READ) flush();
   lastOp = OP_WRITE;

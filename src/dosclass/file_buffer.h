@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // The open-mode word of the buffered file classes. Only the access and
 // sharing bits reach DOS.
@@ -63,9 +64,29 @@ struct FileBuffer {
   // The same for lines ended by LF; a CR before it stays in the text.
   std::int16_t readLineLf(char* dest, std::uint16_t room);
   // The bytes delivered (fewer at the end of the file), or -1.
-  std::int32_t read(void* dest, std::uint16_t wanted);
+  std::int32_t read(void* dest, std::uint16_t wanted) {
+    // Most reads of a record lie in what the buffer already holds.
+    if (lastOp == OP_READ && wanted != 0 && wanted <= count - index && isOpen()) {
+      copy_bytes(static_cast<std::uint8_t*>(dest), data + index, wanted);
+      index = static_cast<std::uint16_t>(index + wanted);
+      position += wanted;
+      return wanted;
+    }
+    return readAcross(dest, wanted);
+  }
   std::int16_t writeString(const char* text);
-  std::int16_t write(const void* source, std::uint16_t n);
+  std::int16_t write(const void* source, std::uint16_t n) {
+    // Most writes fit in the room the buffer has left.
+    if (lastOp == OP_WRITE && n <= capacity - index && isOpen()) {
+      copy_bytes(data + index, static_cast<const std::uint8_t*>(source), n);
+      index = static_cast<std::uint16_t>(index + n);
+      position += n;
+      if (count < index) count = index;
+      flags |= FLAG_DIRTY;
+      return 0;
+    }
+    return writeAcross(source, n);
+  }
   std::int16_t flush();
   // The new position, or -1; an unknown origin gives 0.
   std::int32_t seek(std::int32_t offset, std::uint8_t origin);
@@ -90,4 +111,17 @@ struct FileBuffer {
   std::int16_t readUntil(char* dest, std::uint16_t room, std::uint8_t end);
   // Copies `n` buffered bytes to `out` and moves past them.
   void take(char* out, std::uint16_t n);
+  // read and write when the buffer alone cannot serve them.
+  std::int32_t readAcross(void* dest, std::uint16_t wanted);
+  std::int16_t writeAcross(const void* source, std::uint16_t n);
+  // A record's header and footer are a few bytes: a call of memcpy would
+  // cost more than copying them.
+  static void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::uint16_t n) {
+    if (n <= 8) {
+      for (std::uint16_t i = 0; i < n; ++i)
+        to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
 };

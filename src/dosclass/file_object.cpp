@@ -215,10 +215,6 @@ std::int16_t BufferedFile::unlock(std::int32_t offset, std::int32_t length) {
 
 // The stream always reads and writes through the retrying primitives, so
 // both forms of a pair are the same here.
-std::int32_t BufferedFile::read(void* dest, std::uint16_t count) {
-  return buffer_.read(dest, count);
-}
-
 std::int32_t BufferedFile::readRetry(void* dest, std::uint16_t count) {
   return buffer_.read(dest, count);
 }
@@ -242,10 +238,6 @@ std::int32_t BufferedFile::size() {
 
 std::int16_t BufferedFile::truncate(std::int32_t offset) {
   return buffer_.truncate(offset);
-}
-
-std::int32_t BufferedFile::write(const void* source, std::uint16_t count) {
-  return buffer_.write(source, count);
 }
 
 std::int16_t BufferedFile::writeRetry(const void* source, std::uint16_t count) {

@@ -104,7 +104,7 @@ class BufferedFile : public FileObject {
   bool isOpen() const override;
   std::int16_t lock(std::int32_t offset, std::int32_t length) override;
   std::int16_t lockRetry(std::int32_t offset, std::int32_t length) override;
-  std::int32_t read(void* dest, std::uint16_t count) override;
+  std::int32_t read(void* dest, std::uint16_t count) override { return buffer_.read(dest, count); }
   std::int32_t readRetry(void* dest, std::uint16_t count) override;
   std::int16_t rewind() override;
   std::int32_t seek(std::int32_t offset, std::uint8_t origin) override;
@@ -112,7 +112,9 @@ class BufferedFile : public FileObject {
   std::int32_t size() override;
   std::int16_t truncate(std::int32_t offset) override;
   std::int16_t unlock(std::int32_t offset, std::int32_t length) override;
-  std::int32_t write(const void* source, std::uint16_t count) override;
+  std::int32_t write(const void* source, std::uint16_t count) override {
+    return buffer_.write(source, count);
+  }
   std::int16_t writeRetry(const void* source, std::uint16_t count) override;
   std::int16_t openAppend(const char* fileName, std::uint16_t mode) override;
   std::int16_t openAppendRetry(const char* fileName, std::uint16_t mode) override;
