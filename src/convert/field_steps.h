@@ -12,13 +12,13 @@
 #include <cstring>
 #include <utility>
 
+#include "console/console.h"
 #include "convert/dates.h"
 #include "convert/field.h"
 #include "convert/field_kinds.h"
 #include "convert/mbf.h"
 #include "convert/real_text.h"
 #include "convert/text_forms.h"
-#include "console/console.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
 #include "text/decimal.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/console.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "console/console.h"
 #include "dos/dos.h"
 #include "dosclass/find.h"
 #include "dosclass/primitives.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "describe/source_description.h"
 #include "console/console.h"
+#include "describe/source_description.h"
 #include "dos/dos.h"
 #include "dosclass/file_object.h"
 #include "dosclass/primitives.h"

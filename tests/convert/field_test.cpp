@@ -12,6 +12,7 @@
 
 #include "convert/dates.h"
 #include "convert/mbf.h"
+#include "support/whole_numbers.h"
 
 namespace {
 
@@ -338,18 +339,7 @@ TEST(ConvertField, InvalidTypeIsReportedAfterTheSourceStepAndWritesNothing) {
 // The hand-made formatters must give exactly what printf gives for the same
 // values: "%ld", "%Lg" of a whole number, and the "%02ld:%02ld" of minutes.
 TEST(ConvertField, TextsAreThoseOfTheStandardFormats) {
-  std::mt19937 random(7);
-  std::vector<std::int32_t> values = {
-      0,       1,        -1,        9,       10,        -9,        -10,          59,
-      60,      -60,      999999,    1000000, -999999,   -1000000,  1234565,      1234575,
-      9999995, 99999950, 999999500, 1000005, INT32_MAX, INT32_MIN, INT32_MIN + 1};
-  for (std::int32_t v = 999990; v <= 1000200; ++v)
-    values.push_back(v);
-  for (int i = 0; i < 20000; ++i) {
-    const auto v = static_cast<std::int32_t>(random());
-    values.push_back(v);
-    values.push_back(v >> (i % 31));
-  }
+  const std::vector<std::int32_t> values = whole_number_probes();
   char expected[64];
   for (std::int32_t v : values) {
     std::snprintf(expected, sizeof expected, "%-20ld", static_cast<long>(v));

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dosclass/memory.h"
-#include "support/layer_fixture.h"
 #include "support/host_files.h"
+#include "support/layer_fixture.h"
 
 namespace {
 

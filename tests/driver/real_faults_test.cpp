@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "support/layer_fixture.h"
 #include "dosclass/primitives.h"
 #include "support/example_run.h"
+#include "support/layer_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -5,25 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/whole_numbers.h"
 
 namespace {
 
 TEST(NumberFormat, GivesTheBytesOfThePrintfFormats) {
-  std::mt19937 random(7);
-  std::vector<std::int32_t> values = {
-      0,       1,       -1,      9,        10,        -9,        -10,
-      99,      100,     999999,  1000000,  -999999,   -1000000,  1234565,
-      1234575, 9999995, 1000005, 99999950, INT32_MAX, INT32_MIN, INT32_MIN + 1};
-  for (std::int32_t v = 999990; v <= 1000200; ++v)
-    values.push_back(v);
-  for (int i = 0; i < 20000; ++i) {
-    const auto v = static_cast<std::int32_t>(random());
-    values.push_back(v);
-    values.push_back(v >> (i % 31));
-  }
+  const std::vector<std::int32_t> values = whole_number_probes();
   char expected[32];
   char actual[32];
   for (std::int32_t v : values) {
