@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/ascii.h"
+#include "text/char_words.h"
+
 struct DateParts {
   std::uint16_t month;
   std::uint16_t day;
@@ -16,6 +19,11 @@ struct DateParts {
 // or the day holds two digits; the year takes up to four digits and nothing
 // is read after it. Numbers that are not reached stay 0.
 DateParts split_date_text(const char* text);
+
+// The same for a text of which nine bytes can be read whatever they hold, as
+// from any field of the source record buffer with its guard: the common
+// MM-DD-YY is told a word at a time.
+inline DateParts split_date_text_of_nine(const unsigned char* text);
 
 // The day number of a month-day-year text; two-digit years 00 to 78 are 2000
 // to 2078 and 79 to 99 are 1979 to 1999. A day past the end of its month runs
@@ -63,4 +71,27 @@ inline std::uint64_t date_text_of(std::uint16_t month, std::uint16_t day, std::u
     if (text != 0) return text;
   }
   return make_part_text(month, day, year);
+}
+
+inline DateParts split_date_text_of_nine(const unsigned char* text) {
+  // Each byte less '0': a digit becomes 0 to 9, and that is so exactly when
+  // neither the byte nor the byte plus 6 has a bit above the low four (no
+  // carry crosses a byte while all of them are that small).
+  const std::uint64_t x = load_word(text) ^ (BYTE_ONES * '0');
+  constexpr std::uint64_t DIGIT_PLACES = 0xFFFF00FFFF00FFFFU;  // bytes 0, 1, 3, 4, 6 and 7
+  constexpr std::uint64_t HIGH_NIBBLES = BYTE_ONES * 0xF0U;
+  const bool digits = ((x | (x + BYTE_ONES * 6U)) & HIGH_NIBBLES & DIGIT_PLACES) == 0;
+  const auto separator = [](unsigned char c) {
+    return c != '\0' && !is_ascii_digit(static_cast<char>(c));
+  };
+  if (digits && separator(text[2]) && separator(text[5]) &&
+      !is_ascii_digit(static_cast<char>(text[8]))) {
+    // Tens in bytes 0, 3 and 6, ones behind each: every sum stays in its byte.
+    constexpr std::uint64_t TENS = 0x00FF0000FF0000FFU;
+    const std::uint64_t parts = (x & TENS) * 10U + ((x >> 8U) & TENS);
+    return {static_cast<std::uint16_t>(parts & 0xFFU),
+            static_cast<std::uint16_t>((parts >> 24U) & 0xFFU),
+            static_cast<std::uint16_t>((parts >> 48U) & 0xFFU)};
+  }
+  return split_date_text(reinterpret_cast<const char*>(text));
 }

@@ -130,10 +130,12 @@ TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* sr
 }
 
 // The MM-DD-YY text of a date source (kinds 25, 28 and 29) unscaled.
-TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src,
-                                                      std::uint16_t kind) {
-  const DateParts d = kind == FIELD_DATE_TEXT ? split_date_text(reinterpret_cast<const char*>(src))
-                                              : dos_date_parts(src, kind);
+// `guarded`: nine bytes from `src` can be read, as in the source record buffer.
+TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src, std::uint16_t kind,
+                                                      bool guarded = false) {
+  const DateParts d = kind != FIELD_DATE_TEXT ? dos_date_parts(src, kind)
+                      : guarded               ? split_date_text_of_nine(src)
+                                              : split_date_text(reinterpret_cast<const char*>(src));
   return date_text_of(d.month, d.day, d.year);
 }
 
@@ -326,9 +328,10 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
 }
 
 // A valid kind, not 0, into a valid type.
+// `guarded`: as for source_date_text.
 TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::uint16_t type,
                                           const void* src, std::int16_t size, std::uint16_t kind,
-                                          std::uint8_t flag) {
+                                          std::uint8_t flag, bool guarded = false) {
   const auto* in = static_cast<const unsigned char*>(src);
   auto* out = static_cast<unsigned char*>(dest);
   const bool scaled = (flag & 1U) != 0;
@@ -363,7 +366,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     case FIELD_DATE_MMDDYY: {
       // Month, day and year without the dashes of MM-DD-YY.
       const std::uint64_t date = is_date_kind(kind) && !scaled
-                                     ? source_date_text(in, kind)
+                                     ? source_date_text(in, kind, guarded)
                                      : day_number_text(low_word(integer()));
       const std::uint64_t digits =
           (date & 0xFFFFU) | ((date >> 8U) & 0xFFFF0000U) | ((date >> 16U) & 0xFFFF00000000U);
@@ -372,7 +375,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     }
     case FIELD_DATE_TEXT:
       write_word_text(out, width,
-                      is_date_kind(kind) && !scaled ? source_date_text(in, kind)
+                      is_date_kind(kind) && !scaled ? source_date_text(in, kind, guarded)
                                                     : day_number_text(low_word(integer())),
                       8);
       break;
@@ -400,7 +403,8 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
 template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
 std::int16_t convert_step(std::uint8_t* dest, const FieldSource& source) {
   if constexpr (Kind != FIELD_NONE) {
-    convert_valid(dest, Width, Type, source.src, source.size, Kind, source.flag);
+    // A step reads from the source record buffer.
+    convert_valid(dest, Width, Type, source.src, source.size, Kind, source.flag, true);
   }
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "text/number_format.h"
 
+#include <cstring>
+
+#include "text/char_words.h"
+
 namespace {
 
 std::uint32_t magnitude_of(std::int32_t value) {
@@ -9,14 +13,25 @@ std::uint32_t magnitude_of(std::int32_t value) {
 }  // namespace
 
 std::size_t format_unsigned(char* out, std::uint32_t value) {
-  char reversed[10];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10U);
-    value /= 10U;
-  } while (value != 0);
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = reversed[count - 1 - i];
+  // Two digits at a time, from the last.
+  char digits[10];
+  std::size_t first = sizeof digits;
+  while (value >= 100U) {
+    const std::uint32_t pair = value % 100U;
+    value /= 100U;
+    first -= 2;
+    digits[first] = TWO_DIGITS[2 * pair];
+    digits[first + 1] = TWO_DIGITS[2 * pair + 1];
+  }
+  if (value >= 10U) {
+    first -= 2;
+    digits[first] = TWO_DIGITS[2 * value];
+    digits[first + 1] = TWO_DIGITS[2 * value + 1];
+  } else {
+    digits[--first] = static_cast<char>('0' + value);
+  }
+  const std::size_t count = sizeof digits - first;
+  std::memcpy(out, digits + first, count);
   return count;
 }
 

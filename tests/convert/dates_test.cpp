@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdint>
 #include <string>
 
@@ -133,6 +135,29 @@ TEST(DateTextOf, IsTheTextOfTheDayNumber) {
         }
       }
     }
+  }
+}
+
+// The word-at-a-time reading of a guarded date text says what the byte-wise
+// one says, for texts near the common shape and far from it.
+TEST(Dates, AGuardedDateTextSplitsAsAnyOther) {
+  const unsigned char bytes[] = {'0', '1', '2',  '5',  '9',  '-',  '/',  ' ',  0,
+                                 'a', ':', 0xCA, 0xCF, 0xFF, 0x2F, 0x3A, 0x39, 0x30};
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    unsigned char text[16] = {};
+    for (int k = 0; k < 9; ++k)
+      text[k] = bytes[random() % sizeof bytes];
+    // Mostly the common shape, so that its fast path is tried hard.
+    if (i % 2 == 0) {
+      for (int k : {0, 1, 3, 4, 6, 7})
+        text[k] = static_cast<unsigned char>('0' + random() % 10);
+    }
+    const DateParts plain = split_date_text(reinterpret_cast<const char*>(text));
+    const DateParts word = split_date_text_of_nine(text);
+    ASSERT_EQ(word.month, plain.month) << i;
+    ASSERT_EQ(word.day, plain.day) << i;
+    ASSERT_EQ(word.year, plain.year) << i;
   }
 }
 
