@@ -7,11 +7,13 @@
 #include "convert/field_kinds.h"
 
 // Reads the source field at `src` (kind `kind`; `size` bytes for the text
-// kinds 8 and 9, a fixed count for the others), multiplies it by 1024 when bit
-// 0 of `flag` is set, and writes it at `dest` as type `type` (`width` bytes
-// for the text types 9 and 24 to 27). Returns 0, or -1 after a console
+// kinds FIELD_LENGTH_PREFIXED and FIELD_BLANK_PADDED, a fixed count for the
+// others), multiplies it by 1024 when bit 0 of `flag` is set, and writes it at
+// `dest` as type `type` (`width` bytes for the text types FIELD_BLANK_PADDED,
+// FIELD_DATE_MMDDYY, FIELD_DATE_TEXT, FIELD_TIME_HHMM and FIELD_TIME_TEXT).
+// Returns 0, or -1 after a console
 // message for an invalid kind or type, in which case `dest` is untouched.
-// Kind 0 returns 0 at once and touches nothing. Allocates nothing.
+// FIELD_NONE returns 0 at once and touches nothing. Allocates nothing.
 std::int16_t convert_field(void* dest, std::int16_t width, std::uint16_t type, const void* src,
                            std::int16_t size, std::uint16_t kind, std::uint8_t flag);
 

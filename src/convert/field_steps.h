@@ -39,10 +39,10 @@ namespace field_steps {
 inline constexpr std::size_t MAX_TEXT = 255;
 inline constexpr float SCALE_FACTOR = 1024.0F;
 
-// The value is described as a scratch that holds it three ways at once
-// (integer, extended real, text). Every destination type reads only one of
-// them, so only that one is produced here, straight from the source; the
-// bytes written are those of the full scratch.
+// A destination type needs one view of the source's value: its integer
+// (source_integer), its real (text_real_truncated, for a text source into a
+// packed real; every other real is the integer) or its text
+// (write_source_text). Only that view is made, straight from the source.
 
 // Hours and minutes of a count of minutes, with signed division truncating
 // toward zero: "%02ld" then `separator` (when not NUL) then "%02ld".
@@ -129,7 +129,8 @@ TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* sr
   return day_number_of(d.month, d.day, d.year);
 }
 
-// The MM-DD-YY text of a date source (kinds 25, 28 and 29) unscaled.
+// The MM-DD-YY text of a date source (FIELD_DATE_TEXT, FIELD_DOS_DATE or
+// FIELD_DOS_DATE_HIGH) unscaled.
 // `guarded`: nine bytes from `src` can be read, as in the source record buffer.
 TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src, std::uint16_t kind,
                                                       bool guarded = false) {
@@ -220,7 +221,7 @@ inline std::int32_t text_real_truncated(const unsigned char* src, std::int16_t s
 }
 
 // A short text as blank-padded text of `width` bytes: what copy_text_field
-// makes of it through the length-prefixed scratch.
+// makes of it as a length-prefixed text.
 inline void write_padded(unsigned char* dest, std::int16_t width, const char* chars,
                          std::size_t length) {
   if (width < 1) return;
@@ -260,8 +261,8 @@ TARNVALE_ALWAYS_INLINE void write_word_text(unsigned char* dest, std::int16_t wi
   if (rest != 0) std::memset(dest + 8, ' ', rest);
 }
 
-// Types 26 and 27: "%02ld%02ld" or "%02ld:%02ld" of hours and minutes, cut
-// to 4 or 5 characters.
+// FIELD_TIME_HHMM and FIELD_TIME_TEXT: "%02ld%02ld" or "%02ld:%02ld" of
+// hours and minutes, cut to 4 or 5 characters.
 TARNVALE_ALWAYS_INLINE void write_time(unsigned char* dest, std::int16_t width,
                                        std::int32_t minutes, bool colon) {
   if (minutes >= 0 && minutes < 100 * 60) {
@@ -281,7 +282,7 @@ TARNVALE_ALWAYS_INLINE void write_time(unsigned char* dest, std::int16_t width,
   write_padded(dest, width, chars, length);
 }
 
-// Destination type 9: the unscaled text of the source.
+// FIELD_BLANK_PADDED: the unscaled text of the source.
 TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t width,
                                               const unsigned char* src, std::int16_t size,
                                               std::uint16_t kind) {
@@ -301,8 +302,8 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
         store_padded(dest, text.start, text.length < room ? text.length : room, room);
         return;
       }
-      // Into the scratch and out again cuts to the size and to 255 and drops
-      // trailing blanks twice; once does the same.
+      // Into a length-prefixed text and out again would cut to the size and
+      // to 255 and drop trailing blanks twice; one copy does the same.
       copy_text_field(dest, width, FIELD_BLANK_PADDED, src, size, kind);
       return;
     }
@@ -327,7 +328,7 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
   write_padded(dest, width, chars, length);
 }
 
-// A valid kind, not 0, into a valid type.
+// A valid kind other than FIELD_NONE into a valid type.
 // `guarded`: as for source_date_text.
 TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::uint16_t type,
                                           const void* src, std::int16_t size, std::uint16_t kind,
@@ -393,7 +394,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
       // Accepted, but no packed DOS date is written back: the date text that
-      // would be formed as for type 25 is dropped.
+      // would be formed as for FIELD_DATE_TEXT is dropped.
       break;
     default:
       break;

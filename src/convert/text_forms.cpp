@@ -12,72 +12,14 @@ namespace {
 constexpr std::size_t MAX_TEXT = 255;
 constexpr std::size_t SHORT_TEXT = 32;
 
-// memmove and memset for the short fields of a user record, without the
-// library calls that would cost more than the bytes. Every load comes before
-// the stores, so the two areas may overlap.
-
-// `n` bytes, Piece <= n <= 2 * Piece: the first and the last Piece bytes,
-// which cover them all.
-template <std::size_t Piece>
-void move_head_and_tail(unsigned char* dest, const unsigned char* src, std::size_t n) {
-  unsigned char head[Piece];
-  unsigned char tail[Piece];
-  std::memcpy(head, src, Piece);
-  std::memcpy(tail, src + n - Piece, Piece);
-  std::memcpy(dest, head, Piece);
-  std::memcpy(dest + n - Piece, tail, Piece);
-}
-
-void move_bytes(unsigned char* dest, const unsigned char* src, std::size_t n) {
-  if (n > SHORT_TEXT) {
-    std::memmove(dest, src, n);
-  } else if (n >= 16) {
-    move_head_and_tail<16>(dest, src, n);
-  } else if (n >= 8) {
-    move_head_and_tail<8>(dest, src, n);
-  } else if (n >= 4) {
-    move_head_and_tail<4>(dest, src, n);
-  } else if (n > 0) {
-    const unsigned char first = src[0];
-    const unsigned char middle = src[n / 2];
-    const unsigned char last = src[n - 1];
-    dest[0] = first;
-    dest[n / 2] = middle;
-    dest[n - 1] = last;
-  }
-}
-
-void fill_bytes(unsigned char* dest, unsigned char c, std::size_t n) {
-  if (n > SHORT_TEXT) {
-    std::memset(dest, c, n);
-    return;
-  }
-  const std::uint64_t pattern = c * 0x0101010101010101U;
-  if (n >= 16) {
-    std::memcpy(dest, &pattern, 8);
-    std::memcpy(dest + 8, &pattern, 8);
-    std::memcpy(dest + n - 16, &pattern, 8);
-    std::memcpy(dest + n - 8, &pattern, 8);
-  } else if (n >= 8) {
-    std::memcpy(dest, &pattern, 8);
-    std::memcpy(dest + n - 8, &pattern, 8);
-  } else if (n >= 4) {
-    std::memcpy(dest, &pattern, 4);
-    std::memcpy(dest + n - 4, &pattern, 4);
-  } else if (n > 0) {
-    dest[0] = c;
-    dest[n / 2] = c;
-    dest[n - 1] = c;
-  }
-}
-
 }  // namespace
 
 void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, const void* src,
                      std::int16_t size, std::uint16_t srcForm) {
   const auto* source = static_cast<const unsigned char*>(src);
-  // The source is never read beyond what its size allows, so a form 7 text
-  // without a terminator inside its size stays within its field.
+  // The source is never read beyond what its size allows, so a
+  // FIELD_NUL_TERMINATED text without a terminator inside its size stays
+  // within its field.
   const std::size_t limit =
       std::min<std::size_t>(size > 0 ? static_cast<std::size_t>(size) : 0, MAX_TEXT);
 
@@ -127,22 +69,22 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
   switch (destForm) {
     case FIELD_NUL_TERMINATED:
       length = std::min(length, room - 1);
-      move_bytes(field, start, length);
-      fill_bytes(field + length, 0, room - length);
+      std::memmove(field, start, length);
+      std::memset(field + length, 0, room - length);
       break;
     case FIELD_LENGTH_PREFIXED:
       length = std::min(length, room - 1);
-      move_bytes(field + 1, start, length);
+      std::memmove(field + 1, start, length);
       field[0] = static_cast<unsigned char>(length);
-      fill_bytes(field + 1 + length, 0, room - 1 - length);
+      std::memset(field + 1 + length, 0, room - 1 - length);
       break;
     case FIELD_BLANK_PADDED:
       length = std::min(length, room);
       if (room >= 8 && room <= SHORT_TEXT && room <= readable && areas_apart(field, start, room)) {
         store_padded(field, start, length, room);
       } else {
-        move_bytes(field, start, length);
-        fill_bytes(field + length, ' ', room - length);
+        std::memmove(field, start, length);
+        std::memset(field + length, ' ', room - length);
       }
       break;
     default:
