@@ -1,5 +1,5 @@
 // The security definition reader over any file, and the lookup of any
-// security name in what it stored.
+// security name in what it stored, by the lookup and by the index alike.
 #include <cstring>
 #include <vector>
 
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(std::memchr(security_table.entries[i], 0, SECURITY_ENTRY_SIZE) != nullptr,
                 "entry unterminated");
   }
-  lookup_security_level(security_table, name.data());
+  fuzz::check(SecurityIndex(security_table).level(name.data()) ==
+                  lookup_security_level(security_table, name.data()),
+              "the index and the lookup differ");
   return 0;
 }

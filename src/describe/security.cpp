@@ -25,10 +25,6 @@ bool equal_folded(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The lookup compares eight characters at a time: the security name of every
-// record is held against the entries, and byte loops would make the
-// processor guess at each character.
-
 // The profile name starts in the fifth column; shorter lines have none.
 const char* profile_name(const char* entry) {
   for (int i = 0; i < 4; ++i) {
@@ -37,9 +33,27 @@ const char* profile_name(const char* entry) {
   return entry + 4;
 }
 
+// Removes every `c` at the end of `text`, in place.
+char* trim_trailing(char* text, char c) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == c)
+    text[--length] = '\0';
+  return text;
+}
+
+std::uint8_t level_of_entry(const char* entry) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
+}
+
+void clear_security_table() {
+  std::memset(security_table.entries, 0, sizeof security_table.entries);
+  security_table.next = 1;
+}
+
 }  // namespace
 
 std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
+  clear_security_table();
   DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
   if (lines.open(name, line, [](const char* first) { return equal_folded(first, kHeader); })) {
@@ -51,17 +65,36 @@ std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
         break;
       }
       char* entry = security_table.entries[security_table.next++];
-      std::memset(entry, 0, SECURITY_ENTRY_SIZE);
       for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
         entry[i] = ascii_upper(line[i]);
     }
   }
   if (!lines.failed()) return 0;
   if (why != nullptr) *why = lines.failure();
+  // Definitions read only in part would give users the wrong level.
+  clear_security_table();
   return -1;
 }
 
+std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {
+  char wanted[SECURITY_NAME_SIZE + 2] = {};
+  std::memcpy(wanted, name, SECURITY_NAME_SIZE);
+  trim_trailing(wanted, ' ');
+  const std::uint16_t next = table.next < SECURITY_ENTRY_COUNT ? table.next : SECURITY_ENTRY_COUNT;
+  for (std::uint16_t i = 1; i < next; ++i) {
+    // The comparison ends within the name's eleven bytes, well inside the entry.
+    if (equal_folded(profile_name(table.entries[i]), wanted)) {
+      return level_of_entry(table.entries[i]);
+    }
+  }
+  return kUnlistedLevel;
+}
+
 namespace {
+
+// The index compares eight characters at a time: the security name of every
+// record is held against the entries, and byte loops would make the
+// processor guess at each character.
 
 // A security name as it is compared: cut at its first zero byte, trailing
 // blanks dropped, letters folded, zero bytes behind its end. Two names are
@@ -94,30 +127,6 @@ NameKey key_of_name(const std::uint8_t* name) {
   return {fold_word(low) & first_bytes(length),
           fold_word(high) & first_bytes(length > 8 ? length - 8 : 0), length};
 }
-
-std::uint8_t level_of_entry(const char* entry) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
-}
-
-}  // namespace
-
-std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {
-  const NameKey key = key_of_name(name);
-  // The bytes an entry must match: the name's and the terminator behind it.
-  const std::uint64_t comparedLow = first_bytes(key.length + 1);
-  const std::uint64_t comparedHigh = first_bytes(key.length + 1 > 8 ? key.length + 1 - 8 : 0);
-  for (std::uint16_t i = 1; i < table.next; ++i) {
-    const char* entry = table.entries[i];
-    // A profile name starts at most 4 bytes in, so 16 bytes lie in the entry.
-    const char* profile = profile_name(entry);
-    const std::uint64_t differ = ((fold_word(load_word(profile)) ^ key.low) & comparedLow) |
-                                 ((fold_word(load_word(profile + 8)) ^ key.high) & comparedHigh);
-    if (differ == 0) return level_of_entry(entry);
-  }
-  return kUnlistedLevel;
-}
-
-namespace {
 
 std::size_t slot_of(std::uint64_t low, std::uint64_t high) {
   // Multiplying spreads every byte of the name into the top bits.

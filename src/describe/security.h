@@ -18,9 +18,10 @@ struct SecurityTable {
 
 extern SecurityTable security_table;
 
-// Reads the definition file `name` into `security_table`. 0 when the file
-// opened, its header line matched and every line was read and found room;
-// -1 otherwise, with `why` (when given) telling what failed.
+// Reads the definition file `name` into `security_table` (emptied first). 0
+// when the file opened, its header line matched and every line was read and
+// found room; -1 otherwise, with the table empty and `why` (when given)
+// telling what failed.
 std::int16_t load_security_definitions(const char* name, LoadFailure* why = nullptr);
 
 // A security name is this many bytes of the source record.
