@@ -70,12 +70,16 @@ void apply_setting(char* line) {
   }
 }
 
-}  // namespace
-
-std::int16_t load_source_description(const char* name, LoadFailure* why) {
+void clear_source_description() {
   layout_numbers = LayoutNumbers{};
   for (SourceField& slot : source_fields)
     slot = SourceField{};
+}
+
+}  // namespace
+
+std::int16_t load_source_description(const char* name, LoadFailure* why) {
+  clear_source_description();
 
   DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
@@ -85,9 +89,7 @@ std::int16_t load_source_description(const char* name, LoadFailure* why) {
   }
   if (!lines.failed()) return 0;
   if (why != nullptr) *why = lines.failure();
-  // A description read only in part is none: the tables go back to zero.
-  layout_numbers = LayoutNumbers{};
-  for (SourceField& slot : source_fields)
-    slot = SourceField{};
+  // A description read only in part would lay the source out wrongly.
+  clear_source_description();
   return -1;
 }

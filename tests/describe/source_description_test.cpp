@@ -106,6 +106,27 @@ TEST_F(SourceDescription, FieldLinesFillOnlyTheirSlot) {
   EXPECT_EQ(source_fields[4].POS, 0);
 }
 
+bool tables_are_zero() {
+  const LayoutNumbers& n = layout_numbers;
+  if (n.FHDR != 0 || n.RHDR != 0 || n.RSIZE != 0 || n.RFTR != 0 || n.FFTR != 0) return false;
+  for (const SourceField& f : source_fields) {
+    if (f.POS != 0 || f.SIZE != 0 || f.TYPE != 0 || f.FLAG != 0) return false;
+  }
+  return true;
+}
+
+// Every load starts from zero, and one that fails part-way leaves nothing
+// of what it read: a layout read in part would misplace every field.
+TEST_F(SourceDescription, EachLoadStartsFromZeroAndAFailedOneLeavesNothing) {
+  ASSERT_EQ(load(lines({"FHDR=7", "FIELD[3].POS=9"})), 0);
+  ASSERT_EQ(load(lines({"RSIZE=5"})), 0);
+  EXPECT_EQ(layout_numbers.FHDR, 0);
+  EXPECT_EQ(source_fields[3].POS, 0);
+  EXPECT_EQ(layout_numbers.RSIZE, 5);
+  EXPECT_EQ(load(lines({"FHDR=7", "FIELD[3].POS=9", std::string(257, ';')})), -1);
+  EXPECT_TRUE(tables_are_zero());
+}
+
 TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
   const std::string body = "FHDR=5\r\n";
   const char* refused[] = {
