@@ -164,12 +164,13 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
     remaining -= n.RHDR;
     if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
-    if (mapper.map() != 0) {
+    const Mapped mapped = mapper.map();
+    if (mapped == Mapped::FAILED) {
       return failed(
           "converting", source_path,
           "record " + std::to_string(counter) + " has a field the conversion does not handle");
     }
-    if (user_record.userName[0] != ' ') {
+    if (mapped == Mapped::USER) {
       if (!write_user_record(destination)) return failed("writing", destination_path);
       ++written;
     }

@@ -6,7 +6,7 @@
 // What a run did, for the summary after it.
 struct ConversionCounts {
   std::uint32_t usersWritten = 0;    // user records after the sysop record
-  std::uint32_t recordsSkipped = 0;  // source records read whose name was blank
+  std::uint32_t recordsSkipped = 0;  // source records read that stood for no user
 };
 
 // Converts the source users file into a new destination users file, the sysop

@@ -36,8 +36,7 @@ constexpr std::uint64_t NEW_USER = word_of("NEWUSER", 7);
 constexpr std::uint64_t DELETED_ = word_of("DELETED ", 8);
 constexpr std::uint64_t USER = word_of("USER", 4);
 
-// Names that stand for no real user: beginning with NEWUSER or DELETED USER
-// in any case (prefix tests over exactly those letters), or with a zero byte.
+// Prefix tests over exactly the letters of NEWUSER and DELETED USER.
 bool stands_for_no_user(const std::uint8_t* name) {
   const std::uint64_t first = fold_word(load_word(name));
   const std::uint64_t second = fold_word(load_word(name + 8));
@@ -94,16 +93,16 @@ int RecordMapper::run_steps(std::index_sequence<I...>) const {
   return sum;
 }
 
-std::int16_t RecordMapper::map() const {
+Mapped RecordMapper::map() const {
   const int sum = run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
   UserRecord& r = user_record;
-  // The run skips a record whose name begins with a blank.
   if (stands_for_no_user(r.userName)) {
     copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
   }
-  return sum == 0 ? 0 : -1;
+  if (sum != 0) return Mapped::FAILED;
+  return r.userName[0] == ' ' ? Mapped::NO_USER : Mapped::USER;
 }
 
 std::int16_t map_record() {
-  return RecordMapper().map();
+  return RecordMapper().map() == Mapped::FAILED ? -1 : 0;
 }

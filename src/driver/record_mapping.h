@@ -63,6 +63,13 @@ constexpr int slot_feeding(std::size_t offset) {
 
 inline constexpr std::size_t MAPPING_STEP_COUNT = sizeof MAPPING_STEPS / sizeof MAPPING_STEPS[0];
 
+// What the mapping made of one source record.
+enum class Mapped : std::uint8_t {
+  USER,     // the record is written
+  NO_USER,  // its name stands for no user: the record is not written
+  FAILED,   // a step failed
+};
+
 // The mapping made ready for the source field table and the security table
 // as they stand when it is made: what depends on them alone is done here,
 // once, and not again for every record. A table changed later needs a new
@@ -72,9 +79,12 @@ class RecordMapper {
   RecordMapper();
 
   // Converts the record body in the source record buffer into the
-  // destination user record: 0 when every step succeeded, -1 otherwise (all
-  // steps run).
-  std::int16_t map() const;
+  // destination user record, every step whatever the others gave, and tells
+  // whether the record stands for a user. A name that begins with NEWUSER or
+  // DELETED USER (letters in any case) or with a zero byte is blanked; a
+  // record whose name begins with a blank, so blanked or so converted, is
+  // no user's.
+  Mapped map() const;
 
  private:
   template <std::size_t I>
@@ -94,5 +104,6 @@ class RecordMapper {
   SecurityIndex security_;
 };
 
-// The same for one record, with a mapper made for it alone.
+// The same for one record, with a mapper made for it alone: 0 when every
+// step succeeded, -1 otherwise.
 std::int16_t map_record();
