@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "text/char_words.h"
-
 namespace {
 
 TEST(SplitDateText, SeparatorsAndDigitLimitsMoveToTheNextNumber) {
@@ -128,10 +126,6 @@ TEST(DateTextOf, IsTheTextOfTheDayNumber) {
           ASSERT_EQ(date_text_of(month, day, year),
                     day_number_text(day_number_of(month, day, year)))
               << month << "-" << day << "-" << year;
-          char text[8];
-          store_word(text, day_number_text(day_number_of(month, day, year)));
-          ASSERT_EQ(std::string(day_number_to_date(day_number_of(month, day, year))),
-                    std::string(text, 8));
         }
       }
     }

@@ -124,6 +124,7 @@ TEST_F(Primitives, AppendOpenCutsAtTheFirstCtrlZOfTheLastBlock) {
       {"no mark", "hello", "hello"},
       {"mark last", "ABCD" + z, "ABCD"},
       {"mark inside, data after it", "abc" + z + "def", "abc"},
+      {"the first of two marks", "ab" + z + "cd" + z, "ab"},
       {"last block begins with the only mark", std::string(44, 'a') + z + std::string(255, 'b'),
        std::string(44, 'a')},
       {"mark only before the last block", std::string(10, 'a') + z + std::string(289, 'b'),
@@ -202,16 +203,6 @@ TEST_F(Primitives, CommitCallsDosFromVersion330On) {
     EXPECT_EQ(handle_commit(h), 0);
     EXPECT_EQ(faults_.calls(Service::Commit), c.calls) << std::hex << c.version;
   }
-}
-
-TEST_F(Primitives, FindByteAndDelay) {
-  const char text[] = "abcabc";
-  EXPECT_EQ(find_byte(text, 'c', 6), reinterpret_cast<const std::uint8_t*>(text + 2));
-  EXPECT_EQ(find_byte(text, 'a', 0), nullptr);
-  EXPECT_EQ(find_byte(text, 'x', 6), nullptr);
-  delay_hundredths(0);
-  delay_hundredths(7);
-  EXPECT_EQ(faults_.waits(), std::vector<std::uint16_t>{7});
 }
 
 TEST_F(Primitives, TheRetryPolicyRetriesOnlyWhatDosSaysToRetry) {

@@ -220,10 +220,18 @@ class FaultSweep : public ::testing::Test {
     return (trace_[i].service == Service::Close && !trace_[i].destination) ||
            trace_[i].phase == Phase::DestinationExists;
   }
-  static bool retried(Service s) {
-    return s == Service::Open || s == Service::Create || s == Service::Read ||
-           s == Service::Write || s == Service::Lock;
+  // Whether the run just made tried a failed call again: the retry policy
+  // waits a quarter of a second before each new attempt, and a fault that
+  // hit one call once is waited out by one attempt more.
+  bool retried() const {
+    const std::vector<std::uint16_t>& waits = faults_.waits();
+    EXPECT_TRUE(waits.empty() || waits == std::vector<std::uint16_t>{25})
+        << waits.size() << " waits for one fault";
+    return !waits.empty();
   }
+  // Every read and write of the run goes through the stream, which retries
+  // them all: a conflict that passes must never stop a conversion.
+  static bool transfer(Service s) { return s == Service::Read || s == Service::Write; }
 
   TempDir dir_;
   dos::FaultInjector faults_;
@@ -257,6 +265,7 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
       ASSERT_GE(faults_.faults(), 1u);
 
       bool removal_failed = false;
+      const bool passing = way.action <= 2 || way.code == 83;
       if (way.repeat == Repeat::FromThenOn) {
         std::size_t m = i;
         while (m < k && ignorable(m))
@@ -267,20 +276,28 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
         } else {
           expect_failure_in(trace_[m].phase, run, removal_failed);
         }
-      } else if (ignorable(i) ||
-                 ((way.action <= 2 || way.code == 83) && retried(trace_[i].service))) {
-        expect_success(run);
-      } else if (run.status == 0) {
-        // A plain open that fails is tried once more through the retry
-        // policy; the stream's move to its position after its last write is
-        // followed by nothing that depends on it.
-        EXPECT_TRUE(
-            trace_[i].service == Service::Open ||
-            (trace_[i].service == Service::Seek && i + 1 < k &&
-             (trace_[i + 1].service == Service::Commit || trace_[i + 1].service == Service::Name)));
-        expect_success(run);
       } else {
-        expect_failure_in(trace_[i].phase, run);
+        if (!passing) {
+          // DOS says not to retry: the policy gives up at once, without a wait.
+          EXPECT_TRUE(faults_.waits().empty());
+        }
+        if (passing && transfer(trace_[i].service)) {
+          EXPECT_TRUE(retried()) << "a passing conflict on a transfer was not waited out";
+          expect_success(run);
+        } else if (ignorable(i) || retried()) {
+          expect_success(run);
+        } else if (run.status == 0) {
+          // A plain open that fails is tried once more through the retry
+          // policy; the stream's move to its position after its last write is
+          // followed by nothing that depends on it.
+          EXPECT_TRUE(trace_[i].service == Service::Open ||
+                      (trace_[i].service == Service::Seek && i + 1 < k &&
+                       (trace_[i + 1].service == Service::Commit ||
+                        trace_[i + 1].service == Service::Name)));
+          expect_success(run);
+        } else {
+          expect_failure_in(trace_[i].phase, run);
+        }
       }
       expect_inputs_untouched_and_nothing_else(run, removal_failed);
       if (HasFailure()) return;

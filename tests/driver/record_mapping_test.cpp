@@ -123,23 +123,33 @@ TEST_F(RecordMapping, EveryStepWritesItsFieldAndNothingElse) {
   EXPECT_EQ(first_difference(record(), expected), "same");
 }
 
-TEST_F(RecordMapping, NamesThatStandForNoUserAreBlanked) {
+// The names that stand for no user are blanked, and no record whose name
+// begins with a blank is a user's.
+TEST_F(RecordMapping, NamesThatStandForNoUserAreBlankedAndTheirRecordsAreNoUsers) {
   source_fields[0] = {0, 25, 9, 0};
   const struct {
     std::string name;
     std::string field;  // after the mapping
+    Mapped mapped;
   } cases[] = {
-      {"NEWUSER", ""},        {"NewUser7", ""},
-      {"newuser smith", ""},  {"DELETED USER", ""},
-      {"deleted user 2", ""}, {"\0\0ANN"s, ""},
-      {"DELETED", "DELETED"}, {"NEWUSE", "NEWUSE"},
-      {" LEAD", " LEAD"},     {"DELETED  USER", "DELETED  USER"},
+      {"NEWUSER", "", Mapped::NO_USER},
+      {"NewUser7", "", Mapped::NO_USER},
+      {"newuser smith", "", Mapped::NO_USER},
+      {"DELETED USER", "", Mapped::NO_USER},
+      {"deleted user 2", "", Mapped::NO_USER},
+      {"\0\0ANN"s, "", Mapped::NO_USER},
+      {" LEAD", " LEAD", Mapped::NO_USER},
+      {"", "", Mapped::NO_USER},
+      {"DELETED", "DELETED", Mapped::USER},
+      {"NEWUSE", "NEWUSE", Mapped::USER},
+      {"DELETED  USER", "DELETED  USER", Mapped::USER},
+      {"ANN\0"s, "ANN\0"s, Mapped::USER},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(source_record_buffer, ' ', 25);
     put(0, c.name);
-    EXPECT_EQ(map_record(), 0);
+    EXPECT_EQ(RecordMapper().map(), c.mapped);
     std::string expected(25, ' ');
     expected.replace(0, c.field.size(), c.field);
     EXPECT_EQ(record().substr(0, 25), expected);

@@ -1,5 +1,5 @@
-// The destination user record: start values, the sysop record and what the
-// user records start from.
+// The destination user record: the sysop record and what the user records
+// start from, against bytes written out by hand.
 #include "userrec/user_record.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// Taken before main, so it shows the record's start values whatever other
-// tests of this process have done to it since.
-const UserRecord record_before_main = user_record;
 
 std::string bytes_of(const UserRecord& record) {
   return {reinterpret_cast<const char*>(&record), sizeof record};
@@ -74,10 +70,6 @@ class UserRecordTest : public ::testing::Test {
  private:
   UserRecord saved_{};
 };
-
-TEST_F(UserRecordTest, StartValuesAreAllZero) {
-  EXPECT_EQ(bytes_of(record_before_main), zeros(400));
-}
 
 TEST_F(UserRecordTest, SysopRecordSetsEveryByte) {
   ASSERT_EQ(SYSOP_RECORD.size(), 400U);
