@@ -114,10 +114,14 @@ struct FileBuffer {
   // read and write when the buffer alone cannot serve them.
   std::int32_t readAcross(void* dest, std::uint16_t wanted);
   std::int16_t writeAcross(const void* source, std::uint16_t n);
-  // A record's header and footer are a few bytes: a call of memcpy would
-  // cost more than copying them.
+  // A record's header and footer are often two bytes, which a call of memcpy
+  // costs more to copy than this loop. Measured with callgrind as bench/run
+  // does: 1188 instructions a record on the example layout (headers and
+  // footers of two bytes) against 1201 with memcpy for every copy, and 1179
+  // against 1170 on layout2 (six and ten), where the test of the count is all
+  // it costs. A loop up to eight bytes took 1190 and 1191.
   static void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::uint16_t n) {
-    if (n <= 8) {
+    if (n <= 4) {
       for (std::uint16_t i = 0; i < n; ++i)
         to[i] = from[i];
     } else {

@@ -25,25 +25,6 @@ constexpr bool widths_fit() {
 }
 static_assert(widths_fit());
 
-// "NEWUSER" and "DELETED USER" as words, the first character in the low byte.
-constexpr std::uint64_t word_of(const char* text, std::size_t length) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < length && i < 8; ++i)
-    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8U * i);
-  return word;
-}
-constexpr std::uint64_t NEW_USER = word_of("NEWUSER", 7);
-constexpr std::uint64_t DELETED_ = word_of("DELETED ", 8);
-constexpr std::uint64_t USER = word_of("USER", 4);
-
-// Prefix tests over exactly the letters of NEWUSER and DELETED USER.
-bool stands_for_no_user(const std::uint8_t* name) {
-  const std::uint64_t first = fold_word(load_word(name));
-  const std::uint64_t second = fold_word(load_word(name + 8));
-  return (first & first_bytes(7)) == NEW_USER ||
-         (first == DELETED_ && (second & first_bytes(4)) == USER) || name[0] == 0;
-}
-
 }  // namespace
 
 template <std::size_t I>
@@ -93,14 +74,8 @@ int RecordMapper::run_steps(std::index_sequence<I...>) const {
   return sum;
 }
 
-Mapped RecordMapper::map() const {
-  const int sum = run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
-  UserRecord& r = user_record;
-  if (stands_for_no_user(r.userName)) {
-    copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
-  }
-  if (sum != 0) return Mapped::FAILED;
-  return r.userName[0] == ' ' ? Mapped::NO_USER : Mapped::USER;
+int RecordMapper::convert_all() const {
+  return run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
 }
 
 std::int16_t map_record() {

@@ -7,7 +7,9 @@
 
 #include "convert/field.h"
 #include "convert/field_kinds.h"
+#include "convert/text_forms.h"
 #include "describe/security.h"
+#include "text/char_words.h"
 #include "userrec/user_record.h"
 
 // Where the security name lies in every record body, whatever the source
@@ -87,6 +89,8 @@ class RecordMapper {
   Mapped map() const;
 
  private:
+  // Runs every step, whatever the others gave: 0 when all succeeded.
+  int convert_all() const;
   template <std::size_t I>
   void prepare_step();
   template <std::size_t... I>
@@ -107,3 +111,39 @@ class RecordMapper {
 // The same for one record, with a mapper made for it alone: 0 when every
 // step succeeded, -1 otherwise.
 std::int16_t map_record();
+
+namespace record_mapping_detail {
+
+// "NEWUSER" and "DELETED USER" as words, the first character in the low byte.
+constexpr std::uint64_t word_of(const char* text, std::size_t length) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < length && i < 8; ++i)
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8U * i);
+  return word;
+}
+inline constexpr std::uint64_t NEW_USER = word_of("NEWUSER", 7);
+inline constexpr std::uint64_t DELETED_ = word_of("DELETED ", 8);
+inline constexpr std::uint64_t USER = word_of("USER", 4);
+
+// Prefix tests over exactly the letters of NEWUSER and DELETED USER.
+inline bool stands_for_no_user(const std::uint8_t* name) {
+  const std::uint64_t first = fold_word(load_word(name));
+  const std::uint64_t second = fold_word(load_word(name + 8));
+  return (first & first_bytes(7)) == NEW_USER ||
+         (first == DELETED_ && (second & first_bytes(4)) == USER) || name[0] == 0;
+}
+
+}  // namespace record_mapping_detail
+
+// Inline, so that the run's loop branches on the sum and the name themselves
+// rather than on a verdict made from them only to be taken apart again: 4
+// instructions a record fewer on bench/run's example layout (callgrind).
+inline Mapped RecordMapper::map() const {
+  const int sum = convert_all();
+  UserRecord& r = user_record;
+  if (record_mapping_detail::stands_for_no_user(r.userName)) {
+    copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
+  }
+  if (sum != 0) return Mapped::FAILED;
+  return r.userName[0] == ' ' ? Mapped::NO_USER : Mapped::USER;
+}
