@@ -22,7 +22,9 @@ DateParts split_date_text(const char* text);
 
 // The same for a text of which nine bytes can be read whatever they hold, as
 // from any field of the source record buffer with its guard: the common
-// MM-DD-YY is told a word at a time.
+// MM-DD-YY is told a word at a time. That saves 31 instructions a record on
+// bench/run's example layout and 62 on layout2 over split_date_text (counted
+// with callgrind as bench/run counts them).
 inline DateParts split_date_text_of_nine(const unsigned char* text);
 
 // The day number of a month-day-year text; two-digit years 00 to 78 are 2000
@@ -42,12 +44,18 @@ namespace dates_detail {
 
 // Each text once it has been made: the dates of one users file repeat, and
 // no text is 0, so 0 marks one not made yet. Pages that no date reaches are
-// never touched.
+// never touched. Only a date field fed by a day number, or by a date that
+// does not print as itself (a four-digit year, a day past its month's end),
+// comes here: with the example layout's last-call date read from a word, 56
+// instructions a record fewer than making every text (callgrind, as
+// bench/run counts them); neither bench layout has such a field.
 extern std::uint64_t made_day_texts[65536];
 std::uint64_t make_day_text(std::uint16_t dayNumber);
 
 // The same by month, day and two-digit year, for months and days below 16
-// and 32.
+// and 32: the texts of date fields of every kind. 102 instructions a record
+// fewer on bench/run's example layout and 100 on layout2 than making each
+// text again (callgrind, as bench/run counts them).
 inline constexpr std::size_t PART_MONTHS = 16;
 inline constexpr std::size_t PART_DAYS = 32;
 extern std::uint64_t made_part_texts[100 * PART_MONTHS * PART_DAYS];

@@ -92,13 +92,9 @@ std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_
 
 namespace {
 
-// The index compares eight characters at a time: the security name of every
-// record is held against the entries, and byte loops would make the
-// processor guess at each character.
-
-// A security name as it is compared: cut at its first zero byte, trailing
-// blanks dropped, letters folded, zero bytes behind its end. Two names are
-// equal exactly when their keys are.
+// A security name as the index compares it, eight characters at a time:
+// cut at its first zero byte, trailing blanks dropped, letters folded, zero
+// bytes behind its end. Two names are equal exactly when their keys are.
 struct NameKey {
   std::uint64_t low;
   std::uint64_t high;  // the ninth and tenth characters
