@@ -9,7 +9,6 @@
 #include "describe/description_lines.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -74,7 +73,6 @@ TEST(DescriptionLines, ALastLineWithoutItsLineEndIsRead) {
       SCOPED_TRACE(contents.size());
       TempDir dir;
       dir.write(r.name, contents);
-      reset_program_state();
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), 0);
       EXPECT_EQ(why.kind, LoadFailure::Kind::None);
@@ -83,7 +81,6 @@ TEST(DescriptionLines, ALastLineWithoutItsLineEndIsRead) {
     // The header alone, without its line end.
     TempDir dir;
     dir.write(r.name, r.header);
-    reset_program_state();
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), nullptr), 0);
   }
 }
@@ -109,7 +106,6 @@ TEST(DescriptionLines, ALineTooLongFailsTheLoadWithItsNumber) {
       SCOPED_TRACE(c.contents.size());
       TempDir dir;
       dir.write(r.name, c.contents);
-      reset_program_state();
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
       EXPECT_EQ(why.kind, LoadFailure::Kind::LongLine);
@@ -133,7 +129,6 @@ TEST(DescriptionLines, SaysWhichFailure) {
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
     EXPECT_EQ(why.kind, LoadFailure::Kind::Open);
     dir.write(r.name, r.header + "X\r\n" + r.setting + "\r\n");
-    reset_program_state();
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
     EXPECT_EQ(why.kind, LoadFailure::Kind::Header);
     EXPECT_EQ(why.line, 1u);

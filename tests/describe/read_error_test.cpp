@@ -20,6 +20,7 @@ struct Reader {
   std::string line;  // a setting the reader takes, many times over
   std::function<std::int16_t(const char*)> load;
   std::function<bool()> took_last_line;
+  std::function<bool()> holds_nothing;
 };
 
 // Exactly `size` bytes of lines, the last one a different setting.
@@ -32,13 +33,18 @@ std::string file_of(const Reader& r, std::size_t size, const std::string& last) 
 }
 
 TEST(DescriptionFiles, AReadErrorPartWayIsAFailure) {
+  SavedProgramState saved;
   const Reader readers[] = {
       {"WC40.DES", "Tarnvale Source Description File", "FIELD[3].POS=7",
        [](const char* path) { return load_source_description(path); },
-       [] { return layout_numbers.FFTR == 9; }},
+       [] { return layout_numbers.FFTR == 9; },
+       [] { return layout_numbers.FFTR == 0 && source_fields[3].POS == 0; }},
       {"WCSEC.DES", "Security Definition File", "; a comment",
        [](const char* path) { return load_security_definitions(path); },
-       [] { return std::string(security_table.entries[1]) == " 99 LAST"; }},
+       [] {
+         return security_table.next == 2 && std::string(security_table.entries[1]) == " 99 LAST";
+       },
+       [] { return security_table.next == 1 && security_table.entries[1][0] == '\0'; }},
   };
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.name);
@@ -54,7 +60,6 @@ TEST(DescriptionFiles, AReadErrorPartWayIsAFailure) {
       dos::FaultInjector faults;
       faults.install();
 
-      reset_program_state();
       EXPECT_EQ(r.load(path.c_str()), 0);
       EXPECT_TRUE(r.took_last_line());
       const std::uint32_t reads = faults.calls(dos::Service::Read);
@@ -64,13 +69,12 @@ TEST(DescriptionFiles, AReadErrorPartWayIsAFailure) {
         SCOPED_TRACE(n);
         faults.reset();
         faults.fail(dos::Service::Read, n, 5, 3);
-        reset_program_state();
         EXPECT_EQ(r.load(path.c_str()), -1);
+        EXPECT_TRUE(r.holds_nothing());
 
         // A passing conflict is waited out.
         faults.reset();
         faults.fail(dos::Service::Read, n, 33, 2);
-        reset_program_state();
         EXPECT_EQ(r.load(path.c_str()), 0);
         EXPECT_TRUE(r.took_last_line());
       }
