@@ -121,23 +121,24 @@ constexpr std::uint64_t word_of(const char* text, std::size_t length) {
     word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8U * i);
   return word;
 }
-inline constexpr std::uint64_t NEW_USER = word_of("NEWUSER", 7);
-inline constexpr std::uint64_t DELETED_ = word_of("DELETED ", 8);
-inline constexpr std::uint64_t USER = word_of("USER", 4);
+inline constexpr std::uint64_t NEWUSER_WORD = word_of("NEWUSER", 7);
+inline constexpr std::uint64_t DELETED_WORD = word_of("DELETED ", 8);
+inline constexpr std::uint64_t USER_WORD = word_of("USER", 4);
 
 // Prefix tests over exactly the letters of NEWUSER and DELETED USER.
 inline bool stands_for_no_user(const std::uint8_t* name) {
   const std::uint64_t first = fold_word(load_word(name));
   const std::uint64_t second = fold_word(load_word(name + 8));
-  return (first & first_bytes(7)) == NEW_USER ||
-         (first == DELETED_ && (second & first_bytes(4)) == USER) || name[0] == 0;
+  return (first & first_bytes(7)) == NEWUSER_WORD ||
+         (first == DELETED_WORD && (second & first_bytes(4)) == USER_WORD) || name[0] == 0;
 }
 
 }  // namespace record_mapping_detail
 
 // Inline, so that the run's loop branches on the sum and the name themselves
-// rather than on a verdict made from them only to be taken apart again: 4
-// instructions a record fewer on bench/run's example layout (callgrind).
+// rather than on a verdict made from them only to be taken apart again: 6
+// instructions a record fewer on bench/run's example layout and 10 on
+// layout2 (callgrind, as bench/run counts them).
 inline Mapped RecordMapper::map() const {
   const int sum = convert_all();
   UserRecord& r = user_record;
