@@ -13,7 +13,7 @@ namespace {
 TEST(ManualPages, RenderWithoutWarnings) {
   const std::string groff = "/usr/bin/groff";
   if (!std::filesystem::exists(groff)) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"tarnvale", "check-source", "list-users", "make-users"}) {
+  for (const char* page : {"tarnvale", "tarnvale-check", "tarnvale-list", "tarnvale-make-users"}) {
     SCOPED_TRACE(page);
     const std::string path = std::string(TARNVALE_SOURCE_DIR) + "/man/" + page + ".1";
     ASSERT_TRUE(std::filesystem::exists(path));

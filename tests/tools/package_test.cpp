@@ -71,7 +71,8 @@ TEST(Package, TheDebInstallsWhereAnyProgramDoesAndConverts) {
 
   TempDir root;
   ASSERT_EQ(run_program(".", {"-x", deb, root.path()}, {}, dpkg_deb).status, 0);
-  for (const char* program : {"tarnvale", "check-source", "list-users", "make-users"}) {
+  for (const char* program :
+       {"tarnvale", "tarnvale-check", "tarnvale-list", "tarnvale-make-users"}) {
     EXPECT_TRUE(executable(root.file(std::string("usr/bin/") + program))) << program;
     EXPECT_TRUE(fs::exists(root.file(std::string("usr/share/man/man1/") + program + ".1")))
         << program;
@@ -97,11 +98,11 @@ TEST(Package, TheDebInstallsWhereAnyProgramDoesAndConverts) {
   EXPECT_EQ(installed.read("NEW.USR"), built.read("NEW.USR"));
   // And the installed tools on the same files.
   ProgramRun checked =
-      run_program(installed.path(), {"users.dat"}, {}, root.file("usr/bin/check-source"));
+      run_program(installed.path(), {"users.dat"}, {}, root.file("usr/bin/tarnvale-check"));
   EXPECT_EQ(checked.output,
             run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK_SOURCE).output);
   ProgramRun listed =
-      run_program(installed.path(), {"NEW.USR"}, {}, root.file("usr/bin/list-users"));
+      run_program(installed.path(), {"NEW.USR"}, {}, root.file("usr/bin/tarnvale-list"));
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.output, run_program(built.path(), {"NEW.USR"}, {}, TARNVALE_LIST_USERS).output);
 }
@@ -113,8 +114,8 @@ TEST(Package, TheZipHoldsTheWindowsProgramsAndAWindowsReadme) {
   ProgramRun list = run_program(".", {"-Z1", zip}, {}, unzip);
   ASSERT_EQ(list.status, 0);
   const std::string top = fs::path(zip).stem().string() + "/";
-  for (const char* name : {"README.txt", "WC40.DES", "WCSEC.DES", "check-source.exe",
-                           "list-users.exe", "make-users.exe", "tarnvale.exe"}) {
+  for (const char* name : {"README.txt", "WC40.DES", "WCSEC.DES", "tarnvale-check.exe",
+                           "tarnvale-list.exe", "tarnvale-make-users.exe", "tarnvale.exe"}) {
     EXPECT_NE(list.output.find(top + name + "\n"), std::string::npos) << name << list.output;
   }
   ProgramRun readme = run_program(".", {"-p", zip, top + "README.txt"}, {}, unzip);
