@@ -17,11 +17,11 @@
 #include "dos/terminal.h"
 #include "dos/wide_console.h"
 #include "dosclass/primitives.h"
+#include "file_access.h"
 #include "options.h"
 #include "progress.h"
 #include "record_fields.h"
 #include "text/cp437.h"
-#include "tool_files.h"
 #include "tool_support.h"
 #include "userrec/user_record.h"
 

@@ -20,9 +20,9 @@
 #include "dosclass/primitives.h"
 #include "driver/layout_check.h"
 #include "driver/record_mapping.h"
+#include "file_access.h"
 #include "options.h"
 #include "progress.h"
-#include "tool_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool_files.h"
+#include "file_access.h"
 
 #include <cstdio>
 #include <filesystem>
