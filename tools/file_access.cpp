@@ -116,6 +116,10 @@ std::optional<std::string> NewOutput::refusal() const {
   std::string host;
   if (!dos::host_path(path_, host)) return "its directory does not exist";
   std::error_code ec;
+  const fs::path directory = fs::path(host).parent_path();
+  if (!fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
+    return "its directory does not exist";
+  }
   const fs::file_status st = fs::symlink_status(host, ec);
   switch (st.type()) {
     case fs::file_type::not_found:
