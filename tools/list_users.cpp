@@ -291,7 +291,7 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const Options&
 }
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return grouped(n) + " " + (n == 1 ? one : many);
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Whether `name` is the field's CSV and JSON key or its table header, either
@@ -386,11 +386,11 @@ void fit_to(unsigned width, Options& o) {
 }
 
 const char* const kAbout =
-    "Shows a Drovane users file as the board will: one row per 400-byte record, the sysop\n"
-    "record first as record 0, texts in the board's own characters. On a terminal the table\n"
-    "shows the fields that fit its width. Exit status 0: every record listed looks right;\n"
-    "1: the file cannot be listed; 2: a record listed has an empty name or a field that\n"
-    "looks wrong; 64: a wrong option.\n";
+    "Shows a Drovane users file as the board will: one row per 400-byte record,\n"
+    "the sysop record first as record 0, texts in the board's own characters. On\n"
+    "a terminal the table shows the fields that fit its width. Exit status 0: every\n"
+    "record listed looks right; 1: the file cannot be listed; 2: a record listed\n"
+    "has an empty name or a field that looks wrong; 64: a wrong option.\n";
 
 std::optional<int> read_options(int argc, char** argv, Options& o) {
   CommandLine cl(kTool, "[OPTION]... DestUsers", kAbout,
@@ -399,10 +399,10 @@ std::optional<int> read_options(int argc, char** argv, Options& o) {
                      {"json", nullptr, "JSON Lines, one object a record"},
                      {"raw", nullptr, "the texts' bytes as they are, not as UTF-8"},
                      {"show-passwords", nullptr, "show the passwords, not ********"},
-                     {"wide", nullptr, "every field in the table, whatever the terminal's width"},
-                     {"fields", "LIST", "these fields, in this order (name,city,...)"},
+                     {"wide", nullptr, "every field, whatever the terminal's width"},
+                     {"fields", "LIST", "these fields, in this order: name,city,..."},
                      {"find", "TEXT", "only records whose name holds TEXT, in any case"},
-                     {"records", "A-B", "only records A to B (also A, or A- for A to the end)"},
+                     {"records", "A-B", "only records A to B (A alone, or A- to the end)"},
                  });
   if (std::optional<int> status = cl.parse(argc, argv)) return status;
   if (auto refused = cl.refuse_together("csv", "json")) return refused;
@@ -495,13 +495,13 @@ int main(int argc, char** argv) {
 
   std::string count;
   if (o.find || o.ranged) {
-    count = grouped(listed) + " of " + plural(records, "record", "records") + " listed";
+    count = std::to_string(listed) + " of " + plural(records, "record", "records") + " listed";
   } else {
     count = plural(records, "record", "records") + " (the sysop record and " +
             plural(records - 1, "user", "users") + ")";
   }
-  count +=
-      ": " + grouped(empty_names) + " with an empty name, " + grouped(odd) + " with an odd field\n";
+  count += ": " + std::to_string(empty_names) + " with an empty name, " + std::to_string(odd) +
+           " with an odd field\n";
   if (o.format == Format::Table) {
     out.add("\n" + count);
   } else {

@@ -227,11 +227,13 @@ std::size_t field_room(const SourceField& field) {
 }
 
 const char* const kAbout =
-    "Writes COUNT made-up users (SEED 1 unless given: the same bytes for the same seed) into\n"
-    "OUTFILE, laid out by the source description DESFILE (the format of WC40.DES), for trying\n"
-    "a layout, the tests and the benchmarks. Among them are records the converter leaves out\n"
-    "(NEWUSER, DELETED USER, no name) and a profile the example WCSEC.DES does not list.\n"
-    "OUTFILE is made new: an existing file is replaced only with --force.\n";
+    "Writes COUNT made-up users into OUTFILE, laid out by the source description\n"
+    "DESFILE (the format of WC40.DES), for trying a layout, the tests and the\n"
+    "benchmarks; SEED is 1 unless given, and the same seed gives the same bytes.\n"
+    "Among them are records the converter leaves out (NEWUSER, DELETED USER, no\n"
+    "name) and a profile the example WCSEC.DES does not list. OUTFILE is made new:\n"
+    "an existing one is replaced only with --force. Exit status 0: written; 1: a\n"
+    "file cannot be used; 64: a wrong option, operand or number.\n";
 
 constexpr const char* kTool = "tarnvale-make-users";
 // A source the file layer can read ends before 2 GiB.
@@ -243,12 +245,8 @@ int main(int argc, char** argv) {
   dos::prepare_process();
   CommandLine cl(kTool, "[OPTION]... DESFILE OUTFILE COUNT [SEED]", kAbout,
                  {
-                     {"force", nullptr,
-                      "replace OUTFILE if it exists (a file or a link, never "
-                      "what a link points to)"},
-                     {"clean", nullptr,
-                      "no records the converter leaves out, only profiles the "
-                      "example WCSEC.DES lists"},
+                     {"force", nullptr, "replace OUTFILE: a file, or a link itself"},
+                     {"clean", nullptr, "only users the converter writes, and listed profiles"},
                  });
   if (std::optional<int> status = cl.parse(argc, argv)) return *status;
   if (auto refused = cl.require_operands(3, 4, "DESFILE OUTFILE COUNT [SEED]")) return *refused;

@@ -2,6 +2,7 @@
 // fresh directory, whole outputs compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -274,8 +275,9 @@ TEST(ListUsers, FieldsFindAndRecordsCombine) {
                          ? run_program(dir.path(), c.args, {}, TARNVALE_LIST_USERS)
                          : list(dir, c.args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output,
-              c.args[1] == "--csv" || c.args[2] == "--csv" ? c.output : native_line_ends(c.output));
+    // CSV ends its lines in CR LF on every host.
+    const bool csv = std::find(c.args.begin(), c.args.end(), "--csv") != c.args.end();
+    EXPECT_EQ(run.output, csv ? c.output : native_line_ends(c.output));
     EXPECT_EQ(run.errors, native_line_ends(c.errors));
   }
 }

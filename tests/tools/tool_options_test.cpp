@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,10 @@ TEST(ToolOptions, HelpVersionAndUsageErrorsAlike) {
       EXPECT_EQ(run.output.rfind("Usage:  " + name + " [OPTION]... ", 0), 0u) << run.output;
       EXPECT_NE(run.output.find("  --version             show the version and exit"),
                 std::string::npos);
+      // It fits a terminal of 80 columns.
+      std::istringstream lines(run.output);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
       EXPECT_EQ(run.errors, "");
     }
     const struct {
