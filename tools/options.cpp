@@ -4,11 +4,11 @@
 #include <cstring>
 
 CommandLine::CommandLine(const char* program, const char* synopsis, const char* about,
-                         std::initializer_list<OptionSpec> options)
+                         std::initializer_list<ToolOption> options)
     : program_(program), synopsis_(synopsis), about_(about), options_(options) {}
 
-const OptionSpec* CommandLine::find(std::string_view name) const {
-  for (const OptionSpec& o : options_) {
+const ToolOption* CommandLine::find(std::string_view name) const {
+  for (const ToolOption& o : options_) {
     if (name == o.name) return &o;
   }
   return nullptr;
@@ -28,7 +28,7 @@ void CommandLine::write_help() const {
     line += line.size() < 24 ? std::string(24 - line.size(), ' ') : "\n" + std::string(24, ' ');
     text += line + help + "\n";
   };
-  for (const OptionSpec& o : options_) {
+  for (const ToolOption& o : options_) {
     add(std::string("--") + o.name +
             (o.value_name != nullptr ? std::string("=") + o.value_name : ""),
         o.help);
@@ -68,22 +68,22 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
       }
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    const OptionSpec* spec = find(name);
-    if (spec == nullptr) return usage_error("unknown option --" + std::string(name));
-    if (spec->value_name == nullptr && value != nullptr) {
+    const ToolOption* option = find(name);
+    if (option == nullptr) return usage_error("unknown option --" + std::string(name));
+    if (option->value_name == nullptr && value != nullptr) {
       return usage_error("--" + std::string(name) + " takes no value");
     }
-    if (spec->value_name != nullptr && value == nullptr) {
+    if (option->value_name != nullptr && value == nullptr) {
       if (i + 1 == argc) {
-        return usage_error("--" + std::string(name) + " needs a value: --" + spec->name + "=" +
-                           spec->value_name);
+        return usage_error("--" + std::string(name) + " needs a value: --" + option->name + "=" +
+                           option->value_name);
       }
       value = argv[++i];
     }
     for (const auto& g : given_) {
-      if (g.first == spec) return usage_error("--" + std::string(name) + " is given twice");
+      if (g.first == option) return usage_error("--" + std::string(name) + " is given twice");
     }
-    given_.emplace_back(spec, value);
+    given_.emplace_back(option, value);
   }
   return std::nullopt;
 }

@@ -15,7 +15,7 @@
 // count (the BSD convention that most command-line tools keep).
 inline constexpr int kExitUsage = 64;
 
-struct OptionSpec {
+struct ToolOption {
   const char* name;        // without its leading "--"
   const char* value_name;  // shown in the help (`--fields=LIST`); null for a flag
   const char* help;        // one line
@@ -26,7 +26,7 @@ class CommandLine {
   // `synopsis` follows the program's name in the usage line ("[OPTION]...
   // DestUsers"); `about` is the help's text under it, lines ending in "\n".
   CommandLine(const char* program, const char* synopsis, const char* about,
-              std::initializer_list<OptionSpec> options);
+              std::initializer_list<ToolOption> options);
 
   // Reads the arguments after argv[0]. Nothing when the tool goes on; else the
   // exit status: 0 after `--help` or `--version` (written to standard output),
@@ -47,14 +47,14 @@ class CommandLine {
   std::optional<int> refuse_together(std::string_view a, std::string_view b) const;
 
  private:
-  const OptionSpec* find(std::string_view name) const;
+  const ToolOption* find(std::string_view name) const;
   void write_help() const;
 
   const char* program_;
   const char* synopsis_;
   const char* about_;
-  std::vector<OptionSpec> options_;
-  std::vector<std::pair<const OptionSpec*, const char*>> given_;  // value null for a flag
+  std::vector<ToolOption> options_;
+  std::vector<std::pair<const ToolOption*, const char*>> given_;  // value null for a flag
   std::vector<const char*> operands_;
 };
 
