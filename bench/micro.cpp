@@ -1,5 +1,5 @@
 // Microbenchmarks of the steps one source record goes through, on a record
-// that make-users lays out by the bundled example description.
+// that tarnvale-make-users lays out by the bundled example description.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,8 +36,9 @@ bool prepare() {
     if (load_source_description((kExamples + "WC40.DES").c_str()) != 0) return false;
     if (load_security_definitions((kExamples + "WCSEC.DES").c_str()) != 0) return false;
     const std::string path = "tarnvale-bench-users.dat";
-    const std::string command = std::string(TARNVALE_MAKE_USERS) + " " + kExamples + "WC40.DES " +
-                                path + " " + std::to_string(kVariedRecords) + " 1 >/dev/null";
+    const std::string command = std::string(TARNVALE_MAKE_USERS) + " --force " + kExamples +
+                                "WC40.DES " + path + " " + std::to_string(kVariedRecords) +
+                                " 1 >/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),

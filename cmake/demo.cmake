@@ -1,15 +1,16 @@
-# `demo` makes an example source users file with make-users, checks the
-# example layout against it with check-source, converts it with tarnvale in a
-# scratch directory under the build tree, and lists the result.
+# `demo` makes an example source users file with tarnvale-make-users, checks
+# the example layout against it with tarnvale-check, converts it with tarnvale
+# in a scratch directory under the build tree, and lists the result with
+# tarnvale-list.
 add_custom_target(demo
   COMMAND ${CMAKE_COMMAND}
           -DTARNVALE=$<TARGET_FILE:tarnvale>
-          -DMAKE_USERS=$<TARGET_FILE:make-users>
-          -DCHECK_SOURCE=$<TARGET_FILE:check-source>
-          -DLIST_USERS=$<TARGET_FILE:list-users>
+          -DMAKE_USERS=$<TARGET_FILE:tarnvale-make-users>
+          -DCHECK_SOURCE=$<TARGET_FILE:tarnvale-check>
+          -DLIST_USERS=$<TARGET_FILE:tarnvale-list>
           -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples
           -DWORK=${PROJECT_BINARY_DIR}/demo
           -P ${PROJECT_SOURCE_DIR}/cmake/run_demo.cmake
-  DEPENDS tarnvale make-users check-source list-users
+  DEPENDS tarnvale tarnvale-make-users tarnvale-check tarnvale-list
   USES_TERMINAL
   VERBATIM)

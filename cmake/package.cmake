@@ -4,32 +4,79 @@
 include(GNUInstallDirs)
 
 set(TARNVALE_MAINTAINER "Tarnvale maintainers <maintainers@tarnvale.invalid>"
-    CACHE STRING "The maintainer named in the packages")
+    CACHE STRING "The maintainer named in the .deb and its changelog: \"Name <address>\"")
+set(TARNVALE_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the .deb (1.1-REVISION)")
+set(TARNVALE_DEBIAN_VERSION "${PROJECT_VERSION}-${TARNVALE_DEBIAN_REVISION}")
+
+set(tarnvale_programs tarnvale tarnvale-check tarnvale-list tarnvale-make-users)
+set(tarnvale_examples ${PROJECT_SOURCE_DIR}/examples/WC40.DES ${PROJECT_SOURCE_DIR}/examples/WCSEC.DES)
+set(tarnvale_docs ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/performance.md
+                  ${PROJECT_SOURCE_DIR}/docs/testing.md ${PROJECT_SOURCE_DIR}/docs/walk-through.md)
+set(tarnvale_pages_1 tarnvale.1 tarnvale-check.1 tarnvale-list.1 tarnvale-make-users.1)
+set(tarnvale_pages_5 wc40.des.5 wcsec.des.5)
+
+# A text file with CR LF line ends, as Windows programs write them.
+function(tarnvale_windows_text source target)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${target} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
 
 if(WIN32)
-  # One folder for a board's directory: the programs, the README as a Windows
-  # text file and the example description files.
-  set(tarnvale_bin_dir .)
-  set(tarnvale_doc_dir .)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(REPLACE "\r\n" "\n" readme "${readme}")
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  set(tarnvale_readme ${PROJECT_BINARY_DIR}/README.txt)
+  # One folder for a board's directory: the programs, a README and the licence
+  # as Windows text files, and the example description files.
+  tarnvale_windows_text(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt)
+  tarnvale_windows_text(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
+  install(TARGETS ${tarnvale_programs} RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  install(FILES ${tarnvale_examples} DESTINATION examples)
 else()
-  set(tarnvale_bin_dir ${CMAKE_INSTALL_BINDIR})
-  set(tarnvale_doc_dir ${CMAKE_INSTALL_DOCDIR})
-  set(tarnvale_readme ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/tarnvale.1 ${PROJECT_SOURCE_DIR}/man/check-source.1
-                ${PROJECT_SOURCE_DIR}/man/list-users.1 ${PROJECT_SOURCE_DIR}/man/make-users.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Manual pages compressed, and documents over 4 KB, as Debian ships them.
+  find_program(GZIP gzip REQUIRED)
+  set(compressed_dir ${PROJECT_BINARY_DIR}/compressed)
+  set(compressed)
+  function(tarnvale_compressed source out_var)
+    get_filename_component(name ${source} NAME)
+    set(target ${compressed_dir}/${name}.gz)
+    add_custom_command(OUTPUT ${target}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed_dir}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP} -DIN=${source} -DOUT=${target}
+              -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+      VERBATIM)
+    set(${out_var} ${target} PARENT_SCOPE)
+  endfunction()
+
+  foreach(section 1 5)
+    foreach(page IN LISTS tarnvale_pages_${section})
+      tarnvale_compressed(${PROJECT_SOURCE_DIR}/man/${page} gz)
+      list(APPEND compressed ${gz})
+      install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    endforeach()
+  endforeach()
+  foreach(doc IN LISTS tarnvale_docs)
+    file(SIZE ${doc} doc_size)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${doc})
+    if(doc_size GREATER 4096)
+      tarnvale_compressed(${doc} gz)
+      list(APPEND compressed ${gz})
+      install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    else()
+      install(FILES ${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.Debian.in
+                 ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+  tarnvale_compressed(${PROJECT_BINARY_DIR}/debian/changelog.Debian gz)
+  list(APPEND compressed ${gz})
+  install(FILES ${gz} ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${tarnvale_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(TARGETS ${tarnvale_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_custom_target(compressed_docs ALL DEPENDS ${compressed})
 endif()
-install(TARGETS tarnvale check-source list-users make-users
-        RUNTIME DESTINATION ${tarnvale_bin_dir})
-install(FILES ${tarnvale_readme} ${PROJECT_SOURCE_DIR}/examples/WC40.DES
-              ${PROJECT_SOURCE_DIR}/examples/WCSEC.DES
-        DESTINATION ${tarnvale_doc_dir})
 
 set(CPACK_PACKAGE_NAME tarnvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,9 +87,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "tarnvale reads the users file of a Wildcat 4.x bulletin board, laid out by a\n"
     "description file the sysop writes, and writes a new Drovane users file. With it\n"
-    "come check-source, which tells whether a layout fits a users file before\n"
-    "converting, list-users, which shows a converted file in the board's own\n"
-    "characters, and make-users, which makes made-up users for trying a layout.")
+    "come tarnvale-check, which tells whether a layout fits a users file before\n"
+    "converting, tarnvale-list, which shows a converted file in the board's own\n"
+    "characters, and tarnvale-make-users, which makes made-up users for trying a\n"
+    "layout.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
@@ -52,8 +100,10 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${TARNVALE_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TARNVALE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The summary comes first by itself.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -93,4 +143,7 @@ endif()
 add_custom_target(packages ${package_steps}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   VERBATIM)
-add_dependencies(packages tarnvale check-source list-users make-users)
+add_dependencies(packages ${tarnvale_programs})
+if(TARGET compressed_docs)
+  add_dependencies(packages compressed_docs)
+endif()

@@ -1,4 +1,4 @@
-// list-users [--raw] [--csv | --json] [--show-passwords] DestUsers
+// tarnvale-list [OPTION]... DestUsers
 //
 // Shows a Drovane users file the way the board will: one row per 400-byte
 // record, its texts in their own characters (code page 437 written as UTF-8,
@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "convert/mbf.h"
+#include "dos/dos.h"
+#include "dos/terminal.h"
 #include "dos/wide_console.h"
+#include "dosclass/primitives.h"
+#include "file_access.h"
+#include "options.h"
+#include "progress.h"
 #include "record_fields.h"
 #include "text/cp437.h"
 #include "tool_support.h"
@@ -20,8 +27,10 @@
 
 namespace {
 
+constexpr const char* kTool = "tarnvale-list";
 constexpr std::size_t kRecordSize = sizeof(UserRecord);
 constexpr const char* kMask = "********";
+constexpr std::size_t kFieldCount = sizeof RECORD_FIELDS / sizeof RECORD_FIELDS[0];
 
 enum class Format { Table, Csv, Json };
 
@@ -29,6 +38,11 @@ struct Options {
   Format format = Format::Table;
   bool raw = false;
   bool show_passwords = false;
+  std::vector<const RecordField*> fields;  // shown, in this order
+  std::optional<std::string> find;         // code page 437, letters folded
+  std::uint64_t first = 0;
+  std::uint64_t last = UINT64_MAX;
+  bool ranged = false;
   const char* path = nullptr;
 };
 
@@ -82,7 +96,7 @@ std::size_t column_width(const RecordField& f) {
   return header > width ? header : width;
 }
 
-bool right_aligned(const RecordField& f) {
+bool is_number(const RecordField& f) {
   return f.shown == Shown::Byte || f.shown == Shown::Word || f.shown == Shown::Real;
 }
 
@@ -98,10 +112,6 @@ std::string number_of(const RecordField& f, const std::uint8_t* p) {
       return std::to_string(get_mbf_double(real));
     }
   }
-}
-
-bool is_number(const RecordField& f) {
-  return f.shown == Shown::Byte || f.shown == Shown::Word || f.shown == Shown::Real;
 }
 
 // The bytes a text field shows: the password masked, a date with its dashes.
@@ -120,7 +130,10 @@ std::string shown(const std::string& bytes, bool raw) {
   return shown_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), raw);
 }
 
-std::string csv_field(const std::string& text) {
+// A CSV cell. One that a spreadsheet would take for a formula gets a leading
+// quote mark, which it shows as text.
+std::string csv_field(std::string text) {
+  if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr) text.insert(0, "'");
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
@@ -171,24 +184,61 @@ bool looks_wrong(const RecordField& f, const std::uint8_t* p) {
   }
 }
 
+bool has_empty_name(const std::uint8_t* record) {
+  const RecordField& name = RECORD_FIELDS[0];
+  return record[name.offset] == 0 || shown_text(record + name.offset, name.width, true).empty();
+}
+
+bool has_odd_field(const std::uint8_t* record) {
+  for (const RecordField& f : RECORD_FIELDS) {
+    if (looks_wrong(f, record + f.offset)) return true;
+  }
+  return false;
+}
+
+// Code page 437 letters with a capital of their own, small then capital.
+constexpr unsigned char kCasePairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                           {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
+unsigned char folded(unsigned char b) {
+  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 'a' + 'A');
+  for (const auto& pair : kCasePairs) {
+    if (b == pair[0]) return pair[1];
+  }
+  return b;
+}
+
+std::string folded(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(folded(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool name_contains(const std::uint8_t* record, const std::string& wanted) {
+  const RecordField& name = RECORD_FIELDS[0];
+  const std::string text =
+      folded(std::string(reinterpret_cast<const char*>(record + name.offset), name.width));
+  return text.find(wanted) != std::string::npos;
+}
+
 std::string header(const Options& o) {
   std::string line;
   switch (o.format) {
     case Format::Table:
       line = "   #";
-      for (const RecordField& f : RECORD_FIELDS) {
-        const std::size_t w = column_width(f);
+      for (const RecordField* f : o.fields) {
+        const std::size_t w = column_width(*f);
         line += "  ";
-        line += right_aligned(f) ? std::string(w - std::strlen(f.label), ' ') + f.label
-                                 : padded(f.label, w);
+        line += is_number(*f) ? std::string(w - std::strlen(f->label), ' ') + f->label
+                              : padded(f->label, w);
       }
       while (!line.empty() && line.back() == ' ')
         line.pop_back();
       return line + "\n";
     case Format::Csv:
       line = "record";
-      for (const RecordField& f : RECORD_FIELDS)
-        line += std::string(",") + f.key;
+      for (const RecordField* f : o.fields)
+        line += std::string(",") + f->key;
       return line + "\r\n";
     case Format::Json:
       return {};
@@ -202,15 +252,15 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const Options&
     case Format::Table: {
       line = std::to_string(number);
       line.insert(0, line.size() < 4 ? 4 - line.size() : 0, ' ');
-      for (const RecordField& f : RECORD_FIELDS) {
-        const std::uint8_t* p = record + f.offset;
-        const std::size_t w = column_width(f);
+      for (const RecordField* f : o.fields) {
+        const std::uint8_t* p = record + f->offset;
+        const std::size_t w = column_width(*f);
         line += "  ";
-        if (is_number(f)) {
-          const std::string n = number_of(f, p);
+        if (is_number(*f)) {
+          const std::string n = number_of(*f, p);
           line += std::string(n.size() < w ? w - n.size() : 0, ' ') + n;
         } else {
-          const std::string t = shown(text_bytes(f, p, o), o.raw);
+          const std::string t = shown(text_bytes(*f, p, o), o.raw);
           // Raw bytes take a column each; UTF-8 takes one a character.
           const std::size_t taken = o.raw ? t.size() : columns(t);
           line += t + std::string(taken < w ? w - taken : 0, ' ');
@@ -222,103 +272,234 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const Options&
     }
     case Format::Csv:
       line = std::to_string(number);
-      for (const RecordField& f : RECORD_FIELDS) {
-        const std::uint8_t* p = record + f.offset;
+      for (const RecordField* f : o.fields) {
+        const std::uint8_t* p = record + f->offset;
         line += ",";
-        line += is_number(f) ? number_of(f, p) : csv_field(shown(text_bytes(f, p, o), o.raw));
+        line += csv_field(is_number(*f) ? number_of(*f, p) : shown(text_bytes(*f, p, o), o.raw));
       }
       return line + "\r\n";
     case Format::Json:
       line = "{\"record\":" + std::to_string(number);
-      for (const RecordField& f : RECORD_FIELDS) {
-        const std::uint8_t* p = record + f.offset;
-        line += ",\"" + std::string(f.key) + "\":";
-        line += is_number(f) ? number_of(f, p) : json_string(text_bytes(f, p, o), o.raw);
+      for (const RecordField* f : o.fields) {
+        const std::uint8_t* p = record + f->offset;
+        line += ",\"" + std::string(f->key) + "\":";
+        line += is_number(*f) ? number_of(*f, p) : json_string(text_bytes(*f, p, o), o.raw);
       }
       return line + "}\n";
   }
   return {};
 }
 
-int usage() {
-  std::fputs("Usage:  list-users [--raw] [--csv | --json] [--show-passwords] DestUsers\n", stderr);
-  return 1;
-}
-
 std::string plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Whether `name` is the field's CSV and JSON key or its table header, either
+// without regard to case.
+bool names_field(const std::string& name, const RecordField& f) {
+  auto same = [](const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (folded(static_cast<unsigned char>(a[i])) != folded(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return same(name, f.key) || same(name, f.label);
+}
+
+std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Options& o) {
+  std::string known;
+  for (const RecordField& f : RECORD_FIELDS)
+    known += std::string(known.empty() ? "" : ",") + f.key;
+  std::string rest(list);
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    const std::string name = rest.substr(0, comma);
+    const RecordField* found = nullptr;
+    for (const RecordField& f : RECORD_FIELDS) {
+      if (names_field(name, f)) found = &f;
+    }
+    if (found == nullptr) {
+      return cl.usage_error("--fields: no field is named \"" + name + "\"; the fields are " +
+                            known);
+    }
+    for (const RecordField* f : o.fields) {
+      if (f == found) return cl.usage_error("--fields: \"" + name + "\" is named twice");
+    }
+    o.fields.push_back(found);
+    if (comma == std::string::npos) return std::nullopt;
+    rest = rest.substr(comma + 1);
+  }
+}
+
+std::optional<int> chosen_records(const CommandLine& cl, const char* range, Options& o) {
+  const std::string text(range);
+  const std::size_t dash = text.find('-');
+  const std::string first = text.substr(0, dash);
+  const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+  const std::optional<std::uint64_t> a = whole_number(first.c_str(), UINT64_MAX);
+  std::optional<std::uint64_t> b = whole_number(last.c_str(), UINT64_MAX);
+  if (dash != std::string::npos && last.empty()) b = UINT64_MAX;
+  if (!a || !b || *a > *b) {
+    return cl.usage_error(std::string("--records ") + range +
+                          ": give A-B, A or A-, record numbers as listed (0 is the sysop's), "
+                          "A not above B");
+  }
+  o.first = *a;
+  o.last = *b;
+  o.ranged = true;
+  return std::nullopt;
+}
+
+// The table on a terminal: the name first, then the fields a sysop looks at
+// most, then whatever else fits the width, shown in record order.
+void fit_to(unsigned width, Options& o) {
+  static const char* const kFirst[] = {"name",    "city",     "security_level",
+                                       "date_87", "date_101", "date_185"};
+  std::vector<const RecordField*> order;
+  for (const char* key : kFirst) {
+    for (const RecordField& f : RECORD_FIELDS) {
+      if (std::strcmp(f.key, key) == 0) order.push_back(&f);
+    }
+  }
+  for (const RecordField& f : RECORD_FIELDS) {
+    bool listed = false;
+    for (const RecordField* g : order)
+      listed = listed || g == &f;
+    if (!listed) order.push_back(&f);
+  }
+  bool chosen[kFieldCount] = {};
+  std::size_t used = 4;  // the record number
+  for (const RecordField* f : order) {
+    const std::size_t w = 2 + column_width(*f);
+    if (f == &RECORD_FIELDS[0] || used + w <= width) {
+      chosen[f - RECORD_FIELDS] = true;
+      used += w;
+    }
+  }
+  o.fields.clear();
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (chosen[i]) o.fields.push_back(&RECORD_FIELDS[i]);
+  }
+}
+
+const char* const kAbout =
+    "Shows a Drovane users file as the board will: one row per 400-byte record,\n"
+    "the sysop record first as record 0, texts in the board's own characters. On\n"
+    "a terminal the table shows the fields that fit its width. Exit status 0: every\n"
+    "record listed looks right; 1: the file cannot be listed; 2: a record listed\n"
+    "has an empty name or a field that looks wrong; 64: a wrong option.\n";
+
+std::optional<int> read_options(int argc, char** argv, Options& o) {
+  CommandLine cl(kTool, "[OPTION]... DestUsers", kAbout,
+                 {
+                     {"csv", nullptr, "CSV (RFC 4180), a header row first"},
+                     {"json", nullptr, "JSON Lines, one object a record"},
+                     {"raw", nullptr, "the texts' bytes as they are, not as UTF-8"},
+                     {"show-passwords", nullptr, "show the passwords, not ********"},
+                     {"wide", nullptr, "every field, whatever the terminal's width"},
+                     {"fields", "LIST", "these fields, in this order: name,city,..."},
+                     {"find", "TEXT", "only records whose name holds TEXT, in any case"},
+                     {"records", "A-B", "only records A to B (A alone, or A- to the end)"},
+                 });
+  if (std::optional<int> status = cl.parse(argc, argv)) return status;
+  if (auto refused = cl.refuse_together("csv", "json")) return refused;
+  if (auto refused = cl.refuse_together("wide", "csv")) return refused;
+  if (auto refused = cl.refuse_together("wide", "json")) return refused;
+  if (auto refused = cl.refuse_together("wide", "fields")) return refused;
+  if (auto refused = cl.require_operands(1, 1, "one users file, DestUsers")) return refused;
+  o.path = cl.operands()[0];
+  o.raw = cl.has("raw");
+  o.show_passwords = cl.has("show-passwords");
+  if (cl.has("csv")) o.format = Format::Csv;
+  if (cl.has("json")) o.format = Format::Json;
+  if (const char* list = cl.value("fields")) {
+    if (auto refused = chosen_fields(cl, list, o)) return refused;
+  } else {
+    for (const RecordField& f : RECORD_FIELDS)
+      o.fields.push_back(&f);
+    const unsigned width = terminal::output_columns();
+    if (o.format == Format::Table && width != 0 && !cl.has("wide")) fit_to(width, o);
+  }
+  if (const char* text = cl.value("find")) {
+    // Typed as UTF-8; bytes that are none are taken as they are.
+    std::string bytes;
+    if (cp437_from_utf8(text, bytes) == Cp437Text::NotUnicode) bytes = text;
+    o.find = folded(bytes);
+  }
+  if (const char* range = cl.value("records")) {
+    if (auto refused = chosen_records(cl, range, o)) return refused;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::prepare_process();
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--show-passwords") == 0) {
-      o.show_passwords = true;
-    } else if (std::strcmp(a, "--raw") == 0) {
-      o.raw = true;
-    } else if (std::strcmp(a, "--csv") == 0 && o.format == Format::Table) {
-      o.format = Format::Csv;
-    } else if (std::strcmp(a, "--json") == 0 && o.format == Format::Table) {
-      o.format = Format::Json;
-    } else if (o.path == nullptr && a[0] != '-') {
-      o.path = a;
-    } else {
-      return usage();
-    }
+  if (std::optional<int> status = read_options(argc, argv, o)) return *status;
+
+  BufferedFile file(nullptr);
+  std::string reason;
+  if (!open_input(file, o.path, reason)) return file_error(kTool, o.path, reason);
+  const std::int32_t size = file.size();
+  if (size < 0) return file_error(kTool, o.path, size_failure(o.path));
+  // A file that is no whole number of records is no users file of the
+  // board, and nothing of it is listed.
+  if (size % kRecordSize != 0) {
+    return file_error(kTool, o.path,
+                      "it is " + std::to_string(size) + " bytes long, not a whole number of " +
+                          std::to_string(kRecordSize) + "-byte records");
   }
-  if (o.path == nullptr) return usage();
+  if (size == 0) {
+    return file_error(kTool, o.path, "it is empty; a users file holds the sysop record first");
+  }
+  const std::uint64_t records = static_cast<std::uint64_t>(size) / kRecordSize;
+  const std::uint64_t first = o.first;
+  const std::uint64_t end = o.last < records ? o.last + 1 : records;
 
   Output out(o.raw);
-  std::FILE* file = std::fopen(o.path, "rb");
-  if (file == nullptr) {
-    out.add(std::string("Error!  Cannot open ") + o.path + "\n");
-    return 1;
-  }
-  // The length first: a file that is no whole number of records is no users
-  // file of the board, and nothing of it is listed.
-  std::uint64_t length = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long end = std::ftell(file);
-    length = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-  }
-  std::rewind(file);
-  if (length % kRecordSize != 0) {
-    std::fclose(file);
-    out.add(std::string("Error!  ") + o.path + " is " + std::to_string(length) +
-            " bytes long, not a whole number of " + std::to_string(kRecordSize) +
-            "-byte records.\n");
-    return 1;
-  }
-
   out.add(header(o));
-  std::uint64_t records = 0, empty_names = 0, odd = 0;
+  const bool seen = terminal::error_is_terminal() && terminal::output_columns() == 0;
+  Progress progress(kTool, "records", end > first ? end - first : 0, seen);
+  std::uint64_t listed = 0, empty_names = 0, odd = 0;
+  if (first < end &&
+      file.seek(static_cast<std::int32_t>(first * kRecordSize), SEEK_FROM_START) < 0) {
+    progress.clear();
+    return file_error(kTool, o.path, "reading it: " + last_error_reason());
+  }
   std::uint8_t record[kRecordSize];
-  while (std::fread(record, 1, kRecordSize, file) == kRecordSize) {
-    out.add(row(records, record, o));
-    ++records;
-    const RecordField& name = RECORD_FIELDS[0];
-    if (record[name.offset] == 0 || shown_text(record + name.offset, name.width, true).empty()) {
-      ++empty_names;
+  for (std::uint64_t number = first; number < end; ++number) {
+    progress.update(number - first);
+    if (file.read(record, kRecordSize) != static_cast<std::int32_t>(kRecordSize)) {
+      progress.clear();
+      out.flush();
+      return file_error(kTool, o.path,
+                        "reading record " + std::to_string(number) + ": " +
+                            (last_error.code == CODE_SHORT_READ
+                                 ? std::string("the file ended early; it was shortened meanwhile")
+                                 : last_error_reason()));
     }
-    for (const RecordField& f : RECORD_FIELDS) {
-      if (looks_wrong(f, record + f.offset)) {
-        ++odd;
-        break;
-      }
-    }
+    if (o.find && !name_contains(record, *o.find)) continue;
+    out.add(row(number, record, o));
+    ++listed;
+    const bool empty = has_empty_name(record);
+    const bool wrong = has_odd_field(record);
+    empty_names += empty ? 1 : 0;
+    odd += wrong ? 1 : 0;
   }
-  const bool read_failed = std::ferror(file) != 0 || records * kRecordSize != length;
-  std::fclose(file);
-  if (read_failed) {
-    out.add(std::string("Error!  Cannot read ") + o.path + "\n");
-    return 1;
-  }
+  progress.clear();
 
-  std::string count = plural(records, "record", "records");
-  if (records != 0) count += " (the sysop record and " + plural(records - 1, "user", "users") + ")";
+  std::string count;
+  if (o.find || o.ranged) {
+    count = std::to_string(listed) + " of " + plural(records, "record", "records") + " listed";
+  } else {
+    count = plural(records, "record", "records") + " (the sysop record and " +
+            plural(records - 1, "user", "users") + ")";
+  }
   count += ": " + std::to_string(empty_names) + " with an empty name, " + std::to_string(odd) +
            " with an odd field\n";
   if (o.format == Format::Table) {
@@ -326,5 +507,6 @@ int main(int argc, char** argv) {
   } else {
     std::fputs(count.c_str(), stderr);
   }
-  return out.flush() ? 0 : 1;
+  if (!out.flush()) return 1;
+  return empty_names + odd != 0 ? 2 : 0;
 }

@@ -1,4 +1,4 @@
-// make-users DESFILE OUTFILE COUNT [SEED]
+// tarnvale-make-users [OPTION]... DESFILE OUTFILE COUNT [SEED]
 //
 // Writes a source users file of COUNT deterministic synthetic users, laid out
 // by the source description DESFILE, for examples, tests and benchmarks.
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,14 @@
 #include "convert/mbf.h"
 #include "convert/text_forms.h"
 #include "describe/source_description.h"
+#include "dos/dos.h"
+#include "dos/terminal.h"
+#include "dosclass/primitives.h"
+#include "driver/layout_check.h"
 #include "driver/record_mapping.h"
+#include "file_access.h"
+#include "options.h"
+#include "progress.h"
 
 namespace {
 
@@ -61,6 +68,9 @@ const char* const kComments[] = {
 // that the example's security definitions do not list.
 const char* const kProfiles[] = {"GUEST", "NEWBIE",  "MEMBER", "Member",  "SUBSCRIBER",
                                  "vip",   "COSYSOP", "SYSOP",  "VISITOR", "member    "};
+// Only profiles that the example's security definitions list.
+const char* const kListedProfiles[] = {"GUEST",      "NEWBIE", "MEMBER",  "Member",
+                                       "SUBSCRIBER", "vip",    "COSYSOP", "SYSOP"};
 const std::int32_t kProtocols[] = {'Z', 'X', 'Y', 'K', 'G'};
 const std::int32_t kScreenLines[] = {24, 25, 43, 50};
 
@@ -166,7 +176,10 @@ void encode(std::uint8_t* at, const SourceField& field, const Value& v) {
   }
 }
 
-std::string user_name(Random& random, std::uint32_t index) {
+// Unless `clean`, some records are of kinds the converter leaves out or a
+// check points at: NEWUSER, DELETED USER, no name, a leading blank.
+std::string user_name(Random& random, std::uint32_t index, bool clean) {
+  if (clean) return std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
   if (index % 13 == 12) return random.next() % 2 ? "NEWUSER" : "NewUser " + std::to_string(index);
   if (index % 17 == 16) return "DELETED USER";
   if (index % 29 == 28) return "";
@@ -175,13 +188,13 @@ std::string user_name(Random& random, std::uint32_t index) {
 }
 
 // The values of one user, by source field slot.
-std::vector<Value> user_values(Random& random, std::uint32_t index) {
+std::vector<Value> user_values(Random& random, std::uint32_t index, bool clean) {
   std::vector<Value> v(SOURCE_FIELD_COUNT, number(0));
   std::int32_t first_call = random.between(32874, 38352);  // 1990 to 2004
   char phone[16];
   std::snprintf(phone, sizeof phone, "(%03d)%03d-%04d", random.between(201, 989),
                 random.between(200, 999), random.between(0, 9999));
-  v[0] = text(user_name(random, index));
+  v[0] = text(user_name(random, index, clean));
   v[1] = text(random.pick(kCities));
   v[2] = text(std::string(random.pick(kWords)) + std::to_string(random.between(1, 99)));
   v[3] = text(phone);
@@ -207,69 +220,133 @@ std::vector<Value> user_values(Random& random, std::uint32_t index) {
   return v;
 }
 
-int usage() {
-  std::fputs("Usage:  make-users DESFILE OUTFILE COUNT [SEED]\n", stderr);
-  return 1;
+// The bytes a field of its kind and size takes, at most: a text its SIZE, a
+// number or a date at most 8.
+std::size_t field_room(const SourceField& field) {
+  return field.SIZE > 8 ? field.SIZE : 8;
 }
+
+const char* const kAbout =
+    "Writes COUNT made-up users into OUTFILE, laid out by the source description\n"
+    "DESFILE (the format of WC40.DES), for trying a layout, the tests and the\n"
+    "benchmarks; SEED is 1 unless given, and the same seed gives the same bytes.\n"
+    "Among them are records the converter leaves out (NEWUSER, DELETED USER, no\n"
+    "name) and a profile the example WCSEC.DES does not list. OUTFILE is made new:\n"
+    "an existing one is replaced only with --force. Exit status 0: written; 1: a\n"
+    "file cannot be used; 64: a wrong option, operand or number.\n";
+
+constexpr const char* kTool = "tarnvale-make-users";
+// A source the file layer can read ends before 2 GiB.
+constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) return usage();
-  char* end = nullptr;
-  unsigned long long count = std::strtoull(argv[3], &end, 10);
-  if (*end != '\0') return usage();
-  unsigned long long seed = argc == 5 ? std::strtoull(argv[4], &end, 10) : 1;
-  if (argc == 5 && *end != '\0') return usage();
-  if (load_source_description(argv[1]) != 0) {
-    std::fprintf(stderr, "Error!  %s is missing or invalid format.\n", argv[1]);
-    return 1;
+  dos::prepare_process();
+  CommandLine cl(kTool, "[OPTION]... DESFILE OUTFILE COUNT [SEED]", kAbout,
+                 {
+                     {"force", nullptr, "replace OUTFILE: a file, or a link itself"},
+                     {"clean", nullptr, "only users the converter writes, and listed profiles"},
+                 });
+  if (std::optional<int> status = cl.parse(argc, argv)) return *status;
+  if (auto refused = cl.require_operands(3, 4, "DESFILE OUTFILE COUNT [SEED]")) return *refused;
+  const char* description = cl.operands()[0];
+  const char* output = cl.operands()[1];
+  const std::optional<std::uint64_t> count = whole_number(cl.operands()[2], 0xFFFFFFFFu);
+  if (!count) {
+    return cl.usage_error(std::string("COUNT ") + cl.operands()[2] +
+                          " is no whole number from 0 to 4294967295");
+  }
+  std::optional<std::uint64_t> seed = std::uint64_t{1};
+  if (cl.operands().size() == 4) {
+    seed = whole_number(cl.operands()[3], UINT64_MAX);
+    if (!seed) {
+      return cl.usage_error(std::string("SEED ") + cl.operands()[3] +
+                            " is no whole number from 0 to 18446744073709551615");
+    }
+  }
+  const bool clean = cl.has("clean");
+
+  if (std::optional<std::string> why = input_refusal(description)) {
+    return file_error(kTool, description, *why);
+  }
+  LoadFailure why;
+  if (load_source_description(description, &why) != 0) {
+    return file_error(kTool, description,
+                      load_failure_reason(why, "Tarnvale Source Description File"));
+  }
+  char layout_fault[80];
+  if (!check_source_layout(layout_fault, sizeof layout_fault)) {
+    return file_error(kTool, description, std::string("the converter refuses it: ") + layout_fault);
   }
   const LayoutNumbers& n = layout_numbers;
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::fprintf(stderr, "Error!  Cannot create %s\n", argv[2]);
-    return 1;
+  const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
+  const std::uint64_t total = std::uint64_t{n.FHDR} + *count * record_length + n.FFTR;
+  if (total > kLargestFile) {
+    return cl.usage_error(std::string("COUNT ") + cl.operands()[2] + " makes a file of " +
+                          grouped(total) + " bytes, more than the 2,147,483,647 a source can hold");
   }
-  Random random(seed);
-  std::vector<std::uint8_t> header(n.FHDR, 0);
-  std::snprintf(reinterpret_cast<char*>(header.data()), header.size(), "WILDCAT USERS %llu", count);
-  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(n.FHDR));
 
-  // A field may reach a little past its body: give encode room, write RSIZE.
-  std::vector<std::uint8_t> body(std::size_t{n.RSIZE} + 512);
+  NewOutput out;
+  std::string reason;
+  if (!out.begin(output, cl.has("force"), reason)) return file_error(kTool, output, reason);
+  const std::string note =
+      std::string(kTool) + ": interrupted; nothing written to " + output + "\n";
+  dos::set_interrupt_note(note.c_str());
+  BufferedFile& file = out.file();
+  auto put = [&file](const void* bytes, std::size_t length) {
+    return length == 0 || file.write(bytes, static_cast<std::uint16_t>(length)) == 0;
+  };
+
+  Random random(*seed);
+  std::vector<std::uint8_t> header(n.FHDR, 0);
+  std::snprintf(reinterpret_cast<char*>(header.data()), header.size(), "WILDCAT USERS %llu",
+                static_cast<unsigned long long>(*count));
+  bool written = put(header.data(), header.size());
+
+  // Every field is encoded whole into room past the body; RSIZE bytes of it
+  // are written.
+  std::size_t room = n.RSIZE;
+  for (const SourceField& field : source_fields) {
+    if (field.TYPE != FIELD_NONE && field.POS + field_room(field) > room) {
+      room = field.POS + field_room(field);
+    }
+  }
+  std::vector<std::uint8_t> body(room);
   std::vector<std::uint8_t> record_header(n.RHDR), record_footer(n.RFTR);
-  for (unsigned long long i = 0; i < count; ++i) {
+  if (!record_header.empty()) record_header[0] = 1;
+  Progress progress(kTool, "users", *count, terminal::error_is_terminal());
+  for (std::uint64_t i = 0; written && i < *count; ++i) {
+    progress.update(i);
     std::fill(body.begin(), body.end(), 0);
-    std::vector<Value> values = user_values(random, static_cast<std::uint32_t>(i));
+    std::vector<Value> values = user_values(random, static_cast<std::uint32_t>(i), clean);
     for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
       const SourceField& field = source_fields[slot];
       if (field.TYPE != FIELD_NONE && field.POS < n.RSIZE)
         encode(body.data() + field.POS, field, values[slot]);
     }
     if (n.RSIZE >= SECURITY_NAME_END) {
-      std::string profile = random.pick(kProfiles);
+      std::string profile = clean ? random.pick(kListedProfiles) : random.pick(kProfiles);
       profile.resize(SECURITY_NAME_SIZE, ' ');
       std::memcpy(body.data() + SECURITY_NAME_OFFSET, profile.data(), SECURITY_NAME_SIZE);
-    }
-    for (std::size_t b = 0; b < record_header.size(); ++b) {
-      record_header[b] = static_cast<std::uint8_t>(b == 0 ? 1 : 0);
     }
     for (std::size_t b = 0; b < record_footer.size(); ++b) {
       record_footer[b] = static_cast<std::uint8_t>((i >> (8 * (b % 8))) & 0xFF);
     }
-    out.write(reinterpret_cast<const char*>(record_header.data()),
-              static_cast<std::streamsize>(record_header.size()));
-    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(n.RSIZE));
-    out.write(reinterpret_cast<const char*>(record_footer.data()),
-              static_cast<std::streamsize>(record_footer.size()));
+    written = put(record_header.data(), record_header.size()) && put(body.data(), n.RSIZE) &&
+              put(record_footer.data(), record_footer.size());
   }
-  std::vector<char> footer(n.FFTR, '\x1A');
-  out.write(footer.data(), static_cast<std::streamsize>(footer.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "Error!  Cannot write %s\n", argv[2]);
-    return 1;
+  std::vector<std::uint8_t> footer(n.FFTR, 0x1A);
+  written = written && put(footer.data(), footer.size());
+  progress.clear();
+  if (!written) {
+    return file_error(kTool, output, "writing it: " + last_error_reason() + "; nothing written");
+  }
+  if (!out.finish(reason)) return file_error(kTool, output, reason + "; nothing written");
+  dos::set_interrupt_note(nullptr);
+  if (out.replaced()) {
+    const std::string line = std::string(kTool) + ": " + output + ": replaced\n";
+    std::fputs(line.c_str(), stderr);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// What check-source and list-users share: how a text of the board is shown,
-// and what makes a value look wrong for its kind.
+// What the tools share: how a text of the board is shown, what makes a value
+// look wrong for its kind, and how a count is written.
 #pragma once
 
 #include <cstddef>
@@ -39,3 +39,6 @@ const char* packed_real_fault(const std::uint8_t bytes[8]);
 bool is_six_digit_date(const std::uint8_t* p);
 // Whether the five characters are HH:MM of a real time of day.
 bool is_hh_mm(const std::uint8_t* p);
+
+// "1,234,567".
+std::string grouped(std::uint64_t n);

@@ -52,7 +52,7 @@ inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 enum class EnvironmentValue : std::uint8_t {
   Unset,
   Set,         // the value, in code page 437
-  Unmappable,  // set, but holding a character that code page 437 lacks
+  Unmappable,  // set, but no valid Unicode or holding a character that code page 437 lacks
 };
 
 // The services, one member per INT 21h function the program uses (and the two
@@ -99,7 +99,7 @@ class Services {
   virtual std::string host_error_text(std::int32_t host_error) = 0;
   // The environment variable `name` as a DOS program reads its environment:
   // bytes in the board's code page, 437. Unicode text from the host becomes
-  // code page 437; bytes that are no valid Unicode text are taken as they are.
+  // code page 437; text that is no valid Unicode is Unmappable.
   virtual EnvironmentValue environment(const char* name, std::string& value) = 0;
 };
 

@@ -47,9 +47,18 @@ void record_last_error() {
 }
 
 std::string last_error_reason() {
-  std::string words = last_error.host_error != 0
-                          ? dos::services().host_error_text(last_error.host_error)
-                          : std::string(dos::dos_error_text(last_error.code));
+  std::string words;
+  // A sysop reading these wants to know who is in the way, which the host's
+  // words for a refused lock do not say.
+  if (last_error.code == 32) {
+    words = "another program has the file open";
+  } else if (last_error.code == 33) {
+    words = "another program has locked part of the file";
+  } else if (last_error.host_error != 0) {
+    words = dos::services().host_error_text(last_error.host_error);
+  } else {
+    words = dos::dos_error_text(last_error.code);
+  }
   return words + " (DOS error " + std::to_string(last_error.code) + ")";
 }
 

@@ -1,8 +1,11 @@
 #include "driver/command_line.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -39,8 +42,9 @@ bool exists(const char* path) {
 
 // The sysop's password comes from the environment, in the board's code
 // page. It is a secret: nothing here prints it. A setting whose first 12
-// characters are all blanks would leave the sysop record without a password.
-enum class Password : std::uint8_t { Usable, Unset, Unmappable };
+// characters are all blanks would leave the sysop record without a password;
+// a control character (a tab, an escape sequence) is none a caller can type.
+enum class Password : std::uint8_t { Usable, Unset, Blank, Unmappable, Control };
 
 Password sysop_password(std::string& value) {
   switch (dos::services().environment(kPasswordVariable, value)) {
@@ -51,10 +55,39 @@ Password sysop_password(std::string& value) {
     case dos::EnvironmentValue::Set:
       break;
   }
+  // Code page 437 has its control characters where ASCII has them.
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return Password::Control;
+  }
   for (std::size_t i = 0; i < kPasswordWidth && i < value.size(); ++i) {
     if (value[i] != ' ') return Password::Usable;
   }
-  return Password::Unset;
+  return Password::Blank;
+}
+
+// "1,234,567".
+std::string grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+// How long the conversion took and how fast it read: "in 1.3 s (950,000
+// records/s)"; a run of less than a second gets milliseconds' worth of digits.
+std::string time_and_rate(std::chrono::steady_clock::duration taken, std::uint64_t records) {
+  double seconds = std::chrono::duration<double>(taken).count();
+  char text[32];
+  // Rounded, 0.9996 s is a second.
+  std::snprintf(text, sizeof text, seconds < 0.9995 ? "%.3f" : "%.1f", seconds);
+  if (seconds < 1e-6) seconds = 1e-6;
+  const double rate = static_cast<double>(records) / seconds + 0.5;
+  return std::string("in ") + text + " s (" + grouped(static_cast<std::uint64_t>(rate)) +
+         " records/s)";
 }
 
 std::string long_line(const LoadFailure& why) {
@@ -97,6 +130,12 @@ void report_load_failure(const char* file, const char* header, const LoadFailure
   console::diagnostic(text);
 }
 
+void usage_text() {
+  line("Usage:  Tarnvale SrcUsers DestUsers");
+  line("Where:  SrcUsers  = Path and File Name of Source Users File");
+  line("        DestUsers = Path and File Name of Drovane Destination Users File");
+}
+
 void banner() {
   console::end_line();
   line("Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane");
@@ -108,9 +147,8 @@ void banner() {
 
 int checks_and_conversion(int argc, char** argv) {
   if (argc != 3) {
-    line("Usage:  Tarnvale SrcUsers DestUsers");
-    line("Where:  SrcUsers  = Path and File Name of Source Users File");
-    line("        DestUsers = Path and File Name of Drovane Destination Users File");
+    usage_text();
+    console::diagnostic("usage: tarnvale SrcUsers DestUsers");
     return 1;
   }
   char* source = argv[1];
@@ -119,12 +157,16 @@ int checks_and_conversion(int argc, char** argv) {
   if (!exists(source)) {
     line("Error!  Source Users File Doesn't Exist!");
     detail_line(source);
+    console::diagnostic(std::string("finding ") + source +
+                        ": no file or directory has this name, in any case");
     return 1;
   }
   upper_case_in_place(destination);
   if (exists(destination)) {
     line("Error!  Drovane Destination Users File Already Exists!");
     detail_line(destination);
+    console::diagnostic(std::string("checking ") + destination +
+                        ": it exists already; the destination must be a new file");
     return 1;
   }
   LoadFailure why;
@@ -148,12 +190,24 @@ int checks_and_conversion(int argc, char** argv) {
     return 1;
   }
   std::string password;
-  switch (sysop_password(password)) {
+  const Password password_state = sysop_password(password);
+  switch (password_state) {
     case Password::Unset:
+    case Password::Blank:
       line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
+      console::diagnostic(password_state == Password::Unset
+                              ? "TARNVALE_SYSOP_PASSWORD is not set; set it to the sysop's password"
+                              : "TARNVALE_SYSOP_PASSWORD is blank in its first 12 characters, the "
+                                "ones the sysop record keeps");
       return 1;
     case Password::Unmappable:
+    case Password::Control:
       line("Error!  TARNVALE_SYSOP_PASSWORD holds a character the board cannot store.");
+      console::diagnostic(password_state == Password::Control
+                              ? "TARNVALE_SYSOP_PASSWORD holds a control character, which no "
+                                "caller can type"
+                              : "TARNVALE_SYSOP_PASSWORD holds a character that code page 437 "
+                                "lacks, or is not valid Unicode text");
       return 1;
     case Password::Usable:
       break;
@@ -164,6 +218,7 @@ int checks_and_conversion(int argc, char** argv) {
         "TARNVALE_SYSOP_PASSWORD is longer than 12 characters; only its first 12 characters are "
         "used");
   }
+  const auto start = std::chrono::steady_clock::now();
   if (convert_users_file(source, destination, password.c_str(), &counts) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
@@ -171,16 +226,30 @@ int checks_and_conversion(int argc, char** argv) {
     detail_line(destination);
     return 1;
   }
-  console::diagnostic(std::to_string(counts.usersWritten) + " users written to " + destination +
-                      ", " + std::to_string(counts.recordsSkipped) + " source records skipped");
+  const auto taken = std::chrono::steady_clock::now() - start;
+  console::diagnostic(
+      std::to_string(counts.usersWritten) + " users written to " + destination + ", " +
+      std::to_string(counts.recordsSkipped) + " source records skipped, " +
+      time_and_rate(taken, std::uint64_t{counts.usersWritten} + counts.recordsSkipped));
   return 0;
 }
 
 }  // namespace
 
 int run_tarnvale(int argc, char** argv) {
+  // Alone, these two are answered; beside anything else they are arguments.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    line("tarnvale " TARNVALE_PROGRAM_VERSION);
+    return 0;
+  }
+  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
   banner();
-  int result = checks_and_conversion(argc, argv);
+  int result = 0;
+  if (help) {
+    usage_text();
+  } else {
+    result = checks_and_conversion(argc, argv);
+  }
   console::end_line();
   return result;
 }

@@ -24,10 +24,22 @@ std::string destination_exists(const std::string& echoed) {
          ")\n\n";
 }
 
+const std::string kUsageNote = "tarnvale: usage: tarnvale SrcUsers DestUsers\n";
+
+std::string missing_note(const std::string& echoed) {
+  return "tarnvale: finding " + echoed + ": no file or directory has this name, in any case\n";
+}
+
+std::string exists_note(const std::string& echoed) {
+  return "tarnvale: checking " + echoed +
+         ": it exists already; the destination must be a new file\n";
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
   std::string expected;
+  std::string errors;  // standard error as it begins
 };
 
 class CommandLine : public ::testing::Test {
@@ -40,40 +52,83 @@ class CommandLine : public ::testing::Test {
   TempDir dir_;
 };
 
+// Every refusal says why on standard error too, in one line.
 TEST_F(CommandLine, PrintsExactlyWhatEachFailureCalls) {
   const std::vector<Case> cases = {
-      {"no argument", {}, kBanner + kUsage + "\n"},
-      {"one argument", {"users.dat"}, kBanner + kUsage + "\n"},
-      {"three arguments", {"users.dat", "new.dat", "extra"}, kBanner + kUsage + "\n"},
+      {"no argument", {}, kBanner + kUsage + "\n", kUsageNote},
+      {"one argument", {"users.dat"}, kBanner + kUsage + "\n", kUsageNote},
+      {"three arguments", {"users.dat", "new.dat", "extra"}, kBanner + kUsage + "\n", kUsageNote},
       {"missing source echoed in capitals",
        {"nosuch.dat", "new.dat"},
-       source_missing("NOSUCH.DAT")},
+       source_missing("NOSUCH.DAT"),
+       missing_note("NOSUCH.DAT")},
       {"missing source reported before an existing destination",
        {"nosuch.dat", "existing.dat"},
-       source_missing("NOSUCH.DAT")},
-      {"destination exists", {"users.dat", "existing.dat"}, destination_exists("EXISTING.DAT")},
-      {"destination is a directory", {"users.dat", "Boards"}, destination_exists("BOARDS")},
+       source_missing("NOSUCH.DAT"),
+       missing_note("NOSUCH.DAT")},
+      {"destination exists",
+       {"users.dat", "existing.dat"},
+       destination_exists("EXISTING.DAT"),
+       exists_note("EXISTING.DAT")},
+      {"destination is a directory",
+       {"users.dat", "Boards"},
+       destination_exists("BOARDS"),
+       exists_note("BOARDS")},
       {"destination found through another case and backslashes",
        {"users.dat", ".\\EXISTING.dat"},
-       destination_exists(".\\EXISTING.DAT")},
+       destination_exists(".\\EXISTING.DAT"),
+       exists_note(".\\EXISTING.DAT")},
       {"wildcard destination that matches",
        {"users.dat", "exist*.*"},
-       destination_exists("EXIST*.*")},
+       destination_exists("EXIST*.*"),
+       exists_note("EXIST*.*")},
       {"source through a missing directory",
        {"nodir/users.dat", "new.dat"},
-       source_missing("NODIR/USERS.DAT")},
+       source_missing("NODIR/USERS.DAT"),
+       missing_note("NODIR/USERS.DAT")},
       {"source found through another case and backslashes (the run goes on to WC40.DES)",
        {".\\USERS.dat", "new.dat"},
-       kBanner + "Error!  WC40.DES is missing or invalid format.\n\n"},
+       kBanner + "Error!  WC40.DES is missing or invalid format.\n\n",
+       "tarnvale: opening WC40.DES: "},
       {"bytes outside ASCII are kept",
        {"caf\xc3\xa9.dat", "new.dat"},
-       source_missing("CAF\xc3\xa9.DAT")},
+       source_missing("CAF\xc3\xa9.DAT"),
+       missing_note("CAF\xc3\xa9.DAT")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run = run_program(dir_.path(), c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, native_line_ends(c.expected));
+    const std::string errors = native_line_ends(c.errors);
+    EXPECT_EQ(run.errors.substr(0, errors.size()), errors);
+    // One line, whole.
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+  }
+}
+
+// --help and --version are answered alone; beside anything else they are
+// arguments like any other, and the run goes as ever.
+TEST_F(CommandLine, HelpAndVersionOnlyAlone) {
+  const std::vector<Case> cases = {
+      {"help", {"--help"}, kBanner + kUsage + "\n", ""},
+      {"version", {"--version"}, "tarnvale " TARNVALE_VERSION "\n", ""},
+      {"help and a path", {"--help", "new.dat"}, source_missing("--HELP"), missing_note("--HELP")},
+      {"version and help",
+       {"--version", "--help"},
+       source_missing("--VERSION"),
+       missing_note("--VERSION")},
+      {"no end of options", {"--", "users.dat"}, source_missing("--"), missing_note("--")},
+      {"another option", {"--wide"}, kBanner + kUsage + "\n", kUsageNote},
+      {"help in capitals", {"--HELP"}, kBanner + kUsage + "\n", kUsageNote},
+      {"a short option", {"-h"}, kBanner + kUsage + "\n", kUsageNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = run_program(dir_.path(), c.args);
+    EXPECT_EQ(run.status, c.errors.empty() ? 0 : 1);
+    EXPECT_EQ(run.output, native_line_ends(c.expected));
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
   }
 }
 

@@ -199,11 +199,24 @@ TEST_F(Conversion, TheSysopPasswordMustBeSet) {
   describe(description("4", "2", "1", "3"));
   dir_.write("users.dat", std::string("HDR!XYZ"));
   const std::string refused = kBanner + "Error!  TARNVALE_SYSOP_PASSWORD is not set.\n\n";
-  for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
-           {}, {"TARNVALE_SYSOP_PASSWORD="}, {"TARNVALE_SYSOP_PASSWORD=            x"}}) {
-    ProgramRun run = convert(env);
+  const std::string unset =
+      "tarnvale: TARNVALE_SYSOP_PASSWORD is not set; set it to the sysop's password\n";
+  const std::string blank =
+      "tarnvale: TARNVALE_SYSOP_PASSWORD is blank in its first 12 characters, the ones the "
+      "sysop record keeps\n";
+  const struct {
+    std::vector<std::string> environment;
+    std::string errors;
+  } cases[] = {
+      {{}, unset},
+      {{"TARNVALE_SYSOP_PASSWORD="}, blank},
+      {{"TARNVALE_SYSOP_PASSWORD=            x"}, blank},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run = convert(c.environment);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, native_line_ends(refused));
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
     EXPECT_FALSE(dir_.exists("NEW.USR"));
   }
   ProgramRun run = convert({"TARNVALE_SYSOP_PASSWORD=  lower case and long  "});
@@ -215,15 +228,22 @@ TEST_F(Conversion, TheSysopPasswordMustBeSet) {
 }
 
 // The board stores its texts in code page 437, so a password typed in
-// UTF-8 is stored as the bytes the board's callers type.
+// UTF-8 is stored as the bytes the board's callers type; what no caller can
+// type (a control character, bytes that are no UTF-8) is refused.
 TEST_F(Conversion, TheSysopPasswordIsStoredInTheBoardsCodePage) {
   describe(description("4", "2", "1", "3"));
   dir_.write("users.dat", std::string("HDR!XYZ"));
   const std::string warning = "only its first 12 characters are used";
+  const std::string lacking =
+      "tarnvale: TARNVALE_SYSOP_PASSWORD holds a character that code page 437 lacks, or is not "
+      "valid Unicode text\n";
+  const std::string control =
+      "tarnvale: TARNVALE_SYSOP_PASSWORD holds a control character, which no caller can type\n";
   struct Case {
     std::string password;
-    std::string stored;  // empty: refused
+    std::string stored;  // empty: refused, with this on standard error
     bool warned;
+    std::string errors = {};
   };
   std::vector<Case> cases = {
       {"Grüße",
@@ -234,18 +254,18 @@ TEST_F(Conversion, TheSysopPasswordIsStoredInTheBoardsCodePage) {
       {"╔═╗ box", "\xC9\xCD\xBB box", false},
       {"thirteen char", "thirteen cha", true},
       {"twelve chars", "twelve chars", false},
-      {"pass€", "", false},
-      {"long enough but €", "", false},  // refused even past the 12th character
+      {"~ and \xC2\xA0", "~ and \xFF", false},  // the last of code page 437
+      {"pass€", "", false, lacking},
+      {"long enough but €", "", false, lacking},  // refused even past the 12th character
+      {"tab\there", "", false, control},
+      {"\x1B[2Jclear", "", false, control},
+      {"delete\x7F", "", false, control},
+      {"thirteen char\x01", "", false, control},
   };
 #ifndef _WIN32
-  // Bytes that are no UTF-8 are taken as they are (on Windows the system
-  // keeps the environment in UTF-16, so there are none).
-  cases.push_back(
-      {"\xFC"
-       "ber",
-       "\xFC"
-       "ber",
-       false});
+  // Bytes that are no UTF-8: a Latin-1 "café" (on Windows the system keeps
+  // the environment in UTF-16, so there are none).
+  cases.push_back({"caf\xE9", "", false, lacking});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
@@ -259,6 +279,7 @@ TEST_F(Conversion, TheSysopPasswordIsStoredInTheBoardsCodePage) {
           run.output,
           native_line_ends(kBanner + "Error!  TARNVALE_SYSOP_PASSWORD holds a character the board "
                                      "cannot store.\n\n"));
+      EXPECT_EQ(run.errors, native_line_ends(c.errors));
       EXPECT_FALSE(dir_.exists("NEW.USR"));
       continue;
     }

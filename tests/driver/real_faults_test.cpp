@@ -38,7 +38,9 @@ class RealFaults : public ::testing::Test {
     inputs_ = example_inputs(dir_);
     ProgramRun good = convert();
     ASSERT_EQ(good.status, 0) << good.output;
-    EXPECT_EQ(good.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped\n");
+    EXPECT_TRUE(
+        is_summary(good.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+        << good.errors;
     good_output_ = good.output;
     good_progress_ = good.output.substr(kBanner.size(), good.output.size() - kBanner.size() - 1);
     good_destination_ = dir_.read("NEW.USR");
@@ -132,6 +134,9 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
   EXPECT_EQ(run.output, kBanner +
                             "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                             "        (NEW.USR)\n\n");
+  // Who is in the way, not the host's words for a refused lock.
+  EXPECT_EQ(run.errors,
+            "tarnvale: opening USERS.DAT: another program has the file open (DOS error 32)\n");
   EXPECT_FALSE(dir_.exists("NEW.USR"));
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
@@ -351,6 +356,9 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
       run.output.ends_with("Error!  Converting Users File!\n        (USERS.DAT)\n"
                            "        (NEW.USR)\n\n"))
       << run.output;
+  EXPECT_EQ(run.errors,
+            "tarnvale: reading USERS.DAT: another program has locked part of the file (DOS error "
+            "33)\n");
   // The records in front of the lock were converted, the ones behind it not.
   const std::int32_t before_lock = ((from - 128 - 2048) / 516 - 1) / 16 * 16 + 1;
   EXPECT_NE(run.output.find("#" + std::to_string(before_lock) + "..."), std::string::npos);

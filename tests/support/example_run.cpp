@@ -10,9 +10,9 @@ bool make_example(const TempDir& dir, int users) {
     std::filesystem::copy_file(examples + name, dir.file(name),
                                std::filesystem::copy_options::overwrite_existing);
   }
-  ProgramRun made =
-      run_program(dir.path(), {dir.file("WC40.DES"), dir.file("USERS.DAT"), std::to_string(users)},
-                  {}, TARNVALE_MAKE_USERS);
+  ProgramRun made = run_program(
+      dir.path(), {"--force", dir.file("WC40.DES"), dir.file("USERS.DAT"), std::to_string(users)},
+      {}, TARNVALE_MAKE_USERS);
   return made.status == 0;
 }
 

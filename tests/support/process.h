@@ -1,6 +1,7 @@
 // Runs the real program in a directory and captures what it prints.
 #pragma once
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,14 @@ class StartedProgram {
 // `text` with the line ends the program writes on this host: "\n" becomes
 // "\r\n" on Windows; a lone "\r" stays as it is.
 std::string native_line_ends(const std::string& text);
+
+// Whether `errors` is the one line of a successful run: `counts` ("tarnvale:
+// 43 users written to NEW.USR, 7 source records skipped"), then the time
+// taken and the rate, which differ from run to run: ", in 0.004 s (12,500
+// records/s)" under a second, ", in 1.3 s (950,000 records/s)" from one on.
+inline bool is_summary(const std::string& errors, const std::string& counts) {
+  static const std::regex time_and_rate(
+      R"(, in (0\.[0-9]{3}|[1-9][0-9]*\.[0-9]) s \(([1-9][0-9]{0,2}(,[0-9]{3})*|0) records/s\)\r?\n)");
+  return errors.compare(0, counts.size(), counts) == 0 &&
+         std::regex_match(errors.substr(counts.size()), time_and_rate);
+}

@@ -1,13 +1,19 @@
-// list-users on users files written out by hand: the real program in a
+// tarnvale-list on users files written out by hand: the real program in a
 // fresh directory, whole outputs compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "support/process.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
+#include "tools/terminal_run.h"
 
 namespace {
 
@@ -141,6 +147,7 @@ const std::string kJsonRaw =
     "2\",\"word_183\":0,\"date_185\":\"00-00-00\",\"byte_191\":0,\"real_208\":0,\"real_216\":0}\n";
 
 // Each format in its own characters or raw, passwords masked unless asked.
+// The file holds an empty name and a date that is none: exit status 2.
 TEST(ListUsers, EachFormatWholeAsTheBoardShowsIt) {
   TempDir dir;
   dir.write("drovane.usr", users_file());
@@ -157,8 +164,13 @@ TEST(ListUsers, EachFormatWholeAsTheBoardShowsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "table" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     ProgramRun run = list(dir, c.args);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors,
+              c.args.empty() || c.args[0] == "--raw"
+                  ? ""
+                  : native_line_ends("3 records (the sysop record and 2 users): 1 with an empty "
+                                     "name, 2 with an odd field\n"));
   }
 }
 
@@ -166,7 +178,7 @@ TEST(ListUsers, ShowPasswordsInTheTable) {
   TempDir dir;
   dir.write("drovane.usr", users_file());
   ProgramRun run = list(dir, {"--show-passwords"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   std::string expected = kTable;
   // The sysop's password, JOSE's with its accented letter, the blank user's.
   for (const char* password : {"Sysop Pass  ", "S\u00e9CRET      ", "Sysop Pass  "}) {
@@ -175,17 +187,279 @@ TEST(ListUsers, ShowPasswordsInTheTable) {
   EXPECT_EQ(run.output, native_line_ends(expected));
 }
 
+// A board of four users for picking records and fields.
+std::string board_file() {
+  std::string file = sysop_record("Sysop Pass");
+  const char* const names[] = {"ALICE SMITH", "Bob Smithers", "JOS\x90 M\x9ALLER", "CAROL JONES"};
+  const char* const cities[] = {"BOSTON, MA", "DENVER, CO", "K\x94LN", "AUSTIN, TX"};
+  for (int i = 0; i < 4; ++i) {
+    std::string user = user_record_base("Sysop Pass");
+    put_text(user, 0, 25, names[i]);
+    put_text(user, 25, 24, cities[i]);
+    user[107] = static_cast<char>(10 * (i + 1));
+    file += user;
+  }
+  return file;
+}
+
+// --fields picks and orders the columns by their CSV key or their header, in
+// any case; --find keeps the names that hold a text, in any case, accented
+// capitals included; --records keeps a range. They combine, and with every
+// format.
+TEST(ListUsers, FieldsFindAndRecordsCombine) {
+  TempDir dir;
+  dir.write("drovane.usr", board_file());
+  const std::string all_listed =
+      "5 records (the sysop record and 4 users): 0 with an empty name, 0 with an odd field\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"--fields", "Security,name"},
+       "   #  Security  Name\n"
+       "   0       255  SYSOP RECORD\n"
+       "   1        10  ALICE SMITH\n"
+       "   2        20  Bob Smithers\n"
+       "   3        30  JOSÉ MÜLLER\n"
+       "   4        40  CAROL JONES\n"
+       "\n" +
+           all_listed,
+       ""},
+      {{"--find=smith", "--fields=name,CITY"},
+       "   #  Name                       City\n"
+       "   1  ALICE SMITH                BOSTON, MA\n"
+       "   2  Bob Smithers               DENVER, CO\n"
+       "\n"
+       "2 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
+       ""},
+      {{"--find", "josé MÜL", "--fields", "date 87,w108,name"},
+       "   #  Date 87    W108  Name\n"
+       "   3  00-00-00      0  JOSÉ MÜLLER\n"
+       "\n"
+       "1 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
+       ""},
+      {{"--records", "1-2", "--csv", "--fields", "name,security_level"},
+       "record,name,security_level\r\n1,ALICE SMITH,10\r\n2,Bob Smithers,20\r\n",
+       "2 of 5 records listed: 0 with an empty name, 0 with an odd field\n"},
+      {{"--records=3-", "--json", "--fields=name"},
+       "{\"record\":3,\"name\":\"JOSÉ MÜLLER\"}\n{\"record\":4,\"name\":\"CAROL JONES\"}\n",
+       "2 of 5 records listed: 0 with an empty name, 0 with an odd field\n"},
+      {{"--records=0", "--fields=name,password", "--show-passwords"},
+       "   #  Name                       Password\n"
+       "   0  SYSOP RECORD               Sysop Pass\n"
+       "\n"
+       "1 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
+       ""},
+      {{"--records=2-900", "--find=o", "--fields=name"},
+       "   #  Name\n"
+       "   2  Bob Smithers\n"
+       "   3  JOSÉ MÜLLER\n"
+       "   4  CAROL JONES\n"
+       "\n"
+       "3 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
+       ""},
+      {{"--records=7-9", "--fields=name"},
+       "   #  Name\n\n0 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
+       ""},
+      {{"--find=nobody", "--csv", "--fields=name", "--", "drovane.usr"},
+       "record,name\r\n",
+       "0 of 5 records listed: 0 with an empty name, 0 with an odd field\n"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args)
+      trace += a + " ";
+    SCOPED_TRACE(trace);
+    ProgramRun run = c.args.back() == "drovane.usr"
+                         ? run_program(dir.path(), c.args, {}, TARNVALE_LIST_USERS)
+                         : list(dir, c.args);
+    EXPECT_EQ(run.status, 0);
+    // CSV ends its lines in CR LF on every host.
+    const bool csv = std::find(c.args.begin(), c.args.end(), "--csv") != c.args.end();
+    EXPECT_EQ(run.output, csv ? c.output : native_line_ends(c.output));
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
+  }
+}
+
+// A spreadsheet takes a cell that begins with =, +, -, @, a tab or a CR for
+// a formula: such a cell gets a leading quote mark, and nothing else changes.
+TEST(ListUsers, CsvCellsAreNeverFormulas) {
+  TempDir dir;
+  std::string file = sysop_record("Sysop Pass");
+  const char* const names[] = {
+      "=HYPERLINK(\"http://x\")", "+1", "-2+3", "@SUM(A1)", "\tTAB", "A=B"};
+  for (const char* name : names) {
+    std::string user = user_record_base("Sysop Pass");
+    put_text(user, 0, 25, name);
+    put_text(user, 25, 24, "\rCR");
+    file += user;
+  }
+  dir.write("drovane.usr", file);
+  ProgramRun run = list(dir, {"--csv", "--raw", "--fields=name,city"});
+  EXPECT_EQ(run.status, 2);  // the tab and the CR are control bytes
+  EXPECT_EQ(run.output,
+            "record,name,city\r\n"
+            "0,SYSOP RECORD,\"CITY, STATE\"\r\n"
+            "1,\"'=HYPERLINK(\"\"http://x\"\")\",\"'\rCR\"\r\n"
+            "2,'+1,\"'\rCR\"\r\n"
+            "3,'-2+3,\"'\rCR\"\r\n"
+            "4,'@SUM(A1),\"'\rCR\"\r\n"
+            "5,'\tTAB,\"'\rCR\"\r\n"
+            "6,A=B,\"'\rCR\"\r\n");
+  // Shown in the board's characters a control byte is \xNN: nothing to guard.
+  run = list(dir, {"--csv", "--fields=name", "--records=5"});
+  EXPECT_EQ(run.output, "record,name\r\n5,\\x09TAB\r\n");
+}
+
+// What is no users file is refused with its reason on standard error, and
+// nothing of it reaches standard output, whatever the format.
 TEST(ListUsers, RefusesWhatIsNoUsersFile) {
   TempDir dir;
-  dir.write("drovane.usr", users_file() + "x");
-  ProgramRun run = list(dir, {});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            native_line_ends("Error!  drovane.usr is 1201 bytes long, not a whole number of "
-                             "400-byte records.\n"));
-  run = list(dir, {"--csv", "--json"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "");
+  dir.write("long.usr", users_file() + "x");
+  dir.write("short.usr", users_file().substr(0, 401));
+  dir.write("empty.usr", std::string());
+  std::filesystem::create_directory(dir.file("board"));
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"long.usr", "it is 1201 bytes long, not a whole number of 400-byte records"},
+      {"short.usr", "it is 401 bytes long, not a whole number of 400-byte records"},
+      {"empty.usr", "it is empty; a users file holds the sysop record first"},
+      {"nosuch.usr", "no file or directory has this name"},
+      {"nodir/drovane.usr", "no file or directory has this name"},
+      {"board", "it is a directory, not a file"},
+  };
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(dir.file("pipe.usr").c_str(), 0600), 0);
+  std::filesystem::create_symlink("gone.usr", dir.file("dangling.usr"));
+  cases.push_back({"pipe.usr", "it is a pipe, not a file"});
+  cases.push_back({"/dev/zero", "it is a device, not a file"});
+  cases.push_back({"dangling.usr", "it is a link that leads nowhere"});
+#endif
+  for (const Case& c : cases) {
+    for (const char* format : {"--csv", "--json", "--raw"}) {
+      SCOPED_TRACE(c.path + " " + format);
+      ProgramRun run = run_program(dir.path(), {format, c.path}, {}, TARNVALE_LIST_USERS);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, native_line_ends("tarnvale-list: " + c.path + ": " + c.reason + "\n"));
+    }
+  }
 }
+
+// Paths are found as the converter finds them: without regard to case, with
+// "\\" as a separator; a file that is only read keeps its bytes.
+TEST(ListUsers, FindsFilesAsTheConverterDoes) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("Board"));
+  dir.write("Board/DROVANE.USR", sysop_record("Sysop Pass"));
+  for (const char* path : {"board/drovane.usr", "BOARD\\Drovane.Usr", ".\\board//DROVANE.USR"}) {
+    SCOPED_TRACE(path);
+    ProgramRun run = run_program(dir.path(), {"--fields=name", path}, {}, TARNVALE_LIST_USERS);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              native_line_ends("   #  Name\n   0  SYSOP RECORD\n\n1 record (the sysop record and "
+                               "0 users): 0 with an empty name, 0 with an odd field\n"));
+    EXPECT_EQ(run.errors, "");
+  }
+  EXPECT_EQ(dir.read("Board/DROVANE.USR"), sysop_record("Sysop Pass"));
+}
+
+// Wrong options and operands: exit status 64, one line on standard error,
+// nothing on standard output.
+TEST(ListUsers, UsageErrors) {
+  TempDir dir;
+  dir.write("drovane.usr", board_file());
+  const std::string see = "; see tarnvale-list --help\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus", "drovane.usr"}, "unknown option --bogus"},
+      {{"-x", "drovane.usr"}, "unknown option -x"},
+      {{"--csv", "--json", "drovane.usr"}, "--csv and --json cannot be used together"},
+      {{"--wide", "--csv", "drovane.usr"}, "--wide and --csv cannot be used together"},
+      {{"--wide", "--fields=name", "drovane.usr"}, "--wide and --fields cannot be used together"},
+      {{"--raw=yes", "drovane.usr"}, "--raw takes no value"},
+      {{"--csv", "--csv", "drovane.usr"}, "--csv is given twice"},
+      {{"drovane.usr", "--fields"}, "--fields needs a value: --fields=LIST"},
+      {{"--fields=name,nick", "drovane.usr"},
+       "--fields: no field is named \"nick\"; the fields are "
+       "name,city,password,phone_1,phone_2,date_87,time,date_101,security_level,word_108,byte_"
+       "110,word_111,word_113,real_115,comment_1,comment_2,word_183,date_185,byte_191,real_208,"
+       "real_216"},
+      {{"--fields=", "drovane.usr"},
+       "--fields: no field is named \"\"; the fields are "
+       "name,city,password,phone_1,phone_2,date_87,time,date_101,security_level,word_108,byte_"
+       "110,word_111,word_113,real_115,comment_1,comment_2,word_183,date_185,byte_191,real_208,"
+       "real_216"},
+      {{"--fields=name,Name", "drovane.usr"}, "--fields: \"Name\" is named twice"},
+      {{"--records=3-1", "drovane.usr"},
+       "--records 3-1: give A-B, A or A-, record numbers as listed (0 is the sysop's), A not "
+       "above B"},
+      {{"--records=-2", "drovane.usr"},
+       "--records -2: give A-B, A or A-, record numbers as listed (0 is the sysop's), A not "
+       "above B"},
+      {{"--records= 1", "drovane.usr"},
+       "--records  1: give A-B, A or A-, record numbers as listed (0 is the sysop's), A not "
+       "above B"},
+      {{"--records=99999999999999999999", "drovane.usr"},
+       "--records 99999999999999999999: give A-B, A or A-, record numbers as listed (0 is the "
+       "sysop's), A not above B"},
+      {{}, "give one users file, DestUsers"},
+      {{"drovane.usr", "other.usr"}, "too many operands: give one users file, DestUsers"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args)
+      trace += a + " ";
+    SCOPED_TRACE(trace);
+    ProgramRun run = run_program(dir.path(), c.args, {}, TARNVALE_LIST_USERS);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, native_line_ends("tarnvale-list: " + c.error + see));
+  }
+}
+
+#ifndef _WIN32
+// On a terminal the table holds the name and the fields a sysop looks at
+// most, as many as fit its width; --wide and --fields hold what they say.
+TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
+  TempDir dir;
+  dir.write("drovane.usr", board_file());
+  const std::string count =
+      "\n5 records (the sysop record and 4 users): 0 with an empty name, 0 with an odd field\n";
+  ProgramRun run = run_on_terminal(dir.path(), {"drovane.usr"}, TARNVALE_LIST_USERS, 80);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            "   #  Name                       City                      Date 87   Security\n"
+            "   0  SYSOP RECORD               CITY, STATE               00-00-00       255\n"
+            "   1  ALICE SMITH                BOSTON, MA                00-00-00        10\n"
+            "   2  Bob Smithers               DENVER, CO                00-00-00        20\n"
+            "   3  JOSÉ MÜLLER                KöLN                      00-00-00        30\n"
+            "   4  CAROL JONES                AUSTIN, TX                00-00-00        40\n" +
+                count);
+  // Wider: the other dates, then the first fields in record order that fit.
+  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST_USERS, 120);
+  EXPECT_EQ(run.output,
+            "   #  Name                       City                      Password      Date 87   "
+            "Time   Date 101  Security  Date 185\n"
+            "   0  SYSOP RECORD               CITY, STATE               ********      00-00-00  "
+            "00:00  00-00-00       255  00-00-00\n"
+            "\n1 of 5 records listed: 0 with an empty name, 0 with an odd field\n");
+  // Narrower than the name: the name all the same.
+  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST_USERS, 20);
+  EXPECT_EQ(run.output,
+            "   #  Name\n   0  SYSOP RECORD\n\n1 of 5 records listed: 0 with an empty name, 0 "
+            "with an odd field\n");
+  // Every field, as off a terminal.
+  ProgramRun piped = list(dir, {});
+  run = run_on_terminal(dir.path(), {"--wide", "drovane.usr"}, TARNVALE_LIST_USERS, 80);
+  EXPECT_EQ(run.output, piped.output);
+}
+#endif
 
 }  // namespace

@@ -379,16 +379,9 @@ class PosixServices final : public HostServices {
     // The host's texts are UTF-8.
     const char* text = std::getenv(name);
     if (text == nullptr) return EnvironmentValue::Unset;
-    switch (cp437_from_utf8(text, value)) {
-      case Cp437Text::Converted:
-        return EnvironmentValue::Set;
-      case Cp437Text::NotUnicode:
-        value = text;
-        return EnvironmentValue::Set;
-      case Cp437Text::Unmappable:
-        break;
-    }
-    return EnvironmentValue::Unmappable;
+    // Bytes that are no UTF-8 are no text a caller could type either.
+    return cp437_from_utf8(text, value) == Cp437Text::Converted ? EnvironmentValue::Set
+                                                                : EnvironmentValue::Unmappable;
   }
   void wait_hundredths(std::uint16_t n) override {
     struct timespec ts;

@@ -1,0 +1,196 @@
+#include "file_access.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "dos/directory_entry.h"
+#include "dos/host_path.h"
+#include "dosclass/primitives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoEntry = "no file or directory has this name";
+
+// What an entry that is no regular file is, in a sysop's words.
+std::string kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::symlink:
+      return "a link";
+    default:
+      return "not a regular file";
+  }
+}
+
+std::string last_component(const char* path) {
+  std::string name(path);
+  const std::size_t at = name.find_last_of("/\\");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+}  // namespace
+
+int file_error(const char* tool, const char* file, const std::string& reason) {
+  const std::string line = std::string(tool) + ": " + file + ": " + reason + "\n";
+  std::fputs(line.c_str(), stderr);
+  return 1;
+}
+
+std::optional<std::string> input_refusal(const char* path) {
+  std::string host;
+  if (!dos::host_path(path, host)) return kNoEntry;
+  std::error_code ec;
+  const fs::file_status st = fs::status(host, ec);
+  switch (st.type()) {
+    case fs::file_type::regular:
+      return std::nullopt;
+    case fs::file_type::not_found:
+      if (fs::is_symlink(fs::symlink_status(host, ec))) return "it is a link that leads nowhere";
+      return kNoEntry;
+    case fs::file_type::none:
+    case fs::file_type::unknown:
+      return "it cannot be looked at: " + ec.message();
+    default:
+      return "it is " + kind_of(st.type()) + ", not a file";
+  }
+}
+
+bool open_input(BufferedFile& file, const char* path, std::string& reason) {
+  if (std::optional<std::string> why = input_refusal(path)) {
+    reason = *why;
+    return false;
+  }
+  file.setName(path);
+  if (file.open(path, OPEN_READ | OPEN_DENYNONE) != 0) {
+    reason = "it cannot be opened: " + last_error_reason();
+    return false;
+  }
+  return true;
+}
+
+std::string size_failure(const char* path) {
+  const std::string layer = last_error_reason();
+  std::string host;
+  std::error_code ec;
+  if (dos::host_path(path, host)) {
+    const std::uintmax_t size = fs::file_size(host, ec);
+    if (!ec && size >= 0x80000000u) {
+      return "it is " + std::to_string(size) + " bytes long; files of 2 GiB or more are not read";
+    }
+  }
+  return "its size cannot be read: " + layer;
+}
+
+std::string load_failure_reason(const LoadFailure& why, const char* header) {
+  switch (why.kind) {
+    case LoadFailure::Kind::None:
+      break;
+    case LoadFailure::Kind::Open:
+      return "it cannot be opened: " + last_error_reason();
+    case LoadFailure::Kind::Header:
+      return std::string("line 1 is not \"") + header + "\"";
+    case LoadFailure::Kind::Read:
+      return "reading line " + std::to_string(why.line) + ": " + last_error_reason();
+    case LoadFailure::Kind::LongLine:
+      return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
+             " characters";
+    case LoadFailure::Kind::TooManyEntries:
+      return "line " + std::to_string(why.line) + " is one definition more than the table holds";
+  }
+  return "it cannot be read";
+}
+
+std::optional<std::string> NewOutput::refusal() const {
+  if (dos::has_wildcards(last_component(path_))) return "a name with * or ? cannot be made";
+  std::string host;
+  if (!dos::host_path(path_, host)) return "its directory does not exist";
+  std::error_code ec;
+  const fs::path directory = fs::path(host).parent_path();
+  if (!fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
+    return "its directory does not exist";
+  }
+  const fs::file_status st = fs::symlink_status(host, ec);
+  switch (st.type()) {
+    case fs::file_type::not_found:
+      return std::nullopt;
+    case fs::file_type::none:
+    case fs::file_type::unknown:
+      return "it cannot be looked at: " + ec.message();
+    case fs::file_type::regular:
+    case fs::file_type::symlink:
+      if (may_replace_) return std::nullopt;
+      return "it exists already; give --force to replace it";
+    default:
+      return "it is " + kind_of(st.type()) + "; only a file or a link is ever replaced";
+  }
+}
+
+bool NewOutput::begin(const char* path, bool may_replace, std::string& reason) {
+  path_ = path;
+  may_replace_ = may_replace;
+  replaced_ = false;
+  if (std::optional<std::string> why = refusal()) {
+    reason = *why;
+    return false;
+  }
+  file_.setName(path);
+  if (file_.createTemporary(path, OPEN_WRITE | OPEN_DENYALL) != 0) {
+    reason = "no file can be made beside it: " + last_error_reason();
+    return false;
+  }
+  return true;
+}
+
+bool NewOutput::finish(std::string& reason) {
+  if (file_.flush() != 0) {
+    reason = "writing it: " + last_error_reason();
+    return false;
+  }
+  if (file_.commit() != 0) {
+    reason = "committing it: " + last_error_reason();
+    return false;
+  }
+  // What is at the name now, not at the start, decides.
+  if (std::optional<std::string> why = refusal()) {
+    reason = *why;
+    return false;
+  }
+  std::string host;
+  std::error_code ec;
+  if (dos::host_path(path_, host) &&
+      fs::symlink_status(host, ec).type() != fs::file_type::not_found) {
+    if (handle_delete(path_) != 0) {
+      reason = "removing the file it replaces: " + last_error_reason();
+      return false;
+    }
+    replaced_ = true;
+  }
+  if (file_.nameNew(path_) != 0) {
+    reason = "naming it: " + last_error_reason();
+    if (replaced_) reason += "; the file it was to replace is gone";
+    return false;
+  }
+  const char* doing = nullptr;
+  if (handle_commit_directory(path_) != 0) {
+    doing = "committing its directory: ";
+  } else if (file_.close() != 0) {
+    doing = "closing it: ";
+  } else {
+    return true;
+  }
+  reason = doing + last_error_reason();
+  file_.closeIfOpen();
+  handle_delete(path_);
+  return false;
+}
