@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/posix/system_calls.h"
 #include "text/ascii.h"
 
 namespace dos::posix {
@@ -24,29 +25,30 @@ bool equal_folded(const std::string& a, const char* b) {
 // The host name of `component` inside `directory`: the exact name when it
 // exists, else the first name in byte order that differs from it only in case.
 bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
+  SystemCalls& sys = system_calls();
   struct stat st;
   std::string exact = join_path(directory, component);
-  if (::stat(exact.c_str(), &st) == 0) {
+  if (sys.stat(exact.c_str(), &st) == 0) {
     found = component;
     return true;
   }
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  DIR* dir = sys.opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return false;
   bool any = false;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = sys.readdir(dir)) {
     if (!equal_folded(component, entry->d_name)) continue;
     if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
       found = entry->d_name;
       any = true;
     }
   }
-  ::closedir(dir);
+  sys.closedir(dir);
   return any;
 }
 
 bool is_directory(const std::string& path) {
   struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return system_calls().stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
