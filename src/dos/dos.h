@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -47,6 +48,29 @@ inline constexpr std::uint8_t ATTR_SYSTEM = 0x04;
 inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
+
+// The stand-in's own reasons, for what no host error code names; they stand
+// in ExtendedError::host_error, and host_error_text gives their words.
+//
+// Two or more entries have the name apart from case, so it names none
+// (the words name the entries).
+inline constexpr std::int32_t HOST_ERROR_CASE_TWINS = -1;
+// A name to be made holds a wildcard.
+inline constexpr std::int32_t HOST_ERROR_WILDCARD = -2;
+// A name to be made that the host reserves for a device, or that holds a
+// character its names may not hold.
+inline constexpr std::int32_t HOST_ERROR_RESERVED_NAME = -3;
+// Right after the naming, another entry stood at the name.
+inline constexpr std::int32_t HOST_ERROR_REPLACED = -4;
+
+// What tells one state of a file from another: its size, and when its data
+// and its directory entry last changed, in the host's own units.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
 
 // What the environment holds for a name.
 enum class EnvironmentValue : std::uint8_t {
@@ -92,6 +116,9 @@ class Services {
   virtual Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
                      bool unlock) = 0;            // 5Ch
   virtual Reply commit(std::int16_t handle) = 0;  // 68h
+  // The stamp of the file behind `handle`, taken from the open file itself.
+  // (In the spirit of 57h.)
+  virtual Reply stamp(std::int16_t handle, FileStamp& stamp) = 0;
   virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
@@ -115,13 +142,30 @@ Services* set_services(Services* replacement);
 
 // Readies the process before anything else runs: the standard handles 0 to 2
 // lead somewhere (a closed one is opened on the null device, so no file the
-// program opens can take its place), and an interrupt removes the files of
-// the stand-in's own that still have a hidden name, writes the note last set
-// to standard error, and then ends the process as the interrupt would.
+// program opens can take its place); a closed pipe on standard output or
+// error fails the write and ends nothing; and an interrupt (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT; Ctrl-C, Ctrl-Break, a closed console window) removes the
+// files of the stand-in's own that no handle has named yet, ends an open
+// console line, writes the note last set to standard error and ends the
+// process with status 128 + the signal's number. A mask inherited from the
+// parent holds none of the signals the stand-in relies on.
 void prepare_process();
 
 // The note an interrupt writes to standard error (a whole line, its line end
 // included); null or "" for none. Kept in the stand-in's own storage.
 void set_interrupt_note(const char* note);
+
+// Whether standard output's current line is open (text written, the line
+// not ended): an interrupt then ends it before its note.
+void set_console_line_open(bool open);
+
+// From here on until the process ends an interrupt changes nothing: the
+// work under way finishes and reports how it went. For the steps after
+// which the outcome can no longer be taken back.
+void hold_interrupts();
+
+// What the stand-in could not clean up since the last call, one line each
+// ("removing X: why"), for the caller to say.
+std::vector<std::string> take_cleanup_failures();
 
 }  // namespace dos

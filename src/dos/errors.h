@@ -44,6 +44,7 @@ enum class Function : std::uint8_t {
   Rename = 0x56,  // also naming a file of the stand-in's own
   CreateTemporary = 0x5A,
   CreateNew = 0x5B,
+  FileTime = 0x57,  // also the stamp of a file
   Lock = 0x5C,
   Commit = 0x68,  // also committing a directory
 };

@@ -37,6 +37,16 @@ bool exists(const char* path) {
   return find_first_match(path) != 0xFF;
 }
 
+// A name that two or more entries have apart from case names none of them;
+// standard error says which they are.
+void report_case_twins(const char* path) {
+  dos::Services& dos = dos::services();
+  const dos::ExtendedError e = dos.extended_error();
+  if (e.host_error == dos::HOST_ERROR_CASE_TWINS) {
+    console::diagnostic(std::string(path) + ": " + dos.host_error_text(e.host_error));
+  }
+}
+
 // The sysop's password comes from the environment, in the board's code
 // page. It is a secret: nothing here prints it. A setting whose first 12
 // characters are all blanks would leave the sysop record without a password.
@@ -119,6 +129,7 @@ int checks_and_conversion(int argc, char** argv) {
   if (!exists(source)) {
     line("Error!  Source Users File Doesn't Exist!");
     detail_line(source);
+    report_case_twins(source);
     return 1;
   }
   upper_case_in_place(destination);

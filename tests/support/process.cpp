@@ -58,9 +58,21 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
     for (int fd = 0; fd <= 2; ++fd) {
       if ((limits.closed_descriptors & (1 << fd)) != 0) ::close(fd);
     }
-    // The test runner's own dispositions are not the program's.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    if (limits.output_reader_gone) {
+      int gone[2];
+      if (::pipe(gone) != 0) ::_exit(126);
+      ::close(gone[0]);
+      ::dup2(gone[1], 1);
+      ::close(gone[1]);
+    }
+    // The test runner's own dispositions and mask are not the program's.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGIO}) {
+      ::signal(s, SIG_DFL);
+      if (limits.signals_blocked && s != SIGPIPE) sigaddset(&blocked, s);
+    }
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (limits.file_size >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.file_size),

@@ -25,6 +25,10 @@ struct ProgramLimits {
   long long file_size = -1;    // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
   bool unprivileged = false;   // run as nobody when the tests run as root, so permissions bite
   int closed_descriptors = 0;  // bit n set: descriptor n (0 to 2) is closed in the program
+  // Standard output is a pipe whose reader has gone, as after `| head -c1`.
+  bool output_reader_gone = false;
+  // The parent's mask holds SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGIO.
+  bool signals_blocked = false;
 };
 
 // Runs `binary` (the tarnvale program unless named) with `args` in `directory`,

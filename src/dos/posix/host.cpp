@@ -15,7 +15,6 @@
 #include "dos/posix/lease.h"
 #include "dos/posix/paths.h"
 #include "dos/posix/posix_services.h"
-#include "dos/posix/process.h"
 #include "dos/posix/system_calls.h"
 #include "text/cp437.h"
 
@@ -54,11 +53,7 @@ int HostFile::release() {
   lease::give_back(std::exchange(lease_slot, -1));
   const int fd = std::exchange(fd_, -1);
   const int err = system_calls().close(fd) == 0 ? 0 : errno;
-  if (own && !hidden.empty()) {
-    InterruptsHeld held;
-    system_calls().unlinkat(AT_FDCWD, hidden.c_str(), 0);
-    forget_hidden_name(hidden_slot);
-  }
+  remove_own_directory();
   own = false;
   return err;
 }
@@ -81,6 +76,7 @@ PosixServices::PosixServices() {
 }
 
 std::string PosixServices::host_error_text(std::int32_t host_error) {
+  if (std::string own = own_error_text(host_error); !own.empty()) return own;
   return std::strerror(static_cast<int>(host_error));
 }
 
@@ -122,8 +118,17 @@ std::uint16_t PosixServices::place_of_new_file(const char* path, std::uint16_t a
   host_error_ = 0;
   if (std::uint16_t code = create_refusal(attributes); code != 0) return code;
   r = resolve_path(path);
-  if (r.error != 0) return r.error;
-  if (has_wildcards(r.last)) return ERR_FILE_NOT_FOUND;
+  if (r.error != 0) {
+    if (!r.twins.empty()) {
+      note_case_twins(r.twin_of, r.twins);
+      host_error_ = HOST_ERROR_CASE_TWINS;
+    }
+    return r.error;
+  }
+  if (has_wildcards(r.last)) {
+    host_error_ = HOST_ERROR_WILDCARD;
+    return ERR_FILE_NOT_FOUND;
+  }
   return 0;
 }
 
@@ -132,6 +137,8 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
   if (std::uint16_t code = place_of_new_file(path, attributes, r); code != 0) {
     return fail(Function::Create, code, host_error_);
   }
+  // A name that stands for more than one entry is no file to cut or make.
+  if (!r.twins.empty()) return fail_path(Function::Create, r, ERR_ACCESS_DENIED);
   SystemCalls& sys = system_calls();
   int fd;
   if (r.exists) {
@@ -165,8 +172,9 @@ Reply PosixServices::create(const char* path, std::uint16_t attributes) {
 Reply PosixServices::open_file(const char* path, const Mode& m) {
   const std::uint8_t access = m.access;
   ResolvedPath r = resolve_path(path);
-  if (r.error != 0) return fail(Function::Open, r.error);
+  if (r.error != 0) return fail_path(Function::Open, r, r.error);
   if (has_wildcards(r.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
+  if (!r.twins.empty()) return fail_path(Function::Open, r, ERR_FILE_NOT_FOUND);
   // No entry of the name in any case: what the host itself calls ENOENT.
   if (!r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND, ENOENT);
   struct stat st;

@@ -8,6 +8,18 @@
 
 namespace dos::posix {
 
+// Where no unnamed file can be made, a file of the stand-in's own is made in
+// a new directory of its own (0700, a random name) inside the directory it
+// is for, under a random name.
+struct OwnDirectory {
+  int parent = -1;     // the directory it was made in
+  int directory = -1;  // the directory of its own, -1 where there is none
+  std::string name;    // the directory's name in `parent`
+  std::string file;    // the file's name in it
+  std::string path;    // the directory's host path, for what is said of it
+  int slot = -1;       // its slot with the interrupt handler
+};
+
 class HostFile final : public OpenFile {
  public:
   HostFile(int fd, bool device) : OpenFile(device), fd_(fd) {}
@@ -17,13 +29,14 @@ class HostFile final : public OpenFile {
   // stand-in's own that was never named goes with it.
   int release();
 
+  // Removes what is left of the directory of its own, the file in it when
+  // it was not named; a failed removal is reported with its name.
+  void remove_own_directory();
+
   int fd() const { return fd_; }
   bool host_readable = true;  // the descriptor was opened for reading
   bool host_writable = true;  // the descriptor was opened for writing
-  // The host path of a file of the stand-in's own under its hidden name;
-  // empty for an unnamed one.
-  std::string hidden;
-  int hidden_slot = -1;
+  OwnDirectory own_directory;
   // Holds the exclusive sharing lock: no other open of the file can exist,
   // so none can hold a region lock, and transfers need not ask the host.
   bool sole_open = false;

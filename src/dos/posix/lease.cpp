@@ -82,6 +82,13 @@ bool local_file_system(int fd) {
 
 }  // namespace
 
+void unblock_break_signal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, kBreakSignal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 int take(int fd) {
   if (!local_file_system(fd) || !handler_in_place()) return -1;
   SystemCalls& sys = system_calls();
@@ -103,7 +110,13 @@ int take(int fd) {
 }
 
 bool holds(int slot) {
-  return slot >= 0 && held[slot].load(std::memory_order_relaxed);
+  if (slot < 0 || !held[slot].load(std::memory_order_relaxed)) return false;
+  const int fd = leased_fd[slot].load(std::memory_order_relaxed);
+  // A break under way already reports what the lease is going to be.
+  if (system_calls().fcntl(fd, F_GETLEASE, 0) == F_WRLCK) return true;
+  held[slot].store(false);
+  system_calls().fcntl(fd, F_SETLEASE, F_UNLCK);
+  return false;
 }
 
 void give_back(int slot) {

@@ -39,6 +39,7 @@ class PosixServices final : public HostServices {
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::uint16_t file_stamp(OpenFile& f, FileStamp& stamp) override;
   std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
                         bool writing) override;
   std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
@@ -55,8 +56,14 @@ class PosixServices final : public HostServices {
   }
   // Where a create (3Ch or 5Bh) puts its file: 0, or the DOS error for
   // attributes it does not take, a path that names no directory or a name
-  // with wildcards.
+  // with wildcards. Case twins at the last component are the caller's.
   std::uint16_t place_of_new_file(const char* path, std::uint16_t attributes, ResolvedPath& r);
+  // The failure for a path that names nothing: `code`, and the entries
+  // behind it when they are case twins.
+  Reply fail_path(Function function, const ResolvedPath& r, std::uint16_t code);
+  // A new directory of the stand-in's own inside `directory`; 0 or the DOS
+  // error, with the host's in host_error_.
+  std::uint16_t make_own_directory(const std::string& directory, OwnDirectory& own);
   // Takes the sharing lock of a new open; 0 or the DOS error.
   std::uint16_t take_share_lock(HostFile& f, bool exclusive);
   void fill_transfer_area(const std::string& name, const struct stat& st, std::uint8_t attr);

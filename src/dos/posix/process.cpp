@@ -1,72 +1,95 @@
 #include "dos/posix/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/posix/lease.h"
 #include "dos/posix/system_calls.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int kHiddenSlots = 4;
-char hidden_names[kHiddenSlots][4096];
-volatile sig_atomic_t hidden_used[kHiddenSlots];
-char interrupt_note[1024];
-volatile sig_atomic_t interrupt_note_length = 0;
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void interrupt_signals(sigset_t& set) {
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+// What the handler removes: files of the stand-in's own in directories of
+// their own (a file already named away is simply not found there). A slot is
+// marked used last, when the rest is in place.
+struct OwnFileSlot {
+  std::atomic<bool> used{false};
+  int parent = -1;
+  int directory = -1;
+  char directory_name[256] = {};
+  char file_name[256] = {};
+};
+constexpr int kSlots = 4;
+OwnFileSlot own_files[kSlots];
+
+char interrupt_note[1024];
+std::atomic<std::size_t> interrupt_note_length{0};
+std::atomic<bool> line_open{false};
+std::atomic<bool> interrupts_held{false};
+static_assert(std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::size_t>::is_always_lock_free);
+
+void write_all(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = posix::system_calls().write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
 }
 
 // Only async-signal-safe calls: it runs wherever the interrupt struck.
 extern "C" void on_interrupt(int signal_number) {
-  for (int i = 0; i < kHiddenSlots; ++i) {
-    if (hidden_used[i] != 0) posix::system_calls().unlinkat(AT_FDCWD, hidden_names[i], 0);
+  if (interrupts_held.load()) return;
+  posix::SystemCalls& sys = posix::system_calls();
+  for (OwnFileSlot& slot : own_files) {
+    if (!slot.used.load()) continue;
+    sys.unlinkat(slot.directory, slot.file_name, 0);
+    sys.unlinkat(slot.parent, slot.directory_name, AT_REMOVEDIR);
   }
-  const sig_atomic_t length = interrupt_note_length;
-  if (length > 0) {
-    ssize_t ignored =
-        posix::system_calls().write(2, interrupt_note, static_cast<std::size_t>(length));
-    (void)ignored;
-  }
-  // The handler was reset on entry: this ends the process as the signal does.
-  ::raise(signal_number);
+  if (line_open.load()) write_all(1, "\n", 1);
+  write_all(2, interrupt_note, interrupt_note_length.load());
+  ::_exit(128 + signal_number);
+}
+
+bool copy_name(char (&to)[256], const std::string& from) {
+  if (from.size() >= sizeof to) return false;
+  std::memcpy(to, from.c_str(), from.size() + 1);
+  return true;
 }
 
 }  // namespace
 
 namespace posix {
 
-InterruptsHeld::InterruptsHeld() {
-  sigset_t set;
-  interrupt_signals(set);
-  ::sigprocmask(SIG_BLOCK, &set, &before_);
-}
-
-InterruptsHeld::~InterruptsHeld() {
-  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
-}
-
-int keep_hidden_name(const std::string& path) {
-  if (path.size() >= sizeof hidden_names[0]) return -1;
-  for (int i = 0; i < kHiddenSlots; ++i) {
-    if (hidden_used[i] != 0) continue;
-    std::memcpy(hidden_names[i], path.c_str(), path.size() + 1);
-    hidden_used[i] = 1;
+int keep_own_file(int parent, const std::string& directory_name, int directory,
+                  const std::string& file_name) {
+  for (int i = 0; i < kSlots; ++i) {
+    OwnFileSlot& slot = own_files[i];
+    if (slot.used.load()) continue;
+    if (!copy_name(slot.directory_name, directory_name) || !copy_name(slot.file_name, file_name)) {
+      return -1;
+    }
+    slot.parent = parent;
+    slot.directory = directory;
+    slot.used.store(true);
     return i;
   }
   return -1;
 }
 
-void forget_hidden_name(int slot) {
-  if (slot >= 0 && slot < kHiddenSlots) hidden_used[slot] = 0;
+void forget_own_file(int slot) {
+  if (slot >= 0 && slot < kSlots) own_files[slot].used.store(false);
 }
 
 }  // namespace posix
@@ -82,28 +105,52 @@ void prepare_process() {
       ::close(null_fd);
     }
   }
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  interrupts_held.store(false);
+  // A reader that went away is no reason to stop: the write fails, and the
+  // conversion goes on.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+
+  struct sigaction on;
+  std::memset(&on, 0, sizeof on);
+  on.sa_handler = on_interrupt;
+  on.sa_flags = SA_RESTART;
+  sigemptyset(&on.sa_mask);
+  sigset_t relied_on;
+  sigemptyset(&relied_on);
+  for (int signal_number : kInterrupts) {
+    sigaddset(&on.sa_mask, signal_number);
+    sigaddset(&relied_on, signal_number);
+  }
+  for (int signal_number : kInterrupts) {
     struct sigaction before;
     if (::sigaction(signal_number, nullptr, &before) != 0) continue;
-    // An interrupt the caller chose to ignore stays ignored.
+    // An interrupt the caller chose to ignore (nohup, a job in the
+    // background) stays ignored.
     if (before.sa_handler == SIG_IGN) continue;
-    struct sigaction on;
-    std::memset(&on, 0, sizeof on);
-    on.sa_handler = on_interrupt;
-    on.sa_flags = SA_RESETHAND;
-    interrupt_signals(on.sa_mask);
     ::sigaction(signal_number, &on, nullptr);
   }
+  ::sigprocmask(SIG_UNBLOCK, &relied_on, nullptr);
+  posix::lease::unblock_break_signal();
 }
 
 void set_interrupt_note(const char* note) {
-  posix::InterruptsHeld held;
-  interrupt_note_length = 0;
+  interrupt_note_length.store(0);
   if (note == nullptr) return;
   std::size_t n = std::strlen(note);
   if (n > sizeof interrupt_note) n = sizeof interrupt_note;
   std::memcpy(interrupt_note, note, n);
-  interrupt_note_length = static_cast<sig_atomic_t>(n);
+  interrupt_note_length.store(n);
+}
+
+void set_console_line_open(bool open) {
+  line_open.store(open);
+}
+
+void hold_interrupts() {
+  interrupts_held.store(true);
 }
 
 }  // namespace dos

@@ -1,29 +1,14 @@
 // The process around the POSIX host: what an interrupt removes and says.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 
 namespace dos::posix {
 
-// Holds the interrupts off while it lives, so that what the handler reads
-// is never half written.
-class InterruptsHeld {
- public:
-  InterruptsHeld();
-  ~InterruptsHeld();
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-// Files of the stand-in's own under a hidden name, for the interrupt
-// handler to remove: the slot, or -1 when none is free. Only with the
-// interrupts held.
-int keep_hidden_name(const std::string& path);
-void forget_hidden_name(int slot);
+// A file of the stand-in's own in a directory of its own, for the interrupt
+// handler to remove with its directory: the slot, or -1 when none is free.
+int keep_own_file(int parent, const std::string& directory_name, int directory,
+                  const std::string& file_name);
+void forget_own_file(int slot);
 
 }  // namespace dos::posix

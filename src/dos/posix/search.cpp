@@ -46,10 +46,11 @@ void PosixServices::fill_transfer_area(const std::string& name, const struct sta
 
 Reply PosixServices::find_first(const char* path, std::uint16_t attributes) {
   ResolvedPath r = resolve_path(path);
-  if (r.error != 0) return fail(Function::FindFirst, r.error);
+  if (r.error != 0) return fail_path(Function::FindFirst, r, r.error);
   SystemCalls& sys = system_calls();
   struct stat st;
   if (!has_wildcards(r.last)) {
+    if (!r.twins.empty()) return fail_path(Function::FindFirst, r, ERR_FILE_NOT_FOUND);
     if (!r.exists || sys.stat(r.host.c_str(), &st) != 0) {
       return fail(Function::FindFirst, ERR_NO_MORE_FILES);
     }

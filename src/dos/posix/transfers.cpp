@@ -143,6 +143,19 @@ void PosixServices::unlock_region(OpenFile& f, std::uint32_t offset, std::uint32
   set_lock(static_cast<HostFile&>(f).fd(), F_UNLCK, offset, length);
 }
 
+std::uint16_t PosixServices::file_stamp(OpenFile& f, FileStamp& stamp) {
+  struct stat st;
+  if (system_calls().fstat(static_cast<HostFile&>(f).fd(), &st) != 0) {
+    host_error_ = errno;
+    return dos_error_for_errno(errno, Function::FileTime);
+  }
+  constexpr std::int64_t kBillion = 1000000000;
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kBillion + st.st_mtim.tv_nsec;
+  stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kBillion + st.st_ctim.tv_nsec;
+  return 0;
+}
+
 std::uint16_t PosixServices::flush(OpenFile& f) {
   const int fd = static_cast<HostFile&>(f).fd();
   const int rc = restarted([&] { return system_calls().fsync(fd); });
