@@ -57,11 +57,13 @@ inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 inline constexpr std::int32_t HOST_ERROR_CASE_TWINS = -1;
 // A name to be made holds a wildcard.
 inline constexpr std::int32_t HOST_ERROR_WILDCARD = -2;
-// A name to be made that the host reserves for a device, or that holds a
-// character its names may not hold.
-inline constexpr std::int32_t HOST_ERROR_RESERVED_NAME = -3;
+// A name to be made that the host keeps for a device (Windows: CON, NUL,
+// COM1, ... with or without an extension).
+inline constexpr std::int32_t HOST_ERROR_DEVICE_NAME = -3;
 // Right after the naming, another entry stood at the name.
 inline constexpr std::int32_t HOST_ERROR_REPLACED = -4;
+// A name to be made that holds a character the host's names may not hold.
+inline constexpr std::int32_t HOST_ERROR_NAME_CHARACTER = -5;
 
 // What tells one state of a file from another: its size, and when its data
 // and its directory entry last changed, in the host's own units.
@@ -92,9 +94,14 @@ class Services {
   virtual Reply create_new(const char* path, std::uint16_t attributes) = 0;  // 5Bh
   // A file of the stand-in's own in the directory that would hold `path`,
   // opened in `mode`, that no one could take for another file: unnamed where
-  // the host allows it, else under a hidden name no other run chooses. It is
-  // removed when its last handle is closed before it has been named. (In the
-  // spirit of 5Ah.)
+  // the host allows it, else under a random name in a new directory of its
+  // own (POSIX) or under a random hidden name that the system removes should
+  // the process die (Windows). It is removed when its last handle is closed
+  // before it has been named. `path` is first checked to be a name the file
+  // can be given: one with a wildcard fails with 2, a last component longer
+  // than the host takes with 3, a name the host keeps for a device or with a
+  // character its names may not hold with 5, and one that any entry has, in
+  // any case, a dangling link included, with 80. (In the spirit of 5Ah.)
   virtual Reply create_temporary(const char* path, std::uint8_t mode) = 0;
   virtual Reply remove(const char* path) = 0;  // 41h
   // Gives the file of its own behind `handle` the name `path` in one step that

@@ -223,8 +223,10 @@ std::string HostServices::own_error_text(std::int32_t host_error) const {
       return case_twins_;
     case HOST_ERROR_WILDCARD:
       return "the name holds a wildcard";
-    case HOST_ERROR_RESERVED_NAME:
-      return "the name is a device's or holds a character file names may not hold";
+    case HOST_ERROR_DEVICE_NAME:
+      return "the system keeps the name for a device";
+    case HOST_ERROR_NAME_CHARACTER:
+      return "the name holds a character file names may not hold";
     case HOST_ERROR_REPLACED:
       return "another entry took the place of the file right after it was named";
     default:

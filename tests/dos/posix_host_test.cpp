@@ -234,6 +234,24 @@ TEST_F(PosixHost, WhatCannotBeRemovedIsReportedWithItsName) {
   EXPECT_TRUE(dir_.names().empty());
 }
 
+// Whoever may write the directory could move the run's own directory and put
+// another at its name: that one is left alone, and the moved one is said.
+TEST_F(PosixHost, ADirectoryPutInThePlaceOfItsOwnIsLeftAlone) {
+  dos::posix::use_named_temporaries_only(true);
+  const std::int16_t h = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+  ASSERT_EQ(own_directories().size(), 1u);
+  const std::string own = at(own_directories()[0]);
+  std::filesystem::rename(own, at("moved"));
+  std::filesystem::create_directory(own);
+  close(h);
+  EXPECT_EQ(dos::take_cleanup_failures(),
+            std::vector<std::string>{"removing " + own +
+                                     ": another entry took its place; the run's own was moved"});
+  EXPECT_TRUE(std::filesystem::is_directory(own));
+  // What was in the moved one is gone all the same.
+  EXPECT_TRUE(std::filesystem::is_empty(at("moved")));
+}
+
 // A reader that holds a lease reads without asking about locks, but only
 // while the kernel still reports the lease: one the kernel took back
 // without a signal that arrived is never trusted again.

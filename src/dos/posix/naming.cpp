@@ -118,7 +118,7 @@ Reply PosixServices::make_temporary(const char* path, const Mode& m) {
 #endif
   if (!f) {
     OwnDirectory own;
-    if (std::uint16_t code = make_own_directory(directory, own); code != 0) {
+    if (std::uint16_t code = make_own_directory(r.directory, own); code != 0) {
       return fail(F, code, host_error_);
     }
     if (!random_name("", own.file)) {
@@ -155,7 +155,7 @@ Reply PosixServices::make_temporary(const char* path, const Mode& m) {
 
 std::uint16_t PosixServices::make_own_directory(const std::string& directory, OwnDirectory& own) {
   SystemCalls& sys = system_calls();
-  own.parent = open_directory(AT_FDCWD, directory.c_str());
+  own.parent = open_directory(AT_FDCWD, directory.empty() ? "." : directory.c_str());
   if (own.parent < 0) {
     host_error_ = errno;
     return dos_error_for_errno(errno, Function::CreateTemporary);
@@ -197,7 +197,16 @@ void HostFile::remove_own_directory() {
     if (!d.file.empty() && sys.unlinkat(d.directory, d.file.c_str(), 0) != 0 && errno != ENOENT) {
       report_cleanup_failure("removing " + join_path(d.path, d.file) + ": " + host_words(errno));
     }
-    if (sys.unlinkat(d.parent, d.name.c_str(), AT_REMOVEDIR) != 0) {
+    // Whoever may write the directory it stands in could have moved it and
+    // put another at its name: only its own is removed.
+    struct stat at_name, mine;
+    if (sys.fstatat(d.parent, d.name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) != 0 ||
+        sys.fstat(d.directory, &mine) != 0) {
+      report_cleanup_failure("removing " + d.path + ": " + host_words(errno));
+    } else if (at_name.st_dev != mine.st_dev || at_name.st_ino != mine.st_ino) {
+      report_cleanup_failure("removing " + d.path +
+                             ": another entry took its place; the run's own was moved");
+    } else if (sys.unlinkat(d.parent, d.name.c_str(), AT_REMOVEDIR) != 0) {
       report_cleanup_failure("removing " + d.path + ": " + host_words(errno));
     }
     forget_own_file(d.slot);

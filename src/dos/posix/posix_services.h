@@ -61,8 +61,8 @@ class PosixServices final : public HostServices {
   // The failure for a path that names nothing: `code`, and the entries
   // behind it when they are case twins.
   Reply fail_path(Function function, const ResolvedPath& r, std::uint16_t code);
-  // A new directory of the stand-in's own inside `directory`; 0 or the DOS
-  // error, with the host's in host_error_.
+  // A new directory of the stand-in's own inside `directory` (empty for the
+  // current one); 0 or the DOS error, with the host's in host_error_.
   std::uint16_t make_own_directory(const std::string& directory, OwnDirectory& own);
   // Takes the sharing lock of a new open; 0 or the DOS error.
   std::uint16_t take_share_lock(HostFile& f, bool exclusive);
