@@ -21,6 +21,7 @@
 #include "dos/posix/temporaries.h"
 #endif
 #include "support/host_files.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -413,31 +414,12 @@ TEST_F(Host, AFileOfItsOwnAppearsOnlyWhenNamedAndOnlyOnce) {
 }
 
 #ifndef _WIN32
-// What a child process printed on standard output and error, and how it ended.
-struct ChildRun {
-  int status = -1;
-  std::string output, errors;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
 // Runs `body` in a child whose parent blocked every signal the stand-in
-// relies on, as a parent's mask would; its result is the exit status.
+// relies on, as a parent's mask would, readied as the program readies
+// itself; its result is the exit status.
 template <typename Body>
-ChildRun in_child(Body body) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
+ProgramRun in_child(Body body) {
+  return run_forked([&] {
     sigset_t all;
     sigemptyset(&all);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGIO})
@@ -446,17 +428,8 @@ ChildRun in_child(Body body) {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
       ::signal(s, SIG_DFL);
     dos::prepare_process();
-    ::_exit(body());
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  ChildRun run;
-  run.output = drain(out[0]);
-  run.errors = drain(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return run;
+    return body();
+  });
 }
 
 // Until the file is named the interrupt takes it away again, with the
@@ -468,7 +441,7 @@ TEST_F(Host, AnInterruptRemovesTheFileOfItsOwnAndSaysSo) {
       for (bool line_open : {false, true}) {
         SCOPED_TRACE(std::to_string(signal_number) + (own_directory ? " own directory" : "") +
                      (line_open ? " line open" : ""));
-        ChildRun run = in_child([&] {
+        ProgramRun run = in_child([&] {
           sigset_t now;
           ::sigprocmask(SIG_BLOCK, nullptr, &now);
           for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGIO})
@@ -496,7 +469,7 @@ TEST_F(Host, AnInterruptRemovesTheFileOfItsOwnAndSaysSo) {
 // write and ends nothing.
 TEST_F(Host, HeldInterruptsAndABrokenPipeEndNothing) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    ChildRun run = in_child([&] {
+    ProgramRun run = in_child([&] {
       dos::set_interrupt_note("interrupted\n");
       dos::hold_interrupts();
       ::kill(::getpid(), signal_number);
@@ -505,7 +478,7 @@ TEST_F(Host, HeldInterruptsAndABrokenPipeEndNothing) {
     EXPECT_EQ(run.status, 0) << signal_number;
     EXPECT_EQ(run.errors, "");
   }
-  ChildRun run = in_child([] {
+  ProgramRun run = in_child([] {
     int p[2];
     if (::pipe(p) != 0) return 2;
     ::close(p[0]);

@@ -22,6 +22,7 @@
 #include "driver/command_line.h"
 #include "support/example_run.h"
 #include "support/forwarding_services.h"
+#include "support/process.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
 
@@ -112,37 +113,15 @@ class Striking : public ForwardingServices {
   bool security_opened_ = false;
 };
 
-struct Outcome {
-  int status = -1;
-  std::string output, errors;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
 class InterruptSweep : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { ASSERT_TRUE(make_example(dir_)); }
 
   // The program's entry logic in a child process readied as the program
   // readies itself, with `services` in force.
-  Outcome run(Striking& services) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      ::close(out[0]);
-      ::close(err[0]);
-      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+  ProgramRun run(Striking& services) {
+    return run_forked([&] {
+      if (::chdir(dir_.path().c_str()) != 0) return 126;
       ::setenv("TARNVALE_SYSOP_PASSWORD", kExamplePassword.c_str(), 1);
       for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         ::signal(s, SIG_DFL);
@@ -155,19 +134,8 @@ class InterruptSweep : public ::testing::TestWithParam<bool> {
       for (std::string& a : args)
         argv.push_back(a.data());
       argv.push_back(nullptr);
-      const int status = run_tarnvale(3, argv.data());
-      std::fflush(nullptr);
-      ::_exit(status);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome o;
-    o.output = drain(out[0]);
-    o.errors = drain(err[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return o;
+      return run_tarnvale(3, argv.data());
+    });
   }
 
   TempDir dir_;
@@ -178,7 +146,7 @@ TEST_P(InterruptSweep, AtEveryCall) {
   const std::vector<std::string> input_names = {"USERS.DAT", "WC40.DES", "WCSEC.DES"};
   ASSERT_NE(shared_counts(), nullptr);
   Striking traced(0, 0);
-  const Outcome good = run(traced);
+  const ProgramRun good = run(traced);
   ASSERT_EQ(good.status, 0) << good.errors;
   const Counts counted = *shared_counts();
   const std::string good_destination = dir_.read("NEW.USR");
@@ -193,7 +161,7 @@ TEST_P(InterruptSweep, AtEveryCall) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + " at call " + std::to_string(n) +
                    " of " + std::to_string(counted.calls));
       Striking striking(signal_number, n);
-      const Outcome o = run(striking);
+      const ProgramRun o = run(striking);
       if (n > counted.last_stamp) {
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.output, good.output);

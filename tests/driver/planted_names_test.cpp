@@ -31,10 +31,7 @@ class PlantedNames : public ::testing::Test {
   // The inputs under lower-case names, as a sysop may keep them.
   void keep_in_lower_case() {
     for (const char* name : {"USERS.DAT", "WC40.DES", "WCSEC.DES"}) {
-      std::string lower = name;
-      for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      std::filesystem::rename(dir_.file(name), dir_.file(lower));
+      std::filesystem::rename(dir_.file(name), dir_.file(lower_case(name)));
     }
   }
 
@@ -94,10 +91,7 @@ TEST_F(PlantedNames, ANameTwoEntriesHaveApartFromCaseNamesNeither) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : c.planted) {
-      std::string lower = name;
-      for (char& ch : lower)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      std::filesystem::copy_file(dir_.file(lower), dir_.file(name));
+      std::filesystem::copy_file(dir_.file(lower_case(name)), dir_.file(name));
     }
     ProgramRun run = convert(c.source, "new.usr");
     EXPECT_EQ(run.status, 1);
@@ -132,9 +126,7 @@ TEST_F(PlantedNames, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
   };
   const std::vector<std::string> before = dir_.names();
   for (const Case& c : cases) {
-    std::string upper = c.destination;
-    for (char& ch : upper)
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = upper_case(c.destination);
     SCOPED_TRACE(upper);
     ProgramRun run = convert("users.dat", c.destination);
     EXPECT_EQ(run.status, 1);

@@ -524,9 +524,7 @@ TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
     ::chmod(dir_.path().c_str(), 0755);
     ::chmod(dir_.file("USERS.DAT").c_str(), 0644);
     if (run.status == 126) GTEST_SKIP() << "cannot run as nobody here";
-    std::string upper = c.destination;
-    for (char& ch : upper)
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = upper_case(c.destination);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner +
                               "\nError!  Converting Users File!\n        (USERS.DAT)\n"

@@ -116,11 +116,7 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
   std::string missing = source.substr(0, 3) + "no-such-directory\\new.usr";
   run = convert(source, missing);
   EXPECT_EQ(run.status, 1);
-  std::string echoed_source = source, echoed_missing = missing;
-  for (std::string* s : {&echoed_source, &echoed_missing}) {
-    for (char& c : *s)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  const std::string echoed_source = upper_case(source), echoed_missing = upper_case(missing);
   EXPECT_EQ(run.output,
             native_line_ends(kBanner + "\nError!  Converting Users File!\n        (" +
                              echoed_source + ")\n        (" + echoed_missing + ")\n\n"));
@@ -235,9 +231,7 @@ TEST_F(OnWindows, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
       {"new?.usr", "the name holds a wildcard (DOS error 2)"},
   };
   for (const Case& c : cases) {
-    std::string upper = c.destination;
-    for (char& ch : upper)
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = upper_case(c.destination);
     SCOPED_TRACE(upper);
     ProgramRun run = convert("users.dat", c.destination);
     EXPECT_EQ(run.status, 1);
@@ -256,9 +250,7 @@ TEST_F(OnWindows, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
   // A device's name is there already, as DOS finds a device: the existence
   // test says so before any of this.
   for (const char* name : {"nul.usr", "com1", "lpt9.dat"}) {
-    std::string upper = name;
-    for (char& ch : upper)
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = upper_case(name);
     run = convert("users.dat", name);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,

@@ -1,6 +1,7 @@
 // Runs the real program in a directory and captures what it prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ class StartedProgram {
 #endif
   ProgramRun run_;
 };
+
+#ifndef _WIN32
+// Runs `body` in a forked child with standard output and error captured;
+// the status is what `body` returns, unless a signal ended the child.
+ProgramRun run_forked(const std::function<int()>& body);
+#endif
 
 // `text` with the line ends the program writes on this host: "\n" becomes
 // "\r\n" on Windows; a lone "\r" stays as it is.
