@@ -66,6 +66,7 @@ enum class Ask {
   Commit,           // commit f
   Close,            // close f
   CreateOwn,        // make a file of its own beside "new"
+  CreateInOwnDir,   // the same where no unnamed file can be made
   NameUnnamed,      // name an unnamed file of its own "new"
   NameHidden,       // name a file of its own under a hidden name "new"
   CommitDirectory,  // commit the directory of "new"
@@ -95,10 +96,11 @@ class HostErrors : public ::testing::Test {
 
   // The handle the service works on, made before anything fails.
   std::int16_t prepare(Ask ask) {
-    dos::posix::use_named_temporaries_only(ask == Ask::NameHidden);
+    dos::posix::use_named_temporaries_only(ask == Ask::NameHidden || ask == Ask::CreateInOwnDir);
     switch (ask) {
       case Ask::Open:
       case Ask::CreateOwn:
+      case Ask::CreateInOwnDir:
       case Ask::CommitDirectory:
       case Ask::Remove:
       case Ask::Search:
@@ -138,7 +140,8 @@ class HostErrors : public ::testing::Test {
         return host_.commit(h);
       case Ask::Close:
         return host_.close(std::exchange(h, -1));
-      case Ask::CreateOwn: {
+      case Ask::CreateOwn:
+      case Ask::CreateInOwnDir: {
         dos::Reply r = host_.create_temporary(beside.c_str(), 0x11);
         if (!r.carry) h = static_cast<std::int16_t>(r.ax);
         return r;
@@ -175,6 +178,9 @@ TEST_F(HostErrors, EachHostErrorBecomesTheDosErrorAProgramWouldSee) {
   const auto unlinkat = fails(&SystemCalls::unlinkat);
   const auto lstat = fails(&SystemCalls::lstat);
   const auto opendir = fails(&SystemCalls::opendir);
+  const auto stat = fails(&SystemCalls::stat);
+  const auto mkdirat = fails(&SystemCalls::mkdirat);
+  const auto getrandom = fails(&SystemCalls::getrandom);
   const Case cases[] = {
       {"openat", openat, Ask::Open, ENOENT, 2, 2, 8, 3, 2},
       {"openat", openat, Ask::Open, ENAMETOOLONG, 3, 3, 8, 3, 2},
@@ -185,6 +191,10 @@ TEST_F(HostErrors, EachHostErrorBecomesTheDosErrorAProgramWouldSee) {
       {"openat", openat, Ask::Open, EMFILE, 4, 4, 1, 4, 1},
       {"openat", openat, Ask::Open, ENOMEM, 5, 8, 1, 4, 5},
       {"openat", openat, Ask::Open, EIO, 5, 83, 13, 4, 1},
+      // A directory on the way that cannot be looked at names nothing, and
+      // says why.
+      {"stat", stat, Ask::Open, EIO, 3, 3, 8, 3, 2},
+      {"opendir", opendir, Ask::Open, EIO, 3, 3, 8, 3, 2},
       {"flock", flock, Ask::Open, EWOULDBLOCK, 5, 32, 10, 2, 2},
       {"flock", flock, Ask::Open, ENOLCK, 5, 36, 1, 4, 5},
       {"pread", pread, Ask::Read, EIO, 5, 83, 13, 4, 1},
@@ -201,6 +211,9 @@ TEST_F(HostErrors, EachHostErrorBecomesTheDosErrorAProgramWouldSee) {
       {"openat", openat, Ask::CreateOwn, EACCES, 5, 5, 3, 3, 2},
       {"openat", openat, Ask::CreateOwn, ENOSPC, 5, 82, 1, 4, 2},
       {"openat", openat, Ask::CreateOwn, EMFILE, 4, 4, 1, 4, 1},
+      {"mkdirat", mkdirat, Ask::CreateInOwnDir, EACCES, 5, 5, 3, 3, 2},
+      {"mkdirat", mkdirat, Ask::CreateInOwnDir, ENOSPC, 5, 82, 1, 4, 2},
+      {"getrandom", getrandom, Ask::CreateInOwnDir, ENOSYS, 5, 31, 13, 4, 2},
       {"linkat", linkat, Ask::NameUnnamed, EEXIST, 80, 80, 12, 3, 2},
       {"linkat", linkat, Ask::NameUnnamed, ENOSPC, 5, 82, 1, 4, 2},
       {"linkat", linkat, Ask::NameUnnamed, EMLINK, 5, 82, 1, 4, 2},

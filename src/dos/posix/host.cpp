@@ -119,6 +119,7 @@ std::uint16_t PosixServices::place_of_new_file(const char* path, std::uint16_t a
   if (std::uint16_t code = create_refusal(attributes); code != 0) return code;
   r = resolve_path(path);
   if (r.error != 0) {
+    host_error_ = r.host_error;
     if (!r.twins.empty()) {
       note_case_twins(r.twin_of, r.twins);
       host_error_ = HOST_ERROR_CASE_TWINS;
@@ -176,7 +177,9 @@ Reply PosixServices::open_file(const char* path, const Mode& m) {
   if (has_wildcards(r.last)) return fail(Function::Open, ERR_FILE_NOT_FOUND);
   if (!r.twins.empty()) return fail_path(Function::Open, r, ERR_FILE_NOT_FOUND);
   // No entry of the name in any case: what the host itself calls ENOENT.
-  if (!r.exists) return fail(Function::Open, ERR_FILE_NOT_FOUND, ENOENT);
+  if (!r.exists) {
+    return fail(Function::Open, ERR_FILE_NOT_FOUND, r.host_error != 0 ? r.host_error : ENOENT);
+  }
   struct stat st;
   if (system_calls().stat(r.host.c_str(), &st) != 0) return fail_errno(Function::Open, errno);
   if (S_ISDIR(st.st_mode)) return fail(Function::Open, ERR_ACCESS_DENIED);

@@ -62,7 +62,7 @@ void use_named_temporaries_only(bool on) {
 }
 
 Reply PosixServices::fail_path(Function function, const ResolvedPath& r, std::uint16_t code) {
-  if (r.twins.empty()) return fail(function, code);
+  if (r.twins.empty()) return fail(function, code, r.host_error);
   note_case_twins(r.twin_of, r.twins);
   return fail(function, code, HOST_ERROR_CASE_TWINS);
 }
@@ -156,35 +156,33 @@ Reply PosixServices::make_temporary(const char* path, const Mode& m) {
 std::uint16_t PosixServices::make_own_directory(const std::string& directory, OwnDirectory& own) {
   SystemCalls& sys = system_calls();
   own.parent = open_directory(AT_FDCWD, directory.empty() ? "." : directory.c_str());
-  if (own.parent < 0) {
-    host_error_ = errno;
-    return dos_error_for_errno(errno, Function::CreateTemporary);
-  }
-  for (int tries = 0; tries < 8; ++tries) {
-    if (!random_name(".tarnvale-", own.name)) break;
-    if (restarted([&] { return sys.mkdirat(own.parent, own.name.c_str(), 0700); }) == 0) {
-      own.path = join_path(directory, own.name);
-      own.directory = open_directory(own.parent, own.name.c_str(), O_NOFOLLOW);
-      struct stat st;
-      // Made a moment ago, it must still be the run's own: a directory of
-      // this user that no one else may use.
-      if (own.directory >= 0 && sys.fstat(own.directory, &st) == 0 && S_ISDIR(st.st_mode) &&
-          st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0) {
-        return 0;
-      }
-      host_error_ = own.directory < 0 ? errno : EACCES;
-      if (own.directory >= 0) sys.close(std::exchange(own.directory, -1));
-      own.name.clear();
-      break;
-    }
-    if (errno != EEXIST) {
+  host_error_ = own.parent < 0 ? errno : EEXIST;
+  // A random name taken already is another's: the next one.
+  for (int tries = 0; own.parent >= 0 && tries < 8; ++tries) {
+    if (!random_name(".tarnvale-", own.name)) {
       host_error_ = errno;
-      own.name.clear();
       break;
     }
+    if (restarted([&] { return sys.mkdirat(own.parent, own.name.c_str(), 0700); }) != 0) {
+      host_error_ = errno;
+      if (errno == EEXIST) continue;
+      break;
+    }
+    own.path = join_path(directory, own.name);
+    own.directory = open_directory(own.parent, own.name.c_str(), O_NOFOLLOW);
+    struct stat st;
+    // Made a moment ago, it must still be the run's own: a directory of this
+    // user that no one else may use.
+    if (own.directory >= 0 && sys.fstat(own.directory, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0) {
+      return 0;
+    }
+    host_error_ = own.directory < 0 ? errno : EACCES;
+    if (own.directory >= 0) sys.close(std::exchange(own.directory, -1));
+    break;
   }
-  if (host_error_ == 0) host_error_ = errno != 0 ? errno : EEXIST;
-  sys.close(std::exchange(own.parent, -1));
+  own.name.clear();
+  if (own.parent >= 0) sys.close(std::exchange(own.parent, -1));
   return dos_error_for_errno(host_error_, Function::CreateTemporary);
 }
 
@@ -269,14 +267,16 @@ Reply PosixServices::give_name(OpenFile& own_file, const char* path) {
     return fail_errno(F, err);
   }
   struct stat named, mine;
-  const bool same = sys.fstatat(to, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    sys.fstat(f->fd(), &mine) == 0 && named.st_dev == mine.st_dev &&
-                    named.st_ino == mine.st_ino;
+  const bool looked =
+      sys.fstatat(to, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sys.fstat(f->fd(), &mine) == 0;
+  const int err = looked || errno == ENOENT ? 0 : errno;
+  const bool same = looked && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
   sys.close(to);
   // The file is no longer where it was made, and what is left of that place
   // goes: its close removes nothing more.
   f->own = false;
   f->remove_own_directory();
+  if (err != 0) return fail_errno(F, err);
   if (!same) return fail(F, ERR_FILE_EXISTS, HOST_ERROR_REPLACED);
   return done(0);
 }

@@ -27,13 +27,15 @@ bool equal_folded(const std::string& a, const char* b) {
 // without regard to case, in byte order. A directory that may be searched
 // but not listed shows only the exact name, if it is there.
 std::vector<std::string> matching_entries(const std::string& directory,
-                                          const std::string& component) {
+                                          const std::string& component, ResolvedPath& r) {
   SystemCalls& sys = system_calls();
   std::vector<std::string> found;
   DIR* dir = sys.opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
     struct stat st;
-    if (errno == EACCES && sys.lstat(join_path(directory, component).c_str(), &st) == 0) {
+    if (errno != EACCES) {
+      r.host_error = errno;
+    } else if (sys.lstat(join_path(directory, component).c_str(), &st) == 0) {
       found.push_back(component);
     }
     return found;
@@ -46,9 +48,13 @@ std::vector<std::string> matching_entries(const std::string& directory,
   return found;
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path, ResolvedPath& r) {
   struct stat st;
-  return system_calls().stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (system_calls().stat(path.empty() ? "." : path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) r.host_error = errno;
+    return false;
+  }
+  return S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -84,7 +90,7 @@ ResolvedPath resolve_path(const char* path) {
     std::string found = c;
     if (c != "." && c != "..") {
       std::vector<std::string> matches;
-      if (!has_wildcards(c)) matches = matching_entries(directory, c);
+      if (!has_wildcards(c)) matches = matching_entries(directory, c, r);
       if (matches.size() != 1) {
         if (matches.size() > 1) {
           r.twins = std::move(matches);
@@ -96,12 +102,12 @@ ResolvedPath resolve_path(const char* path) {
       found = matches.front();
     }
     directory = join_path(directory, found);
-    if (!is_directory(directory)) {
+    if (!is_directory(directory, r)) {
       r.error = 3;
       return r;
     }
   }
-  if (!is_directory(directory)) {
+  if (!is_directory(directory, r)) {
     r.error = 3;
     return r;
   }
@@ -113,7 +119,7 @@ ResolvedPath resolve_path(const char* path) {
     r.exists = true;
     return r;
   }
-  std::vector<std::string> matches = matching_entries(directory, r.last);
+  std::vector<std::string> matches = matching_entries(directory, r.last, r);
   if (matches.size() == 1) {
     r.host = join_path(directory, matches.front());
     r.exists = true;

@@ -21,6 +21,9 @@ struct ResolvedPath {
   // the last one (then `exists` is false).
   std::vector<std::string> twins;
   std::string twin_of;
+  // The host's error when a directory could not be looked at for a reason
+  // other than its absence; 0 otherwise.
+  int host_error = 0;
 };
 
 // "\" and "/" both separate; each component without wildcards names the one
