@@ -25,6 +25,12 @@ constexpr std::uint16_t kRecordSize = sizeof(UserRecord);
 // before it says anything.
 class Progress {
  public:
+  Progress() = default;
+  // On a failure the caller ends the line.
+  ~Progress() { dos::set_console_line_open(false); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
   void show(std::uint32_t number) {
     write_text(number);
     auto now = std::chrono::steady_clock::now();
