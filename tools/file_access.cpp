@@ -39,6 +39,25 @@ std::string last_component(const char* path) {
   return at == std::string::npos ? name : name.substr(at + 1);
 }
 
+// Whether any entry stands at the name, a link that leads nowhere included.
+bool entry_at(const char* path) {
+  std::string host;
+  std::error_code ec;
+  return dos::host_path(path, host) &&
+         fs::symlink_status(host, ec).type() != fs::file_type::not_found;
+}
+
+// A file of one's own is only ever made for a name that is free. Where an
+// entry to be replaced stands at `path`, the file is made for a free name
+// beside it and named into `path` once the entry is removed.
+std::string free_name_for(const char* path) {
+  if (!entry_at(path)) return path;
+  for (unsigned n = 1;; ++n) {
+    std::string candidate = std::string(path) + "." + std::to_string(n);
+    if (!entry_at(candidate.c_str())) return candidate;
+  }
+}
+
 }  // namespace
 
 int file_error(const char* tool, const char* file, const std::string& reason) {
@@ -145,7 +164,8 @@ bool NewOutput::begin(const char* path, bool may_replace, std::string& reason) {
     return false;
   }
   file_.setName(path);
-  if (file_.createTemporary(path, OPEN_WRITE | OPEN_DENYALL) != 0) {
+  const std::string made_for = free_name_for(path);
+  if (file_.createTemporary(made_for.c_str(), OPEN_WRITE | OPEN_DENYALL) != 0) {
     reason = "no file can be made beside it: " + last_error_reason();
     return false;
   }
@@ -166,10 +186,7 @@ bool NewOutput::finish(std::string& reason) {
     reason = *why;
     return false;
   }
-  std::string host;
-  std::error_code ec;
-  if (dos::host_path(path_, host) &&
-      fs::symlink_status(host, ec).type() != fs::file_type::not_found) {
+  if (entry_at(path_)) {
     if (handle_delete(path_) != 0) {
       reason = "removing the file it replaces: " + last_error_reason();
       return false;

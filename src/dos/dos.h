@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -48,6 +49,31 @@ inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
 inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 
+// The stand-in's own reasons, for what no host error code names; they stand
+// in ExtendedError::host_error, and host_error_text gives their words.
+//
+// Two or more entries have the name apart from case, so it names none
+// (the words name the entries).
+inline constexpr std::int32_t HOST_ERROR_CASE_TWINS = -1;
+// A name to be made holds a wildcard.
+inline constexpr std::int32_t HOST_ERROR_WILDCARD = -2;
+// A name to be made that the host keeps for a device (Windows: CON, NUL,
+// COM1, ... with or without an extension).
+inline constexpr std::int32_t HOST_ERROR_DEVICE_NAME = -3;
+// Right after the naming, another entry stood at the name.
+inline constexpr std::int32_t HOST_ERROR_REPLACED = -4;
+// A name to be made that holds a character the host's names may not hold.
+inline constexpr std::int32_t HOST_ERROR_NAME_CHARACTER = -5;
+
+// What tells one state of a file from another: its size, and when its data
+// and its directory entry last changed, in the host's own units.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // What the environment holds for a name.
 enum class EnvironmentValue : std::uint8_t {
   Unset,
@@ -68,9 +94,14 @@ class Services {
   virtual Reply create_new(const char* path, std::uint16_t attributes) = 0;  // 5Bh
   // A file of the stand-in's own in the directory that would hold `path`,
   // opened in `mode`, that no one could take for another file: unnamed where
-  // the host allows it, else under a hidden name no other run chooses. It is
-  // removed when its last handle is closed before it has been named. (In the
-  // spirit of 5Ah.)
+  // the host allows it, else under a random name in a new directory of its
+  // own (POSIX) or under a random hidden name that the system removes should
+  // the process die (Windows). It is removed when its last handle is closed
+  // before it has been named. `path` is first checked to be a name the file
+  // can be given: one with a wildcard fails with 2, a last component longer
+  // than the host takes with 3, a name the host keeps for a device or with a
+  // character its names may not hold with 5, and one that any entry has, in
+  // any case, a dangling link included, with 80. (In the spirit of 5Ah.)
   virtual Reply create_temporary(const char* path, std::uint8_t mode) = 0;
   virtual Reply remove(const char* path) = 0;  // 41h
   // Gives the file of its own behind `handle` the name `path` in one step that
@@ -92,6 +123,9 @@ class Services {
   virtual Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length,
                      bool unlock) = 0;            // 5Ch
   virtual Reply commit(std::int16_t handle) = 0;  // 68h
+  // The stamp of the file behind `handle`, taken from the open file itself.
+  // (In the spirit of 57h.)
+  virtual Reply stamp(std::int16_t handle, FileStamp& stamp) = 0;
   virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits
@@ -115,13 +149,30 @@ Services* set_services(Services* replacement);
 
 // Readies the process before anything else runs: the standard handles 0 to 2
 // lead somewhere (a closed one is opened on the null device, so no file the
-// program opens can take its place), and an interrupt removes the files of
-// the stand-in's own that still have a hidden name, writes the note last set
-// to standard error, and then ends the process as the interrupt would.
+// program opens can take its place); a closed pipe on standard output or
+// error fails the write and ends nothing; and an interrupt (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT; Ctrl-C, Ctrl-Break, a closed console window) removes the
+// files of the stand-in's own that no handle has named yet, ends an open
+// console line, writes the note last set to standard error and ends the
+// process with status 128 + the signal's number. A mask inherited from the
+// parent holds none of the signals the stand-in relies on.
 void prepare_process();
 
 // The note an interrupt writes to standard error (a whole line, its line end
 // included); null or "" for none. Kept in the stand-in's own storage.
 void set_interrupt_note(const char* note);
+
+// Whether standard output's current line is open (text written, the line
+// not ended): an interrupt then ends it before its note.
+void set_console_line_open(bool open);
+
+// From here on until the process ends an interrupt changes nothing: the
+// work under way finishes and reports how it went. For the steps after
+// which the outcome can no longer be taken back.
+void hold_interrupts();
+
+// What the stand-in could not clean up since the last call, one line each
+// ("removing X: why"), for the caller to say.
+std::vector<std::string> take_cleanup_failures();
 
 }  // namespace dos

@@ -31,7 +31,7 @@ struct FunctionList {
   std::array<std::uint16_t, 6> codes;  // codes[count - 1] is the default
 };
 
-constexpr std::array<FunctionList, 14> kLists{{
+constexpr std::array<FunctionList, 15> kLists{{
     {Function::Create, 4, {3, 2, 4, 5}},
     {Function::CreateNew, 5, {80, 3, 2, 4, 5}},
     {Function::CreateTemporary, 4, {3, 2, 4, 5}},
@@ -44,6 +44,7 @@ constexpr std::array<FunctionList, 14> kLists{{
     {Function::Seek, 2, {6, 1}},
     {Function::Duplicate, 2, {6, 4}},
     {Function::FindFirst, 3, {3, 2, 18}},
+    {Function::FileTime, 2, {1, 6}},
     {Function::Lock, 4, {6, 1, 36, 33}},
     {Function::Commit, 1, {6}},
 }};

@@ -17,6 +17,7 @@ inline constexpr std::uint16_t ERR_ACCESS_DENIED = 5;
 inline constexpr std::uint16_t ERR_INVALID_HANDLE = 6;
 inline constexpr std::uint16_t ERR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint16_t ERR_INVALID_ACCESS = 12;
+inline constexpr std::uint16_t ERR_NOT_SAME_DEVICE = 17;
 inline constexpr std::uint16_t ERR_NO_MORE_FILES = 18;
 inline constexpr std::uint16_t ERR_WRITE_FAULT = 29;
 inline constexpr std::uint16_t ERR_READ_FAULT = 30;
@@ -43,6 +44,7 @@ enum class Function : std::uint8_t {
   Rename = 0x56,  // also naming a file of the stand-in's own
   CreateTemporary = 0x5A,
   CreateNew = 0x5B,
+  FileTime = 0x57,  // also the stamp of a file
   Lock = 0x5C,
   Commit = 0x68,  // also committing a directory
 };

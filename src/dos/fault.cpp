@@ -211,6 +211,11 @@ Reply FaultInjector::commit(std::int16_t handle) {
   return forwarded(inner().commit(handle));
 }
 
+Reply FaultInjector::stamp(std::int16_t handle, FileStamp& stamp) {
+  if (const Plan* p = count(Service::Stamp)) return injected(Service::Stamp, *p);
+  return forwarded(inner().stamp(handle, stamp));
+}
+
 std::uint16_t FaultInjector::version() {
   return version_ != 0 ? version_ : inner().version();
 }

@@ -25,7 +25,7 @@ namespace dos {
 // The file services that are counted and can be failed. `Any` stands for
 // all of them together: create, create new, create a file of its own,
 // delete, name, open, close, read, write, seek, duplicate, find first, lock
-// (and unlock), commit and directory commit. The transfer area, the extended
+// (and unlock), commit, directory commit and stamp. The transfer area, the extended
 // error, the version, the tick count, the wait and the host's error words are
 // not counted.
 //
@@ -48,6 +48,7 @@ enum class Service : std::uint16_t {
   FindFirst = static_cast<std::uint16_t>(Function::FindFirst),
   Lock = static_cast<std::uint16_t>(Function::Lock),
   Commit = static_cast<std::uint16_t>(Function::Commit),
+  Stamp = static_cast<std::uint16_t>(Function::FileTime),
   Any = 0xFFFF,
 };
 
@@ -121,6 +122,7 @@ class FaultInjector final : public ServicesWrapper {
   ExtendedError extended_error() override;
   Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
   Reply commit(std::int16_t handle) override;
+  Reply stamp(std::int16_t handle, FileStamp& stamp) override;
   std::uint16_t version() override;
   void wait_hundredths(std::uint16_t n) override;
 

@@ -208,4 +208,41 @@ Reply HostServices::commit(std::int16_t handle) {
   return done(0);
 }
 
+Reply HostServices::stamp(std::int16_t handle, FileStamp& stamp) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr || f->device()) return fail(Function::FileTime, ERR_INVALID_HANDLE);
+  if (std::uint16_t code = file_stamp(*f, stamp); code != 0) {
+    return fail(Function::FileTime, code, host_error_);
+  }
+  return done(0);
+}
+
+std::string HostServices::own_error_text(std::int32_t host_error) const {
+  switch (host_error) {
+    case HOST_ERROR_CASE_TWINS:
+      return case_twins_;
+    case HOST_ERROR_WILDCARD:
+      return "the name holds a wildcard";
+    case HOST_ERROR_DEVICE_NAME:
+      return "the system keeps the name for a device";
+    case HOST_ERROR_NAME_CHARACTER:
+      return "the name holds a character file names may not hold";
+    case HOST_ERROR_REPLACED:
+      return "another entry took the place of the file right after it was named";
+    default:
+      return std::string();
+  }
+}
+
+void HostServices::note_case_twins(const std::string& name,
+                                   const std::vector<std::string>& entries) {
+  case_twins_ = std::to_string(entries.size()) + " entries have ";
+  case_twins_ += name.empty() ? std::string("this name") : "the name " + name;
+  case_twins_ += " apart from case:";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    case_twins_ += i == 0 ? " " : ", ";
+    case_twins_ += entries[i];
+  }
+}
+
 }  // namespace dos

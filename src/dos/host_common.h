@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/errors.h"
@@ -34,6 +36,7 @@ class HostServices : public Services {
   ExtendedError extended_error() override { return last_; }
   Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
   Reply commit(std::int16_t handle) override;
+  Reply stamp(std::int16_t handle, FileStamp& stamp) override;
   std::uint16_t version() override { return 5; }  // 5.00
 
  protected:
@@ -75,6 +78,7 @@ class HostServices : public Services {
   // Only for a region the open file holds; DOS reports nothing that fails here.
   virtual void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) = 0;
   virtual std::uint16_t flush(OpenFile& f) = 0;
+  virtual std::uint16_t file_stamp(OpenFile& f, FileStamp& stamp) = 0;
 
   // The system calls behind read and write.
   //
@@ -95,6 +99,13 @@ class HostServices : public Services {
   virtual std::uint16_t dos_error(std::int32_t host_error, Function function) const = 0;
   virtual bool disk_full(std::int32_t host_error) const = 0;
 
+  // The words for the stand-in's own host errors (HOST_ERROR_...), or
+  // empty for a host error of the host's.
+  std::string own_error_text(std::int32_t host_error) const;
+  // The entries a name met apart from case, for HOST_ERROR_CASE_TWINS:
+  // `name` as given and the host's names of the entries.
+  void note_case_twins(const std::string& name, const std::vector<std::string>& entries);
+
   HandleTable table_;
   std::uint8_t* transfer_area_ = nullptr;
   // The host's own error behind the last DOS error one of the system calls
@@ -106,6 +117,10 @@ class HostServices : public Services {
                       std::uint16_t count, bool writing);
 
   ExtendedError last_;
+  std::string case_twins_;
 };
+
+// Something the stand-in could not clean up, for take_cleanup_failures.
+void report_cleanup_failure(std::string line);
 
 }  // namespace dos

@@ -1,9 +1,21 @@
+#include <utility>
+
 #include "dos/dos.h"
+#include "dos/host_common.h"
 
 namespace dos {
 
 namespace {
 Services* replacement_services = nullptr;
+std::vector<std::string> cleanup_failures;
+}  // namespace
+
+void report_cleanup_failure(std::string line) {
+  cleanup_failures.push_back(std::move(line));
+}
+
+std::vector<std::string> take_cleanup_failures() {
+  return std::exchange(cleanup_failures, {});
 }
 
 Services& services() {

@@ -45,6 +45,9 @@ class ServicesWrapper : public Services {
     return inner_.lock(handle, offset, length, unlock);
   }
   Reply commit(std::int16_t handle) override { return inner_.commit(handle); }
+  Reply stamp(std::int16_t handle, FileStamp& stamp) override {
+    return inner_.stamp(handle, stamp);
+  }
   std::uint16_t version() override { return inner_.version(); }
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override { inner_.wait_hundredths(n); }

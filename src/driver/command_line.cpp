@@ -40,6 +40,17 @@ bool exists(const char* path) {
   return find_first_match(path) != 0xFF;
 }
 
+// A name that two or more entries have apart from case names none of them;
+// standard error says which they are. False when that is not why the name
+// was not found.
+bool report_case_twins(const char* path) {
+  dos::Services& dos = dos::services();
+  const dos::ExtendedError e = dos.extended_error();
+  if (e.host_error != dos::HOST_ERROR_CASE_TWINS) return false;
+  console::diagnostic(std::string(path) + ": " + dos.host_error_text(e.host_error));
+  return true;
+}
+
 // The sysop's password comes from the environment, in the board's code
 // page. It is a secret: nothing here prints it. A setting whose first 12
 // characters are all blanks would leave the sysop record without a password;
@@ -157,8 +168,10 @@ int checks_and_conversion(int argc, char** argv) {
   if (!exists(source)) {
     line("Error!  Source Users File Doesn't Exist!");
     detail_line(source);
-    console::diagnostic(std::string("finding ") + source +
-                        ": no file or directory has this name, in any case");
+    if (!report_case_twins(source)) {
+      console::diagnostic(std::string("finding ") + source +
+                          ": no file or directory has this name, in any case");
+    }
     return 1;
   }
   upper_case_in_place(destination);

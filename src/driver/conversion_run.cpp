@@ -21,14 +21,22 @@ constexpr std::uint16_t kDestinationMode = OPEN_WRITE | OPEN_DENYALL;
 constexpr std::uint16_t kRecordSize = sizeof(UserRecord);
 
 // A sysop watching a large conversion sees the count move, without a flush
-// for every progress text.
+// for every progress text. Once a text is out, an interrupt ends its line
+// before it says anything.
 class Progress {
  public:
+  Progress() = default;
+  // On a failure the caller ends the line.
+  ~Progress() { dos::set_console_line_open(false); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
   void show(std::uint32_t number) {
     write_text(number);
     auto now = std::chrono::steady_clock::now();
     if (now - last_flush_ >= std::chrono::milliseconds(100)) {
       console::flush();
+      dos::set_console_line_open(true);
       last_flush_ = now;
     }
   }
@@ -36,6 +44,7 @@ class Progress {
   void finish(std::uint32_t number) {
     write_text(number);
     console::end_line();
+    dos::set_console_line_open(false);
   }
 
  private:
@@ -50,7 +59,9 @@ class Progress {
     console::write(text, length);
   }
 
-  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+  // The first text goes out at once.
+  std::chrono::steady_clock::time_point last_flush_ =
+      std::chrono::steady_clock::now() - std::chrono::seconds(1);
 };
 
 bool read_exactly(BufferedFile& file, std::uint16_t count) {
@@ -80,8 +91,8 @@ std::int16_t read_failed(const char* path) {
   return failed("reading", path);
 }
 
-// What an interrupt says while the run has a file of its own: nothing has
-// been written at the destination's name.
+// What an interrupt says until the destination is named: nothing has been
+// written at its name.
 class InterruptNote {
  public:
   explicit InterruptNote(const char* destination) {
@@ -94,15 +105,32 @@ class InterruptNote {
   InterruptNote& operator=(const InterruptNote&) = delete;
 };
 
+// What tells the state of the source at the start from its state at the end.
+bool stamp_of(BufferedFile& file, dos::FileStamp& stamp) {
+  if (!dos::services().stamp(file.stream().handle, stamp).carry) return true;
+  record_last_error();
+  return false;
+}
+
 // The last steps, in the order the host needs: what the buffer holds is
-// written, the file committed to the disk, named (never over an entry that
-// appeared meanwhile), the directory committed, the file closed. A file
-// already named is removed again when a later step fails.
-std::int16_t publish(BufferedFile& destination, const char* path) {
+// written, the file committed to the disk, the source found as it was at the
+// start, the file named (never over an entry that appeared meanwhile), the
+// directory committed, the file closed. A file already named is removed
+// again when a later step fails.
+std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& source,
+                     const char* source_path, const dos::FileStamp& source_at_start) {
   if (destination.flush() != 0) return failed("writing", path);
   if (destination.commit() != 0) return failed("committing", path);
+  dos::FileStamp source_at_end;
+  if (!stamp_of(source, source_at_end)) return failed("reading", source_path);
+  if (source_at_end != source_at_start) {
+    return failed("reading", source_path,
+                  "it changed during the run; run again while no other program has it open");
+  }
+  // Named, the destination is the outcome: an interrupt from here on lets
+  // the run finish and say so.
+  dos::hold_interrupts();
   if (destination.nameNew(path) != 0) return failed("naming", path);
-  // From here on the destination's name holds the whole file.
   dos::set_interrupt_note(nullptr);
   const char* doing = nullptr;
   if (handle_commit_directory(path) != 0) {
@@ -119,16 +147,17 @@ std::int16_t publish(BufferedFile& destination, const char* path) {
   return -1;
 }
 
-}  // namespace
-
-std::int16_t convert_users_file(const char* source_path, const char* destination_path,
-                                const char* sysop_password, ConversionCounts* counts) {
+// The run itself; its files are closed when it returns.
+std::int16_t convert(const char* source_path, const char* destination_path,
+                     const char* sysop_password, ConversionCounts* counts) {
   const LayoutNumbers& n = layout_numbers;
   const std::int32_t record_length = std::int32_t{n.RHDR} + n.RSIZE + n.RFTR;
 
   // Declared first so that it is destroyed last: the destination closes first.
   BufferedFile source(source_path);
   if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
+  dos::FileStamp source_at_start;
+  if (!stamp_of(source, source_at_start)) return failed("reading", source_path);
 
   std::int32_t size = source.size();
   if (size < 0)
@@ -143,7 +172,6 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
 
   // Until it is named, the destination is a file of the run's own that an
   // interrupt or a failure takes away with it.
-  InterruptNote note(destination_path);
   BufferedFile destination(nullptr);
   if (destination.createTemporary(destination_path, kDestinationMode) != 0) {
     return failed("creating a file for", destination_path);
@@ -181,10 +209,21 @@ std::int16_t convert_users_file(const char* source_path, const char* destination
   }
   progress.finish(counter);
 
-  if (publish(destination, destination_path) != 0) return -1;
+  if (publish(destination, destination_path, source, source_path, source_at_start) != 0) return -1;
   if (counts != nullptr) {
     counts->usersWritten = written;
     counts->recordsSkipped = counter - written;
   }
   return 0;
+}
+
+}  // namespace
+
+std::int16_t convert_users_file(const char* source_path, const char* destination_path,
+                                const char* sysop_password, ConversionCounts* counts) {
+  const InterruptNote note(destination_path);
+  const std::int16_t result = convert(source_path, destination_path, sysop_password, counts);
+  for (const std::string& line : dos::take_cleanup_failures())
+    console::diagnostic(line);
+  return result;
 }

@@ -1,6 +1,7 @@
 // Host errors met by the real POSIX host, and what DOS then reports: the code
 // in AX, the extended error with its class, action and locus, and the host's
-// own error kept with it.
+// own error kept with it. Each case makes one entry of the system-call table
+// fail and asks one service.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
@@ -10,10 +11,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/posix/system_calls.h"
+#include "dos/posix/temporaries.h"
 #include "dosclass/primitives.h"
 #include "support/temp_dir.h"
 
@@ -21,115 +25,231 @@ namespace {
 
 using dos::posix::SystemCalls;
 
-// The host error the next replaced call fails with.
+// The host error the planted calls fail with.
 int planted = 0;
 
-int fail_open(const char*, int, mode_t) {
-  errno = planted;
-  return -1;
-}
-int fail_close(int fd) {
-  ::close(fd);
-  errno = planted;
-  return -1;
-}
-ssize_t fail_pread(int, void*, size_t, off_t) {
-  errno = planted;
-  return -1;
-}
-ssize_t fail_pwrite(int, const void*, size_t, off_t) {
-  errno = planted;
-  return -1;
-}
-int fail_fsync(int) {
-  errno = planted;
-  return -1;
-}
-int fail_flock(int, int) {
-  errno = planted;
-  return -1;
+template <typename Result>
+Result failure() {
+  if constexpr (std::is_pointer_v<Result>) {
+    return nullptr;
+  } else {
+    return Result(-1);
+  }
 }
 
-enum class Call { Open, Close, Read, Write, Commit, ShareLock };
+// Makes the entry fail with `planted` from now on.
+template <typename Result, typename... Args>
+void plant(Result (*&entry)(Args...)) {
+  entry = [](Args...) -> Result {
+    errno = planted;
+    return failure<Result>();
+  };
+}
+
+// A close that fails still lets the descriptor go, as Linux does.
+void plant_close(SystemCalls& calls) {
+  calls.close = [](int fd) {
+    ::close(fd);
+    errno = planted;
+    return -1;
+  };
+}
+
+// The service asked, on a file "f" that holds "abcd".
+enum class Ask {
+  Open,             // open f for reading
+  Read,             // read 4 bytes of f
+  Write,            // write 4 bytes to f
+  WriteNothing,     // set the end of f with a write of nothing
+  SeekFromEnd,      // seek 0 from the end of f
+  Lock,             // lock 2 bytes of f
+  Commit,           // commit f
+  Close,            // close f
+  CreateOwn,        // make a file of its own beside "new"
+  CreateInOwnDir,   // the same where no unnamed file can be made
+  NameUnnamed,      // name an unnamed file of its own "new"
+  NameHidden,       // name a file of its own under a hidden name "new"
+  CommitDirectory,  // commit the directory of "new"
+  Remove,           // remove f
+  Search,           // find-first "*.*"
+};
 
 struct Case {
-  Call call;
+  const char* call;
+  std::function<void(SystemCalls&)> make_fail;
+  Ask ask;
   int host_error;
   std::uint16_t ax;
   std::uint16_t code;
   std::uint8_t error_class, action, locus;
+  // What 59h keeps as the host's error: the planted one unless the service
+  // has a reason of its own.
+  int kept = -1;
 };
 
 class HostErrors : public ::testing::Test {
  protected:
-  void TearDown() override { dos::posix::system_calls() = dos::posix::host_system_calls(); }
+  void TearDown() override {
+    dos::posix::system_calls() = dos::posix::host_system_calls();
+    dos::posix::use_named_temporaries_only(false);
+  }
+
+  // The handle the service works on, made before anything fails.
+  std::int16_t prepare(Ask ask) {
+    dos::posix::use_named_temporaries_only(ask == Ask::NameHidden || ask == Ask::CreateInOwnDir);
+    switch (ask) {
+      case Ask::Open:
+      case Ask::CreateOwn:
+      case Ask::CreateInOwnDir:
+      case Ask::CommitDirectory:
+      case Ask::Remove:
+      case Ask::Search:
+        return -1;
+      case Ask::NameUnnamed:
+      case Ask::NameHidden: {
+        dos::Reply r = host_.create_temporary(dir_.file("new").c_str(), 0x11);
+        EXPECT_FALSE(r.carry);
+        return static_cast<std::int16_t>(r.ax);
+      }
+      default: {
+        dos::Reply r = host_.open(dir_.file("f").c_str(), 0x42);
+        EXPECT_FALSE(r.carry);
+        return static_cast<std::int16_t>(r.ax);
+      }
+    }
+  }
+
+  dos::Reply ask(Ask ask, std::int16_t& h) {
+    char buffer[4] = {};
+    const std::string f = dir_.file("f");
+    const std::string beside = dir_.file("new");
+    switch (ask) {
+      case Ask::Open:
+        return host_.open(f.c_str(), 0x40);
+      case Ask::Read:
+        return host_.read(h, buffer, 4);
+      case Ask::Write:
+        return host_.write(h, "wxyz", 4);
+      case Ask::WriteNothing:
+        return host_.write(h, "", 0);
+      case Ask::SeekFromEnd:
+        return host_.seek(h, 0, 2);
+      case Ask::Lock:
+        return host_.lock(h, 0, 2, false);
+      case Ask::Commit:
+        return host_.commit(h);
+      case Ask::Close:
+        return host_.close(std::exchange(h, -1));
+      case Ask::CreateOwn:
+      case Ask::CreateInOwnDir: {
+        dos::Reply r = host_.create_temporary(beside.c_str(), 0x11);
+        if (!r.carry) h = static_cast<std::int16_t>(r.ax);
+        return r;
+      }
+      case Ask::NameUnnamed:
+      case Ask::NameHidden:
+        return host_.name(h, beside.c_str());
+      case Ask::CommitDirectory:
+        return host_.commit_directory(beside.c_str());
+      case Ask::Remove:
+        return host_.remove(f.c_str());
+      case Ask::Search:
+        return host_.find_first(dir_.file("*.*").c_str(), 0x17);
+    }
+    return {};
+  }
+
+  dos::Services& host_ = dos::host_services();
   TempDir dir_;
 };
 
 TEST_F(HostErrors, EachHostErrorBecomesTheDosErrorAProgramWouldSee) {
+  auto fails = [](auto member) { return [member](SystemCalls& calls) { plant(calls.*member); }; };
+  const auto openat = fails(&SystemCalls::openat);
+  const auto flock = fails(&SystemCalls::flock);
+  const auto pread = fails(&SystemCalls::pread);
+  const auto pwrite = fails(&SystemCalls::pwrite);
+  const auto ftruncate = fails(&SystemCalls::ftruncate);
+  const auto fstat = fails(&SystemCalls::fstat);
+  const auto fcntl_lock = fails(&SystemCalls::fcntl_lock);
+  const auto fsync = fails(&SystemCalls::fsync);
+  const auto linkat = fails(&SystemCalls::linkat);
+  const auto renameat2 = fails(&SystemCalls::renameat2);
+  const auto unlinkat = fails(&SystemCalls::unlinkat);
+  const auto lstat = fails(&SystemCalls::lstat);
+  const auto opendir = fails(&SystemCalls::opendir);
+  const auto stat = fails(&SystemCalls::stat);
+  const auto mkdirat = fails(&SystemCalls::mkdirat);
+  const auto getrandom = fails(&SystemCalls::getrandom);
   const Case cases[] = {
-      {Call::Open, ENOENT, 2, 2, 8, 3, 2},       {Call::Open, ENAMETOOLONG, 3, 3, 8, 3, 2},
-      {Call::Open, ELOOP, 3, 3, 8, 3, 2},        {Call::Open, EACCES, 5, 5, 3, 3, 2},
-      {Call::Open, EISDIR, 5, 5, 3, 3, 2},       {Call::Open, EROFS, 5, 5, 3, 3, 2},
-      {Call::Open, EMFILE, 4, 4, 1, 4, 1},       {Call::Open, ENOMEM, 5, 8, 1, 4, 5},
-      {Call::Open, EIO, 5, 83, 13, 4, 1},        {Call::ShareLock, EWOULDBLOCK, 5, 32, 10, 2, 2},
-      {Call::ShareLock, ENOLCK, 5, 36, 1, 4, 5}, {Call::Read, EIO, 5, 83, 13, 4, 1},
-      {Call::Read, EAGAIN, 5, 33, 10, 2, 2},     {Call::Read, EISDIR, 5, 5, 3, 3, 2},
-      {Call::Write, EIO, 5, 83, 13, 4, 1},       {Call::Write, EACCES, 5, 5, 3, 3, 2},
-      {Call::Commit, EIO, 6, 83, 13, 4, 1},      {Call::Close, EIO, 6, 83, 13, 4, 1},
+      {"openat", openat, Ask::Open, ENOENT, 2, 2, 8, 3, 2},
+      {"openat", openat, Ask::Open, ENAMETOOLONG, 3, 3, 8, 3, 2},
+      {"openat", openat, Ask::Open, ELOOP, 3, 3, 8, 3, 2},
+      {"openat", openat, Ask::Open, EACCES, 5, 5, 3, 3, 2},
+      {"openat", openat, Ask::Open, EISDIR, 5, 5, 3, 3, 2},
+      {"openat", openat, Ask::Open, EROFS, 5, 5, 3, 3, 2},
+      {"openat", openat, Ask::Open, EMFILE, 4, 4, 1, 4, 1},
+      {"openat", openat, Ask::Open, ENOMEM, 5, 8, 1, 4, 5},
+      {"openat", openat, Ask::Open, EIO, 5, 83, 13, 4, 1},
+      // A directory on the way that cannot be looked at names nothing, and
+      // says why.
+      {"stat", stat, Ask::Open, EIO, 3, 3, 8, 3, 2},
+      {"opendir", opendir, Ask::Open, EIO, 3, 3, 8, 3, 2},
+      {"flock", flock, Ask::Open, EWOULDBLOCK, 5, 32, 10, 2, 2},
+      {"flock", flock, Ask::Open, ENOLCK, 5, 36, 1, 4, 5},
+      {"pread", pread, Ask::Read, EIO, 5, 83, 13, 4, 1},
+      {"pread", pread, Ask::Read, EAGAIN, 5, 33, 10, 2, 2},
+      {"pread", pread, Ask::Read, EISDIR, 5, 5, 3, 3, 2},
+      {"pwrite", pwrite, Ask::Write, EIO, 5, 83, 13, 4, 1},
+      {"pwrite", pwrite, Ask::Write, EACCES, 5, 5, 3, 3, 2},
+      {"ftruncate", ftruncate, Ask::WriteNothing, EIO, 5, 83, 13, 4, 1},
+      {"fstat", fstat, Ask::SeekFromEnd, EIO, 1, 83, 13, 4, 1},
+      {"fcntl", fcntl_lock, Ask::Lock, ENOLCK, 36, 36, 1, 4, 5},
+      {"fsync", fsync, Ask::Commit, EIO, 6, 83, 13, 4, 1},
+      {"close", plant_close, Ask::Close, EIO, 6, 83, 13, 4, 1},
+      // Where the run makes its file, names it and commits the directory.
+      {"openat", openat, Ask::CreateOwn, EACCES, 5, 5, 3, 3, 2},
+      {"openat", openat, Ask::CreateOwn, ENOSPC, 5, 82, 1, 4, 2},
+      {"openat", openat, Ask::CreateOwn, EMFILE, 4, 4, 1, 4, 1},
+      {"mkdirat", mkdirat, Ask::CreateInOwnDir, EACCES, 5, 5, 3, 3, 2},
+      {"mkdirat", mkdirat, Ask::CreateInOwnDir, ENOSPC, 5, 82, 1, 4, 2},
+      {"getrandom", getrandom, Ask::CreateInOwnDir, ENOSYS, 5, 31, 13, 4, 2},
+      {"linkat", linkat, Ask::NameUnnamed, EEXIST, 80, 80, 12, 3, 2},
+      {"linkat", linkat, Ask::NameUnnamed, ENOSPC, 5, 82, 1, 4, 2},
+      {"linkat", linkat, Ask::NameUnnamed, EMLINK, 5, 82, 1, 4, 2},
+      {"linkat", linkat, Ask::NameUnnamed, EPERM, 5, 5, 3, 3, 2},
+      {"linkat", linkat, Ask::NameUnnamed, EIO, 5, 83, 13, 4, 1},
+      {"renameat2", renameat2, Ask::NameHidden, EEXIST, 80, 80, 12, 3, 2},
+      {"renameat2", renameat2, Ask::NameHidden, EXDEV, 17, 17, 13, 4, 1},
+      {"renameat2", renameat2, Ask::NameHidden, EIO, 5, 83, 13, 4, 1},
+      {"fsync", fsync, Ask::CommitDirectory, EIO, 6, 83, 13, 4, 1},
+      {"openat", openat, Ask::CommitDirectory, EACCES, 6, 5, 3, 3, 2},
+      {"unlinkat", unlinkat, Ask::Remove, EACCES, 5, 5, 3, 3, 2},
+      {"unlinkat", unlinkat, Ask::Remove, EBUSY, 5, 31, 13, 4, 2},
+      {"lstat", lstat, Ask::Remove, EIO, 5, 83, 13, 4, 1},
+      {"opendir", opendir, Ask::Search, EACCES, 3, 3, 8, 3, 2, 0},
   };
-  dos::Services& host = dos::host_services();
   dir_.write("f", std::string("abcd"));
-  const std::string path = dir_.file("f");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + ": " + std::strerror(c.host_error));
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(static_cast<int>(c.ask)) + ": " +
+                 std::strerror(c.host_error));
+    std::int16_t h = prepare(c.ask);
     planted = c.host_error;
     SystemCalls& calls = dos::posix::system_calls();
-    std::int16_t h = -1;
-    if (c.call != Call::Open && c.call != Call::ShareLock) {
-      dos::Reply r = host.open(path.c_str(), 0x42);
-      ASSERT_FALSE(r.carry);
-      h = static_cast<std::int16_t>(r.ax);
-    }
-    char buffer[4] = {};
-    dos::Reply r;
-    switch (c.call) {
-      case Call::Open:
-        calls.open = fail_open;
-        r = host.open(path.c_str(), 0x40);
-        break;
-      case Call::ShareLock:
-        calls.flock = fail_flock;
-        r = host.open(path.c_str(), 0x40);
-        break;
-      case Call::Read:
-        calls.pread = fail_pread;
-        r = host.read(h, buffer, 4);
-        break;
-      case Call::Write:
-        calls.pwrite = fail_pwrite;
-        r = host.write(h, "wxyz", 4);
-        break;
-      case Call::Commit:
-        calls.fsync = fail_fsync;
-        r = host.commit(h);
-        break;
-      case Call::Close:
-        calls.close = fail_close;
-        r = host.close(h);
-        h = -1;
-        break;
-    }
+    c.make_fail(calls);
+    dos::Reply r = ask(c.ask, h);
     calls = dos::posix::host_system_calls();
-    if (h != -1) host.close(h);
+    if (h != -1) host_.close(h);
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, c.ax);
-    dos::ExtendedError e = host.extended_error();
+    dos::ExtendedError e = host_.extended_error();
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.error_class, c.error_class);
     EXPECT_EQ(e.action, c.action);
     EXPECT_EQ(e.locus, c.locus);
-    EXPECT_EQ(e.host_error, c.host_error);
+    EXPECT_EQ(e.host_error, c.kept == -1 ? c.host_error : c.kept);
+    // Whatever failed, nothing but the file it began with is left.
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"f"});
   }
   EXPECT_EQ(dir_.read("f"), "abcd");
 }
@@ -143,7 +263,7 @@ TEST_F(HostErrors, AFullDiskIsAShortWriteThatKeepsTheHostsReason) {
     std::int16_t h = handle_open(dir_.file("f").c_str(), 0x02);
     ASSERT_NE(h, -1);
     planted = host_error;
-    dos::posix::system_calls().pwrite = fail_pwrite;
+    plant(dos::posix::system_calls().pwrite);
     EXPECT_EQ(handle_write(h, "wxyz", 4), 0);
     dos::posix::system_calls() = dos::posix::host_system_calls();
     handle_close(h);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "dos/posix/temporaries.h"
 #endif
 #include "support/host_files.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -337,23 +339,25 @@ TEST_F(Host, AWritePastTheFileSizeLimitComesBackShort) {
 
 #endif
 
-// What stands at a name is never followed, cut or replaced by a create new
-// or a naming: each is refused with 80 and left as it was.
+// What stands at a name, in any case, is never followed, cut or replaced by
+// a create new, a file of its own made for that name or a naming: each is
+// refused with 80 and left as it was.
 TEST_F(Host, CreateNewAndNamingRefuseEveryEntryThatExists) {
   dir_.write("target", std::string("keep"));
   dir_.write("Plain.Usr", std::string("keep"));
   std::filesystem::create_directory(at("dir.usr"));
-  std::vector<std::string> names = {"plain.usr", "dir.usr"};
+  std::vector<std::string> names = {"plain.usr", "PLAIN.USR", "dir.usr"};
 #ifndef _WIN32
   std::filesystem::create_symlink(at("target"), at("link.usr"));
   std::filesystem::create_symlink(at("missing"), at("dangling.usr"));
   names.push_back("link.usr");
-  names.push_back("dangling.usr");
+  names.push_back("DANGLING.USR");
 #endif
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     expect_error(dos_.create_new(at(name).c_str(), 0), 80, 80);
-    dos::Reply own = dos_.create_temporary(at(name).c_str(), 0x11);
+    expect_error(dos_.create_temporary(at(name).c_str(), 0x11), 5, 80);
+    dos::Reply own = dos_.create_temporary(at("fresh.usr").c_str(), 0x11);
     ASSERT_FALSE(own.carry);
     const auto h = static_cast<std::int16_t>(own.ax);
     opened_.push_back(h);
@@ -410,36 +414,77 @@ TEST_F(Host, AFileOfItsOwnAppearsOnlyWhenNamedAndOnlyOnce) {
 }
 
 #ifndef _WIN32
-// With a hidden name the file is there to be seen until the interrupt
-// takes it away again, and the process ends by the signal.
-TEST_F(Host, AnInterruptRemovesTheHiddenFileAndSaysSo) {
-  int errors[2];
-  ASSERT_EQ(::pipe(errors), 0);
-  const std::string beside = at("NEW.USR");
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(errors[1], 2);
-    ::signal(SIGTERM, SIG_DFL);
-    dos::posix::use_named_temporaries_only(true);
+// Runs `body` in a child whose parent blocked every signal the stand-in
+// relies on, as a parent's mask would, readied as the program readies
+// itself; its result is the exit status.
+template <typename Body>
+ProgramRun in_child(Body body) {
+  return run_forked([&] {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGIO})
+      sigaddset(&all, s);
+    ::sigprocmask(SIG_BLOCK, &all, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      ::signal(s, SIG_DFL);
     dos::prepare_process();
-    dos::set_interrupt_note("interrupted\n");
-    dos::Reply own = dos::services().create_temporary(beside.c_str(), 0x11);
-    if (own.carry) ::_exit(2);
-    dos::services().write(static_cast<std::int16_t>(own.ax), "part", 4);
-    if (dir_.names().size() != 1) ::_exit(3);
-    ::raise(SIGTERM);
-    ::_exit(4);
+    return body();
+  });
+}
+
+// Until the file is named the interrupt takes it away again, with the
+// directory it was made in, ends an open line, says so and ends the process
+// with 128 + the signal's number, whatever the parent's mask held.
+TEST_F(Host, AnInterruptRemovesTheFileOfItsOwnAndSaysSo) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (bool own_directory : {false, true}) {
+      for (bool line_open : {false, true}) {
+        SCOPED_TRACE(std::to_string(signal_number) + (own_directory ? " own directory" : "") +
+                     (line_open ? " line open" : ""));
+        ProgramRun run = in_child([&] {
+          sigset_t now;
+          ::sigprocmask(SIG_BLOCK, nullptr, &now);
+          for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGIO})
+            if (sigismember(&now, s)) return 2;
+          dos::posix::use_named_temporaries_only(own_directory);
+          dos::set_interrupt_note("interrupted\n");
+          dos::set_console_line_open(line_open);
+          dos::Reply own = dos::services().create_temporary(at("NEW.USR").c_str(), 0x11);
+          if (own.carry) return 3;
+          dos::services().write(static_cast<std::int16_t>(own.ax), "part", 4);
+          if (dir_.names().size() != (own_directory ? 1u : 0u)) return 4;
+          ::kill(::getpid(), signal_number);
+          return 5;
+        });
+        EXPECT_EQ(run.status, 128 + signal_number);
+        EXPECT_EQ(run.errors, "interrupted\n");
+        EXPECT_EQ(run.output, line_open ? "\n" : "");
+        EXPECT_TRUE(dir_.names().empty());
+      }
+    }
   }
-  ::close(errors[1]);
-  char text[64] = {};
-  ssize_t n = ::read(errors[0], text, sizeof text - 1);
-  ::close(errors[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0), "interrupted\n");
-  EXPECT_TRUE(dir_.names().empty());
+}
+
+// Once held, an interrupt changes nothing; a reader that went away fails a
+// write and ends nothing.
+TEST_F(Host, HeldInterruptsAndABrokenPipeEndNothing) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    ProgramRun run = in_child([&] {
+      dos::set_interrupt_note("interrupted\n");
+      dos::hold_interrupts();
+      ::kill(::getpid(), signal_number);
+      return 0;
+    });
+    EXPECT_EQ(run.status, 0) << signal_number;
+    EXPECT_EQ(run.errors, "");
+  }
+  ProgramRun run = in_child([] {
+    int p[2];
+    if (::pipe(p) != 0) return 2;
+    ::close(p[0]);
+    return ::write(p[1], "x", 1) == -1 && errno == EPIPE ? 0 : 3;
+  });
+  EXPECT_EQ(run.status, 0);
 }
 #endif
 

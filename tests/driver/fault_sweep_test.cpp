@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "dos/fault.h"
+#ifndef _WIN32
+#include "dos/posix/temporaries.h"
+#endif
 #include "support/example_run.h"
 #include "support/forwarding_services.h"
 #include "support/in_process.h"
@@ -109,6 +112,10 @@ class CallTrace : public ForwardingServices {
     note(Service::Commit);
     return ForwardingServices::commit(handle);
   }
+  dos::Reply stamp(std::int16_t handle, dos::FileStamp& stamp) override {
+    note(Service::Stamp);
+    return ForwardingServices::stamp(handle, stamp);
+  }
 
  private:
   void note(Service s) { calls.push_back({s, phase_}); }
@@ -131,14 +138,24 @@ const Way kFatalOnce{"not retryable once", 5, 3, Repeat::Once};
 // the action says.
 const Way kCriticalOnce{"critical error once", 83, 3, Repeat::Once};
 
-class FaultSweep : public ::testing::Test {
+// Both ways the host makes the run's file: unnamed, and where the file
+// system has no unnamed files, in a directory of its own.
+class FaultSweep : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(make_example(dir_));
     inputs_ = example_inputs(dir_);
+#ifndef _WIN32
+    dos::posix::use_named_temporaries_only(GetParam());
+#endif
     faults_.install();
   }
-  void TearDown() override { faults_.uninstall(); }
+  void TearDown() override {
+    faults_.uninstall();
+#ifndef _WIN32
+    dos::posix::use_named_temporaries_only(false);
+#endif
+  }
 
   // One whole run with no destination before it and the faults that `plan` sets.
   template <typename Plan>
@@ -242,7 +259,7 @@ class FaultSweep : public ::testing::Test {
   std::vector<CallTrace::Call> trace_;
 };
 
-TEST_F(FaultSweep, EveryCallFailedInTurn) {
+TEST_P(FaultSweep, EveryCallFailedInTurn) {
   ASSERT_NO_FATAL_FAILURE(run_fault_free());
   const std::size_t k = trace_.size();
   std::size_t naming = 0;
@@ -309,7 +326,7 @@ TEST_F(FaultSweep, EveryCallFailedInTurn) {
   RecordProperty("runs", runs);
 }
 
-TEST_F(FaultSweep, TheFinalWriteOutDecides) {
+TEST_P(FaultSweep, TheFinalWriteOutDecides) {
   ASSERT_NO_FATAL_FAILURE(run_fault_free());
   std::uint32_t last_write = 0;
   for (std::size_t i = 0; i < trace_.size(); ++i) {
@@ -325,7 +342,7 @@ TEST_F(FaultSweep, TheFinalWriteOutDecides) {
 
 // The steps that put the destination in place, each failed once and for
 // good: a conversion error, and nothing left at the name or beside it.
-TEST_F(FaultSweep, EachStepOfPuttingTheDestinationInPlaceCounts) {
+TEST_P(FaultSweep, EachStepOfPuttingTheDestinationInPlaceCounts) {
   ASSERT_NO_FATAL_FAILURE(run_fault_free());
   // The destination's close, counted among the closes.
   std::uint32_t destination_close = 0;
@@ -357,5 +374,14 @@ TEST_F(FaultSweep, EachStepOfPuttingTheDestinationInPlaceCounts) {
     }
   }
 }
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(OwnFile, FaultSweep, ::testing::Values(true),
+                         [](const auto&) { return std::string("Hidden"); });
+#else
+INSTANTIATE_TEST_SUITE_P(OwnFile, FaultSweep, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "OwnDirectory" : "Unnamed");
+});
+#endif
 
 }  // namespace

@@ -149,62 +149,83 @@ std::vector<std::string> with(std::vector<std::string> names, const std::string&
   return names;
 }
 
-// The holder keeps the source until the test says so; the entry appears at
-// the destination's name meanwhile, after the program's existence check and
-// before it names its file.
+// The entry appears at the destination's name after the program's
+// existence check: while the program waits for the source another program
+// holds deny-all (before the run makes its file), or while it waits at a
+// region that program locked (after the first records are converted, before
+// the naming). Then the program goes on; the entry is never touched.
 TEST_F(HeldSource, WhatAppearsAtTheDestinationsNameIsNeverTouched) {
-  enum class Kind { LinkToAnotherFile, LinkToTheSource, PlainFile, Directory };
+  enum class Kind { LinkToAnotherFile, LinkToTheSource, DanglingLink, PlainFile, Directory };
   const std::string source = dir_.file("USERS.DAT");
   const std::string destination = dir_.file("NEW.USR");
   const std::string other = dir_.file("OTHER.TXT");
-  for (Kind kind :
-       {Kind::LinkToAnotherFile, Kind::LinkToTheSource, Kind::PlainFile, Kind::Directory}) {
-    SCOPED_TRACE(static_cast<int>(kind));
-    dir_.write("OTHER.TXT", std::string("another user's file"));
-    OtherProcess holder([&](OtherProcess& self) {
-      std::int16_t h = handle_open(source.c_str(), 0x10);  // read, deny all
-      if (h == -1) return 1;
-      self.send('h');
-      self.receive();
-      int made = 0;
-      switch (kind) {
-        case Kind::LinkToAnotherFile:
-          made = ::symlink(other.c_str(), destination.c_str());
-          break;
-        case Kind::LinkToTheSource:
-          made = ::symlink(source.c_str(), destination.c_str());
-          break;
-        case Kind::PlainFile:
-          made = ::link(other.c_str(), destination.c_str());
-          break;
-        case Kind::Directory:
-          made = ::mkdir(destination.c_str(), 0755);
-          break;
-      }
-      handle_close(h);
-      return made == 0 ? 0 : 2;
-    });
-    ASSERT_EQ(holder.receive(), 'h');
-    StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting});
-    // By now the program waits for the source, its existence check behind it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    holder.send('m');
-    ProgramRun run = program.finish();
-    EXPECT_EQ(holder.wait(), 0);
+  for (bool converting : {false, true}) {
+    for (Kind kind : {Kind::LinkToAnotherFile, Kind::LinkToTheSource, Kind::DanglingLink,
+                      Kind::PlainFile, Kind::Directory}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) +
+                   (converting ? ", while converting" : ", before the file is made"));
+      dir_.write("OTHER.TXT", std::string("another user's file"));
+      OtherProcess holder([&](OtherProcess& self) {
+        // Read, deny all; or read and write, deny none, with a region locked.
+        std::int16_t h = handle_open(source.c_str(), converting ? 0x42 : 0x10);
+        if (h == -1 || (converting && handle_lock(h, 10000, 1 << 20) != 0)) return 1;
+        self.send('h');
+        self.receive();
+        int made = 0;
+        switch (kind) {
+          case Kind::LinkToAnotherFile:
+            made = ::symlink(other.c_str(), destination.c_str());
+            break;
+          case Kind::LinkToTheSource:
+            made = ::symlink(source.c_str(), destination.c_str());
+            break;
+          case Kind::DanglingLink:
+            made = ::symlink(dir_.file("GONE.TXT").c_str(), destination.c_str());
+            break;
+          case Kind::PlainFile:
+            made = ::link(other.c_str(), destination.c_str());
+            break;
+          case Kind::Directory:
+            made = ::mkdir(destination.c_str(), 0755);
+            break;
+        }
+        if (converting) handle_unlock(h, 10000, 1 << 20);
+        handle_close(h);
+        return made == 0 ? 0 : 2;
+      });
+      ASSERT_EQ(holder.receive(), 'h');
+      StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting});
+      // By now the program waits, its existence check behind it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      holder.send('m');
+      ProgramRun run = program.finish();
+      EXPECT_EQ(holder.wait(), 0);
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-    EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
-    expect_inputs_untouched();
-    EXPECT_EQ(dir_.read("OTHER.TXT"), "another user's file");
-    if (kind == Kind::LinkToAnotherFile || kind == Kind::LinkToTheSource) {
-      EXPECT_EQ(std::filesystem::read_symlink(destination).string(),
-                kind == Kind::LinkToTheSource ? source : other);
-    } else if (kind == Kind::Directory) {
-      EXPECT_TRUE(std::filesystem::is_empty(destination));
+      EXPECT_EQ(run.status, 1);
+      if (converting) {
+        EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
+        EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
+      } else {
+        // Checked where the run makes its file, before the first record.
+        EXPECT_EQ(run.output, kBanner +
+                                  "\nError!  Converting Users File!\n        (USERS.DAT)\n"
+                                  "        (NEW.USR)\n\n");
+        EXPECT_EQ(run.errors,
+                  "tarnvale: creating a file for NEW.USR: File exists (DOS error 80)\n");
+      }
+      expect_inputs_untouched();
+      EXPECT_EQ(dir_.read("OTHER.TXT"), "another user's file");
+      if (kind == Kind::Directory) {
+        EXPECT_TRUE(std::filesystem::is_empty(destination));
+      } else if (kind != Kind::PlainFile) {
+        EXPECT_EQ(std::filesystem::read_symlink(destination).string(),
+                  kind == Kind::LinkToTheSource ? source
+                  : kind == Kind::DanglingLink  ? dir_.file("GONE.TXT")
+                                                : other);
+      }
+      EXPECT_EQ(dir_.names(), with(with(kInputs, "OTHER.TXT"), "NEW.USR"));
+      std::filesystem::remove(destination);
     }
-    EXPECT_EQ(dir_.names(), with(with(kInputs, "OTHER.TXT"), "NEW.USR"));
-    std::filesystem::remove(destination);
   }
 }
 
@@ -230,7 +251,11 @@ TEST_F(HeldSource, OfTwoRunsToOneDestinationOneSucceedsAndItsFileIsWhole) {
   for (const ProgramRun& run : runs) {
     if (run.status == 0) continue;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
+    // Where the other run has named its file by then, at the making;
+    // otherwise at the naming.
+    EXPECT_TRUE(run.errors == "tarnvale: naming NEW.USR: File exists (DOS error 80)\n" ||
+                run.errors == "tarnvale: creating a file for NEW.USR: File exists (DOS error 80)\n")
+        << run.errors;
   }
   EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
   EXPECT_EQ(dir_.names(), with(kInputs, "NEW.USR"));
@@ -253,37 +278,61 @@ TEST_F(RealFaults, ClosedStandardHandlesAreNeverTakenByAFile) {
 }
 
 // A second process locks a region of the source far enough in that the run
-// has written records when it comes to wait for it; then the interrupt.
+// has shown its progress when it comes to wait for it; then the interrupt,
+// whatever mask the parent gave the program.
 TEST_F(RealFaults, AnInterruptPartWayLeavesNothingAndARerunSucceeds) {
   const std::string source = dir_.file("USERS.DAT");
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal_number);
-    OtherProcess locker([&](OtherProcess& self) {
-      std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
-      if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
-      self.send('l');
-      self.receive();
-      handle_unlock(h, 10000, 1 << 20);
-      handle_close(h);
-      return 0;
-    });
-    ASSERT_EQ(locker.receive(), 'l');
-    StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting});
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ::kill(program.pid(), signal_number);
-    ProgramRun run = program.finish();
-    locker.send('u');
-    EXPECT_EQ(locker.wait(), 0);
-    EXPECT_EQ(run.signal, signal_number);
-    EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\n");
-    EXPECT_EQ(dir_.names(), kInputs);
-    expect_inputs_untouched();
-
-    ProgramRun rerun = convert();
-    EXPECT_EQ(rerun.status, 0);
-    EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
-    std::filesystem::remove(dir_.file("NEW.USR"));
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (bool blocked : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal_number) + (blocked ? ", blocked by the parent" : ""));
+      OtherProcess locker([&](OtherProcess& self) {
+        std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+        if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
+        self.send('l');
+        self.receive();
+        handle_unlock(h, 10000, 1 << 20);
+        handle_close(h);
+        return 0;
+      });
+      ASSERT_EQ(locker.receive(), 'l');
+      ProgramLimits limits;
+      limits.signals_blocked = blocked;
+      StartedProgram program(dir_.path(), kExampleArgs, {kPasswordSetting}, TARNVALE_BINARY,
+                             limits);
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      ::kill(program.pid(), signal_number);
+      ProgramRun run = program.finish();
+      locker.send('u');
+      EXPECT_EQ(locker.wait(), 0);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 128 + signal_number);
+      // The progress line shown so far is ended before the note.
+      const std::string shown = kBanner + "\rConverting User #1...";
+      EXPECT_TRUE(run.output.starts_with(shown) && run.output.ends_with("...\n") &&
+                  run.output.find('\n', kBanner.size()) == run.output.size() - 1)
+          << run.output;
+      EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\n");
+      EXPECT_EQ(dir_.names(), kInputs);
+      expect_inputs_untouched();
+    }
   }
+  ProgramRun rerun = convert();
+  EXPECT_EQ(rerun.status, 0);
+  EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+}
+
+// Standard output on a pipe whose reader has gone: the conversion goes on,
+// says what it did on standard error and succeeds.
+TEST_F(RealFaults, AReaderThatWentAwayEndsNothing) {
+  ProgramLimits limits;
+  limits.output_reader_gone = true;
+  ProgramRun run = convert(limits);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(
+      is_summary(run.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+      << run.errors;
+  EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
 }
 
 #ifdef __linux__
@@ -397,6 +446,56 @@ TEST_F(RealFaults, ASourceThatShrinksDuringTheRunLeavesNothing) {
   EXPECT_EQ(dir_.read("USERS.DAT"), whole.substr(0, cut));
 }
 
+// A second process locks the source's tail; while the program waits for the
+// lock, it reads a record the run has read already, or writes it again, even
+// with the bytes it had. A source that was written during the run gives no
+// destination; one only read gives the whole one.
+TEST_F(RealFaults, ASourceWrittenDuringTheRunLeavesNothing) {
+  const std::string source = dir_.file("USERS.DAT");
+  const std::string whole = dir_.read("USERS.DAT");
+  const std::int32_t record = 128 + 516;  // the second record
+  for (bool writes : {false, true}) {
+    SCOPED_TRACE(writes ? "written" : "read");
+    OtherProcess other([&](OtherProcess& self) {
+      std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+      if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
+      self.send('l');
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      char bytes[516];
+      if (handle_seek(h, record, SEEK_FROM_START) != record || handle_read(h, bytes, 516) != 516) {
+        return 2;
+      }
+      // The same bytes again, so only the writing itself tells.
+      if (writes && (handle_seek(h, record, SEEK_FROM_START) != record ||
+                     handle_write(h, bytes, 516) != 516)) {
+        return 3;
+      }
+      handle_unlock(h, 10000, 1 << 20);
+      handle_close(h);
+      return 0;
+    });
+    ASSERT_EQ(other.receive(), 'l');
+    ProgramRun run = convert();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(dir_.read("USERS.DAT"), whole);
+    if (!writes) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.output, good_output_);
+      EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+      std::filesystem::remove(dir_.file("NEW.USR"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + good_progress_ +
+                              "\nError!  Converting Users File!\n        (USERS.DAT)\n"
+                              "        (NEW.USR)\n\n");
+    EXPECT_EQ(run.errors,
+              "tarnvale: reading USERS.DAT: it changed during the run; run again while no other "
+              "program has it open\n");
+    EXPECT_EQ(dir_.names(), kInputs);
+  }
+}
+
 // Run as nobody when the tests run as root, so that the permissions bite.
 class Permissions : public RealFaults {
  protected:
@@ -435,9 +534,7 @@ TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
     ::chmod(dir_.path().c_str(), 0755);
     ::chmod(dir_.file("USERS.DAT").c_str(), 0644);
     if (run.status == 126) GTEST_SKIP() << "cannot run as nobody here";
-    std::string upper = c.destination;
-    for (char& ch : upper)
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = upper_case(c.destination);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner +
                               "\nError!  Converting Users File!\n        (USERS.DAT)\n"

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "dosclass/primitives.h"
+#include "support/example_run.h"
+#include "support/layer_fixture.h"
 #include "support/process.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -113,14 +116,150 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
   std::string missing = source.substr(0, 3) + "no-such-directory\\new.usr";
   run = convert(source, missing);
   EXPECT_EQ(run.status, 1);
-  std::string echoed_source = source, echoed_missing = missing;
-  for (std::string* s : {&echoed_source, &echoed_missing}) {
-    for (char& c : *s)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  const std::string echoed_source = upper_case(source), echoed_missing = upper_case(missing);
   EXPECT_EQ(run.output,
             native_line_ends(kBanner + "\nError!  Converting Users File!\n        (" +
                              echoed_source + ")\n        (" + echoed_missing + ")\n\n"));
+}
+
+// The program on the bundled example, while a second party holds a region
+// of the source locked, so that the program waits with its file made.
+class OnWindowsMidRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(make_example(dir_)); }
+
+  // The run's own files, hidden until named.
+  std::vector<std::string> own_files() const {
+    std::vector<std::string> found;
+    for (const std::string& name : dir_.names()) {
+      if (name.rfind("~tarnvale-", 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  // Starts the program while the tail of the source is locked, waits until
+  // it has made its file, does `act` to it and lets the lock go.
+  template <typename Act>
+  ProgramRun while_waiting(Act act) {
+    const std::string source = dir_.file("USERS.DAT");
+    OtherProcess locker([&](OtherProcess& self) {
+      std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
+      if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
+      self.send('l');
+      self.receive();
+      handle_unlock(h, 10000, 1 << 20);
+      handle_close(h);
+      return 0;
+    });
+    EXPECT_EQ(locker.receive(), 'l');
+    ProgramLimits limits;
+    limits.own_console = true;
+    StartedProgram program(dir_.path(), kExampleArgs, {kPassword}, TARNVALE_BINARY, limits);
+    for (int i = 0; i < 200 && own_files().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(own_files().size(), 1u) << "the program made no file of its own";
+    act(program);
+    locker.send('u');
+    EXPECT_EQ(locker.wait(), 0);
+    return program.finish();
+  }
+
+  const std::vector<std::string> inputs_ = {"USERS.DAT", "WC40.DES", "WCSEC.DES"};
+  TempDir dir_;
+};
+
+TEST_F(OnWindowsMidRun, ACtrlCBeforeTheNamingLeavesNothingAndSaysSo) {
+  bool given = false;
+  ProgramRun run = while_waiting([&](StartedProgram& program) { given = program.interrupt(); });
+  ASSERT_TRUE(given) << "no Ctrl-C could be given";
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\r\n");
+  // The progress line shown so far is ended before the note.
+  const std::string shown = native_line_ends(kBanner) + "\rConverting User #1...";
+  EXPECT_TRUE(run.output.rfind(shown, 0) == 0 && run.output.size() > 2 &&
+              run.output.compare(run.output.size() - 5, 5, "...\r\n") == 0 &&
+              run.output.find('\n', shown.size()) == run.output.size() - 1)
+      << run.output;
+  EXPECT_EQ(dir_.names(), inputs_);
+}
+
+// The system removes the file of its own when the process dies before it
+// named it, however it died.
+TEST_F(OnWindowsMidRun, AProcessThatDiesBeforeTheNamingLeavesNothing) {
+  ProgramRun run = while_waiting([](StartedProgram& program) { program.terminate(); });
+  EXPECT_EQ(run.status, 9);
+  EXPECT_EQ(dir_.names(), inputs_);
+}
+
+// Another program writes a record the run has read already, with the bytes
+// it had, while the run waits: the run ends without a destination.
+TEST_F(OnWindowsMidRun, ASourceWrittenDuringTheRunLeavesNothing) {
+  const std::string whole = dir_.read("USERS.DAT");
+  ProgramRun run = while_waiting([&](StartedProgram&) {
+    const std::int32_t record = 128 + 516;  // the second record
+    std::int16_t h = handle_open(dir_.file("USERS.DAT").c_str(), 0x42);
+    char bytes[516];
+    const bool rewritten = h != -1 && handle_seek(h, record, SEEK_FROM_START) == record &&
+                           handle_read(h, bytes, 516) == 516 &&
+                           handle_seek(h, record, SEEK_FROM_START) == record &&
+                           handle_write(h, bytes, 516) == 516;
+    handle_close(h);
+    EXPECT_TRUE(rewritten);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "tarnvale: reading USERS.DAT: it changed during the run; run again while no other "
+            "program has it open\r\n");
+  EXPECT_EQ(dir_.read("USERS.DAT"), whole);
+  EXPECT_EQ(dir_.names(), inputs_);
+}
+
+// The name the run will give its file is checked where it makes it, before
+// the first record: a name Windows keeps for a device, or one with a
+// character Windows names may not hold, or one longer than Windows takes.
+TEST_F(OnWindows, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
+  struct Case {
+    std::string destination;
+    std::string why;
+  };
+  const std::string character = "the name holds a character file names may not hold (DOS error 5)";
+  const Case cases[] = {
+      {"a<b.usr", character},
+      {"a|b.usr", character},
+      {"a\"b.usr", character},
+      {"a\x01b.usr", character},
+      {"new?.usr", "the name holds a wildcard (DOS error 2)"},
+  };
+  for (const Case& c : cases) {
+    const std::string upper = upper_case(c.destination);
+    SCOPED_TRACE(upper);
+    ProgramRun run = convert("users.dat", c.destination);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, native_line_ends(kBanner +
+                                           "\nError!  Converting Users File!\n        (USERS.DAT)\n"
+                                           "        (" +
+                                           upper + ")\n\n"));
+    EXPECT_EQ(run.errors, "tarnvale: creating a file for " + upper + ": " + c.why + "\r\n");
+  }
+  const std::string too_long(256, 'A');
+  ProgramRun run = convert("users.dat", too_long);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.errors.size() > 15 &&
+              run.errors.compare(run.errors.size() - 15, 15, "(DOS error 3)\r\n") == 0)
+      << run.errors;
+  // A device's name is there already, as DOS finds a device: the existence
+  // test says so before any of this.
+  for (const char* name : {"nul.usr", "com1", "lpt9.dat"}) {
+    const std::string upper = upper_case(name);
+    run = convert("users.dat", name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              native_line_ends(kBanner +
+                               "Error!  Drovane Destination Users File Already Exists!\n"
+                               "        (" +
+                               upper + ")\n\n"));
+  }
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"WC40.DES", "WCSEC.DES", "users.dat"}));
 }
 
 }  // namespace

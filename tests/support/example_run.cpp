@@ -1,5 +1,6 @@
 #include "support/example_run.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "support/process.h"
@@ -31,4 +32,16 @@ bool is_conversion_error(const std::string& output, const std::string& full_prog
   if (output.compare(output.size() - error.size(), error.size(), error) != 0) return false;
   return is_prefix(output.substr(kBanner.size(), output.size() - kBanner.size() - error.size()),
                    full_progress);
+}
+
+std::string upper_case(std::string name) {
+  for (char& c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string lower_case(std::string name) {
+  for (char& c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }

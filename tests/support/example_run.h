@@ -26,6 +26,11 @@ std::vector<std::pair<std::string, std::string>> example_inputs(const TempDir& d
 // and the conversion error for USERS.DAT and NEW.USR.
 bool is_conversion_error(const std::string& output, const std::string& full_progress);
 
+// `name` with its ASCII letters in capitals, as the program echoes its
+// arguments, or in small letters.
+std::string upper_case(std::string name);
+std::string lower_case(std::string name);
+
 // True when `part` is no longer than `whole` and begins it.
 inline bool is_prefix(const std::string& part, const std::string& whole) {
   return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;

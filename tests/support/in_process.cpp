@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -17,12 +18,28 @@
 
 namespace {
 
+// A file of its own that goes when closed. The C runtime's tmpfile() on
+// Windows makes its files in the root of the drive under names that test
+// processes running side by side choose alike.
+std::FILE* scratch_file() {
+#ifdef _WIN32
+  char folder[MAX_PATH], name[MAX_PATH];
+  if (::GetTempPathA(sizeof folder, folder) == 0 ||
+      ::GetTempFileNameA(folder, "cap", 0, name) == 0) {
+    return nullptr;
+  }
+  return std::fopen(name, "w+bD");
+#else
+  return std::tmpfile();
+#endif
+}
+
 // Standard output (or error) goes to a file while it lives.
 class CapturedStdout {
  public:
   explicit CapturedStdout(int fd = 1) : fd_(fd) {
-    stream_ = std::tmpfile();
-    if (stream_ == nullptr) throw std::runtime_error("tmpfile failed");
+    stream_ = scratch_file();
+    if (stream_ == nullptr) throw std::runtime_error("no scratch file for the capture");
     file_ = ::fileno(stream_);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -8,11 +8,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 extern char** environ;
+
+namespace {
+
+std::string read_to_end(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
 
 StartedProgram::StartedProgram(const std::string& directory, const std::vector<std::string>& args,
                                const std::vector<std::string>& environment,
@@ -58,9 +78,21 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
     for (int fd = 0; fd <= 2; ++fd) {
       if ((limits.closed_descriptors & (1 << fd)) != 0) ::close(fd);
     }
-    // The test runner's own dispositions are not the program's.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    if (limits.output_reader_gone) {
+      int gone[2];
+      if (::pipe(gone) != 0) ::_exit(126);
+      ::close(gone[0]);
+      ::dup2(gone[1], 1);
+      ::close(gone[1]);
+    }
+    // The test runner's own dispositions and mask are not the program's.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGIO}) {
+      ::signal(s, SIG_DFL);
+      if (limits.signals_blocked && s != SIGPIPE) sigaddset(&blocked, s);
+    }
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (limits.file_size >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.file_size),
@@ -87,18 +119,8 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
 
 ProgramRun StartedProgram::finish() {
   if (pid_ <= 0) return run_;
-  for (auto [fd, text] : {std::pair{output_, &run_.output}, {errors_, &run_.errors}}) {
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        text->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    ::close(fd);
-  }
+  run_.output = read_to_end(output_);
+  run_.errors = read_to_end(errors_);
   int wstatus = 0;
   if (::waitpid(pid_, &wstatus, 0) == pid_) {
     if (WIFEXITED(wstatus)) run_.status = WEXITSTATUS(wstatus);
@@ -112,6 +134,38 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
                        const std::vector<std::string>& environment, const std::string& binary,
                        const ProgramLimits& limits) {
   return StartedProgram(directory, args, environment, binary, limits).finish();
+}
+
+ProgramRun run_forked(const std::function<int()>& body) {
+  ProgramRun run;
+  int out[2], err[2];
+  if (::pipe(out) != 0) return run;
+  if (::pipe(err) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return run;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]})
+      ::close(fd);
+    const int status = body();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  run.output = read_to_end(out[0]);
+  run.errors = read_to_end(err[0]);
+  int wstatus = 0;
+  if (child > 0 && ::waitpid(child, &wstatus, 0) == child) {
+    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+  }
+  return run;
 }
 
 std::string native_line_ends(const std::string& text) {

@@ -1,6 +1,7 @@
 // Runs the real program in a directory and captures what it prints.
 #pragma once
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct ProgramLimits {
   long long file_size = -1;    // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 for none
   bool unprivileged = false;   // run as nobody when the tests run as root, so permissions bite
   int closed_descriptors = 0;  // bit n set: descriptor n (0 to 2) is closed in the program
+  // Standard output is a pipe whose reader has gone, as after `| head -c1`.
+  bool output_reader_gone = false;
+  // The parent's mask holds SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGIO.
+  bool signals_blocked = false;
+  // Windows: a console of its own, whose Ctrl-C the test can give.
+  bool own_console = false;
 };
 
 // Runs `binary` (the tarnvale program unless named) with `args` in `directory`,
@@ -36,7 +43,6 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
                        const std::string& binary = TARNVALE_BINARY,
                        const ProgramLimits& limits = {});
 
-#ifndef _WIN32
 // The program started as run_program starts it, running while the test acts.
 class StartedProgram {
  public:
@@ -47,16 +53,38 @@ class StartedProgram {
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
-  int pid() const { return pid_; }
+#ifdef _WIN32
+  // Ctrl-C on the console of its own (ProgramLimits::own_console), as its
+  // keyboard gives it. False when it could not be given.
+  bool interrupt();
+  // Ends the process at once, as a failing machine or the task manager does.
+  void terminate();
+#else
+  int pid() const {
+    return pid_;
+  }
+#endif
   // Waits for the end: what it printed and how it ended.
   ProgramRun finish();
 
  private:
+#ifdef _WIN32
+  void* process_ = nullptr;
+  void* output_ = nullptr;
+  void* errors_ = nullptr;
+  unsigned long id_ = 0;
+#else
   int pid_ = -1;
   int output_ = -1;
   int errors_ = -1;
+#endif
   ProgramRun run_;
 };
+
+#ifndef _WIN32
+// Runs `body` in a forked child with standard output and error captured;
+// the status is what `body` returns, unless a signal ended the child.
+ProgramRun run_forked(const std::function<int()>& body);
 #endif
 
 // `text` with the line ends the program writes on this host: "\n" becomes

@@ -53,10 +53,9 @@ std::wstring wide(const std::string& text) {
 
 }  // namespace
 
-ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, const std::string& binary,
-                       const ProgramLimits& /*limits*/) {
-  ProgramRun run;
+StartedProgram::StartedProgram(const std::string& directory, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment,
+                               const std::string& binary, const ProgramLimits& limits) {
   // A bare name is one of the programs built next to the tests.
   std::string program =
       binary.find_first_of("\\/:") == std::string::npos ? own_directory() + binary : binary;
@@ -83,7 +82,7 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end, write_end;
-  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return;
   ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
@@ -102,33 +101,68 @@ ProgramRun run_program(const std::string& directory, const std::vector<std::stri
   startup.hStdOutput = write_end;
   startup.hStdError = errors;
   PROCESS_INFORMATION process{};
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (limits.own_console ? CREATE_NEW_CONSOLE : 0);
   BOOL started = ::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT, env_block.data(), directory.c_str(),
-                                  &startup, &process);
+                                  flags, env_block.data(), directory.c_str(), &startup, &process);
   ::CloseHandle(write_end);
   if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
   if (!started) {
     ::CloseHandle(read_end);
     if (errors != INVALID_HANDLE_VALUE) ::CloseHandle(errors);
-    return run;
+    return;
   }
+  ::CloseHandle(process.hThread);
+  process_ = process.hProcess;
+  id_ = process.dwProcessId;
+  output_ = read_end;
+  errors_ = errors == INVALID_HANDLE_VALUE ? nullptr : errors;
+}
+
+bool StartedProgram::interrupt() {
+  if (process_ == nullptr) return false;
+  // Ctrl-C reaches every process on a console: the test joins the program's
+  // for the moment, and takes no notice of it itself.
+  ::FreeConsole();
+  if (!::AttachConsole(id_)) return false;
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const BOOL given = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  ::WaitForSingleObject(static_cast<HANDLE>(process_), 10000);
+  ::FreeConsole();
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  return given != FALSE;
+}
+
+void StartedProgram::terminate() {
+  if (process_ != nullptr) ::TerminateProcess(static_cast<HANDLE>(process_), 9);
+}
+
+ProgramRun StartedProgram::finish() {
+  if (process_ == nullptr) return run_;
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
-    run.output.append(buffer, n);
-  ::CloseHandle(read_end);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  while (::ReadFile(static_cast<HANDLE>(output_), buffer, sizeof buffer, &n, nullptr) && n > 0)
+    run_.output.append(buffer, n);
+  ::CloseHandle(static_cast<HANDLE>(output_));
+  ::WaitForSingleObject(static_cast<HANDLE>(process_), INFINITE);
   DWORD code = 0;
-  if (::GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
-  if (errors != INVALID_HANDLE_VALUE) {
-    ::SetFilePointer(errors, 0, nullptr, FILE_BEGIN);
-    while (::ReadFile(errors, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      run.errors.append(buffer, n);
-    ::CloseHandle(errors);
+  if (::GetExitCodeProcess(static_cast<HANDLE>(process_), &code)) {
+    run_.status = static_cast<int>(code);
   }
-  ::CloseHandle(process.hProcess);
-  ::CloseHandle(process.hThread);
-  return run;
+  if (errors_ != nullptr) {
+    ::SetFilePointer(static_cast<HANDLE>(errors_), 0, nullptr, FILE_BEGIN);
+    while (::ReadFile(static_cast<HANDLE>(errors_), buffer, sizeof buffer, &n, nullptr) && n > 0)
+      run_.errors.append(buffer, n);
+    ::CloseHandle(static_cast<HANDLE>(errors_));
+  }
+  ::CloseHandle(static_cast<HANDLE>(process_));
+  process_ = nullptr;
+  return run_;
+}
+
+ProgramRun run_program(const std::string& directory, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment, const std::string& binary,
+                       const ProgramLimits& limits) {
+  return StartedProgram(directory, args, environment, binary, limits).finish();
 }
 
 std::string native_line_ends(const std::string& text) {

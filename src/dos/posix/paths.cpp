@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <vector>
 
+#include "dos/posix/system_calls.h"
 #include "text/ascii.h"
 
 namespace dos::posix {
@@ -21,32 +23,38 @@ bool equal_folded(const std::string& a, const char* b) {
   return true;
 }
 
-// The host name of `component` inside `directory`: the exact name when it
-// exists, else the first name in byte order that differs from it only in case.
-bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
-  struct stat st;
-  std::string exact = join_path(directory, component);
-  if (::stat(exact.c_str(), &st) == 0) {
-    found = component;
-    return true;
-  }
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!equal_folded(component, entry->d_name)) continue;
-    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
-      found = entry->d_name;
-      any = true;
+// The host names of the entries of `directory` that `component` matches
+// without regard to case, in byte order. A directory that may be searched
+// but not listed shows only the exact name, if it is there.
+std::vector<std::string> matching_entries(const std::string& directory,
+                                          const std::string& component, ResolvedPath& r) {
+  SystemCalls& sys = system_calls();
+  std::vector<std::string> found;
+  DIR* dir = sys.opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) {
+    struct stat st;
+    if (errno != EACCES) {
+      r.host_error = errno;
+    } else if (sys.lstat(join_path(directory, component).c_str(), &st) == 0) {
+      found.push_back(component);
     }
+    return found;
   }
-  ::closedir(dir);
-  return any;
+  while (const dirent* entry = sys.readdir(dir)) {
+    if (equal_folded(component, entry->d_name)) found.emplace_back(entry->d_name);
+  }
+  sys.closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path, ResolvedPath& r) {
   struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (system_calls().stat(path.empty() ? "." : path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) r.host_error = errno;
+    return false;
+  }
+  return S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -79,20 +87,27 @@ ResolvedPath resolve_path(const char* path) {
   std::string directory = is_path_separator(path[0]) ? "/" : "";
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string& c = components[i];
-    std::string found;
-    if (c == "." || c == "..") {
-      found = c;
-    } else if (has_wildcards(c) || !find_entry(directory, c, found)) {
-      r.error = 3;
-      return r;
+    std::string found = c;
+    if (c != "." && c != "..") {
+      std::vector<std::string> matches;
+      if (!has_wildcards(c)) matches = matching_entries(directory, c, r);
+      if (matches.size() != 1) {
+        if (matches.size() > 1) {
+          r.twins = std::move(matches);
+          r.twin_of = c;
+        }
+        r.error = 3;
+        return r;
+      }
+      found = matches.front();
     }
     directory = join_path(directory, found);
-    if (!is_directory(directory)) {
+    if (!is_directory(directory, r)) {
       r.error = 3;
       return r;
     }
   }
-  if (!is_directory(directory)) {
+  if (!is_directory(directory, r)) {
     r.error = 3;
     return r;
   }
@@ -100,12 +115,16 @@ ResolvedPath resolve_path(const char* path) {
   r.last = components.back();
   r.host = join_path(directory, r.last);
   if (has_wildcards(r.last)) return r;
-  std::string found;
   if (r.last == "." || r.last == "..") {
     r.exists = true;
-  } else if (find_entry(directory, r.last, found)) {
-    r.host = join_path(directory, found);
+    return r;
+  }
+  std::vector<std::string> matches = matching_entries(directory, r.last, r);
+  if (matches.size() == 1) {
+    r.host = join_path(directory, matches.front());
     r.exists = true;
+  } else if (matches.size() > 1) {
+    r.twins = std::move(matches);
   }
   return r;
 }

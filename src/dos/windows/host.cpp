@@ -5,6 +5,8 @@
 // mode of a compatibility-mode open is deny-none: such opens coexist with each
 // other and with deny-none opens, and a deny-all or deny-write holder still
 // keeps them out.
+#define _CRT_RAND_S
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "dos/errors.h"
 #include "dos/handle_table.h"
 #include "dos/host_common.h"
+#include "dos/windows/console_events.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
 
@@ -96,6 +99,48 @@ DWORD share_mode_for(std::uint8_t sharing) {
     default:
       return FILE_SHARE_READ | FILE_SHARE_WRITE;  // deny none, compatibility
   }
+}
+
+// Why `name` cannot be the name of a new file: 0, a stand-in's own reason
+// (HOST_ERROR_...), or ERROR_FILENAME_EXCED_RANGE for one longer than the
+// system takes.
+std::int32_t refusal_of_name(const std::string& name) {
+  if (has_wildcards(name)) return HOST_ERROR_WILDCARD;
+  if (name.size() > 255) return ERROR_FILENAME_EXCED_RANGE;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|", c) != nullptr) {
+      return HOST_ERROR_NAME_CHARACTER;
+    }
+  }
+  // The device names stand for the device whatever extension follows.
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ')
+    stem.pop_back();
+  for (char& c : stem)
+    c = ascii_upper(c);
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* device : kDevices) {
+    if (stem == device) return HOST_ERROR_DEVICE_NAME;
+  }
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+      stem[3] >= '1' && stem[3] <= '9') {
+    return HOST_ERROR_DEVICE_NAME;
+  }
+  return 0;
+}
+
+// `prefix` and sixteen hex digits nobody can foresee, so nobody can plant
+// the name to block the run.
+bool random_name(const std::string& prefix, std::string& name) {
+  static const char kDigits[] = "0123456789abcdef";
+  name = prefix;
+  for (int i = 0; i < 2; ++i) {
+    unsigned int value = 0;
+    if (::rand_s(&value) != 0) return false;
+    for (int shift = 28; shift >= 0; shift -= 4)
+      name.push_back(kDigits[(value >> shift) & 0x0F]);
+  }
+  return true;
 }
 
 // A security descriptor that lets the user running the program, and no one
@@ -282,6 +327,7 @@ class WindowsServices final : public HostServices {
   std::uint16_t lock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   void unlock_region(OpenFile& f, std::uint32_t offset, std::uint32_t length) override;
   std::uint16_t flush(OpenFile& f) override;
+  std::uint16_t file_stamp(OpenFile& f, FileStamp& stamp) override;
   std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
                         bool writing) override;
   std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
@@ -416,34 +462,54 @@ Reply WindowsServices::create_new(const char* path, std::uint16_t attributes) {
 }
 
 Reply WindowsServices::make_temporary(const char* path, const Mode& m) {
-  const std::uint8_t access = m.access;
-  const std::uint8_t sharing = m.sharing;
+  const Function F = Function::CreateTemporary;
   SplitPath s = split_path(path);
-  if (s.error != 0) return fail(Function::CreateTemporary, s.error);
+  if (s.error != 0) return fail(F, s.error);
+  // The name the file is to get is checked first, so that a name it can
+  // never have fails here, before anything is written.
+  if (std::int32_t why = refusal_of_name(s.last); why != 0) {
+    return fail(F,
+                why == ERROR_FILENAME_EXCED_RANGE ? ERR_PATH_NOT_FOUND
+                : why == HOST_ERROR_WILDCARD      ? ERR_FILE_NOT_FOUND
+                                                  : ERR_ACCESS_DENIED,
+                why);
+  }
+  if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    return fail(F, ERR_FILE_EXISTS, ERROR_FILE_EXISTS);
+  }
   std::string directory = s.directory;
   if (!directory.empty() && !is_path_separator(directory.back()) && directory.back() != ':') {
     directory += "\\";
   }
-  const DWORD desired = access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-  // A hidden name that holds the process id, made new as 5Bh makes files.
-  const std::string stem = directory + "~tarnvale-" + std::to_string(::GetCurrentProcessId()) + "-";
-  for (int n = 0; n < 100; ++n) {
-    std::string hidden = stem + std::to_string(n) + ".tmp";
+  const DWORD desired = (m.access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE) | DELETE;
+  for (int n = 0; n < 8; ++n) {
+    std::string hidden;
+    if (!random_name(directory + "~tarnvale-", hidden)) break;
+    hidden += ".tmp";
+    // Made and marked in one stretch that no console event cuts in two.
+    windows::ConsoleEventsHeld held;
     HANDLE h =
-        ::CreateFileA(hidden.c_str(), desired, share_mode_for(sharing), owner_only_.attributes(),
+        ::CreateFileA(hidden.c_str(), desired, share_mode_for(m.sharing), owner_only_.attributes(),
                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
       if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
-      return fail_system(Function::CreateTemporary, err);
+      return fail_system(F, err);
     }
     auto f = std::make_shared<HostFile>(h, false);
     f->mode = m.byte;
     f->own = true;
     f->hidden = hidden;
-    return add_file(Function::CreateTemporary, f);
+    // Should the process die before the naming, the system removes it.
+    FILE_DISPOSITION_INFO goes{TRUE};
+    if (!::SetFileInformationByHandle(h, FileDispositionInfo, &goes, sizeof goes)) {
+      const DWORD err = ::GetLastError();
+      f->close_and_drop();
+      return fail_system(F, err);
+    }
+    return add_file(F, f);
   }
-  return fail(Function::CreateTemporary, ERR_CANNOT_MAKE, ERROR_FILE_EXISTS);
+  return fail(F, ERR_CANNOT_MAKE, ERROR_FILE_EXISTS);
 }
 
 Reply WindowsServices::remove(const char* path) {
@@ -464,7 +530,14 @@ Reply WindowsServices::give_name(OpenFile& own_file, const char* path) {
   auto* f = static_cast<HostFile*>(&own_file);
   SplitPath s = split_path(path);
   if (s.error != 0) return fail(Function::Rename, s.error);
-  if (has_wildcards(s.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND);
+  if (has_wildcards(s.last)) return fail(Function::Rename, ERR_FILE_NOT_FOUND, HOST_ERROR_WILDCARD);
+  // Kept from here on: the mark that had the system remove it is taken back.
+  FILE_DISPOSITION_INFO stays{FALSE};
+  if (!::SetFileInformationByHandle(f->handle(), FileDispositionInfo, &stays, sizeof stays)) {
+    const DWORD err = ::GetLastError();
+    f->close_and_drop();
+    return fail_system(Function::Rename, err);
+  }
   if (DWORD err = f->release(); err != 0) {
     f->close_and_drop();
     return fail_system(Function::Rename, err);
@@ -491,6 +564,7 @@ Reply WindowsServices::commit_directory(const char* path) {
 }
 
 std::string WindowsServices::host_error_text(std::int32_t host_error) {
+  if (std::string own = own_error_text(host_error); !own.empty()) return own;
   char text[512];
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              static_cast<DWORD>(host_error), 0, text, sizeof text, nullptr);
@@ -604,6 +678,21 @@ std::uint16_t WindowsServices::flush(OpenFile& f) {
   return 0;
 }
 
+std::uint16_t WindowsServices::file_stamp(OpenFile& f, FileStamp& stamp) {
+  const HANDLE system = static_cast<HostFile&>(f).handle();
+  LARGE_INTEGER size;
+  FILE_BASIC_INFO times{};
+  if (!::GetFileSizeEx(system, &size) ||
+      !::GetFileInformationByHandleEx(system, FileBasicInfo, &times, sizeof times)) {
+    host_error_ = static_cast<std::int32_t>(::GetLastError());
+    return dos_error_for(::GetLastError(), Function::FileTime);
+  }
+  stamp.size = size.QuadPart;
+  stamp.modified = times.LastWriteTime.QuadPart;
+  stamp.changed = times.ChangeTime.QuadPart;
+  return 0;
+}
+
 struct Found {
   std::string name;
   std::uint8_t attribute = 0;
@@ -675,11 +764,5 @@ Services& host_services() {
   static WindowsServices host;
   return host;
 }
-
-// The system hands every process its standard handles; a file left under its
-// hidden name by an interrupt is one no later run trips over.
-void prepare_process() {}
-
-void set_interrupt_note(const char*) {}
 
 }  // namespace dos

@@ -1,0 +1,52 @@
+// One open of a host file, or one of the standard devices, as the POSIX
+// host keeps it behind a DOS handle.
+#pragma once
+
+#include <string>
+
+#include "dos/handle_table.h"
+
+namespace dos::posix {
+
+// Where no unnamed file can be made, a file of the stand-in's own is made in
+// a new directory of its own (0700, a random name) inside the directory it
+// is for, under a random name.
+struct OwnDirectory {
+  int parent = -1;     // the directory it was made in
+  int directory = -1;  // the directory of its own, -1 where there is none
+  std::string name;    // the directory's name in `parent`
+  std::string file;    // the file's name in it
+  std::string path;    // the directory's host path, for what is said of it
+  int slot = -1;       // its slot with the interrupt handler
+};
+
+class HostFile final : public OpenFile {
+ public:
+  HostFile(int fd, bool device) : OpenFile(device), fd_(fd) {}
+  ~HostFile() override { release(); }
+
+  // Closes the host descriptor; 0 or the host error. A file of the
+  // stand-in's own that was never named goes with it.
+  int release();
+
+  // Removes what is left of the directory of its own, the file in it when
+  // it was not named; a failed removal is reported with its name.
+  void remove_own_directory();
+
+  int fd() const { return fd_; }
+  bool host_readable = true;  // the descriptor was opened for reading
+  bool host_writable = true;  // the descriptor was opened for writing
+  OwnDirectory own_directory;
+  // Holds the exclusive sharing lock: no other open of the file can exist,
+  // so none can hold a region lock, and transfers need not ask the host.
+  bool sole_open = false;
+  // The slot of the lease a reader holds while it may still hold, or -1.
+  int lease_slot = -1;
+  // No other open of the file exists, so none holds a region lock on it.
+  bool alone() const;
+
+ private:
+  int fd_;
+};
+
+}  // namespace dos::posix

@@ -1,0 +1,309 @@
+// The POSIX host where others share its directories: names that differ only
+// in case, the run's own directory where no unnamed file can be made, an
+// entry swapped in at a name, what cannot be removed, the lease a reader
+// trusts and the stamp of a file.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/posix/system_calls.h"
+#include "dos/posix/temporaries.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using dos::posix::SystemCalls;
+
+SystemCalls real = dos::posix::host_system_calls();
+std::string swap_target;  // what an entry swapped in at a name leads to
+int fcntl_lock_questions = 0;
+int planted = 0;
+
+class PosixHost : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    dos::posix::system_calls() = dos::posix::host_system_calls();
+    dos::posix::use_named_temporaries_only(false);
+    dos::take_cleanup_failures();
+    for (std::int16_t h : opened_)
+      dos_.close(h);
+  }
+  std::string at(const std::string& name) const { return dir_.file(name); }
+  std::int16_t handle_of(const dos::Reply& r) {
+    EXPECT_FALSE(r.carry) << "error " << r.ax;
+    if (r.carry) return -1;
+    opened_.push_back(static_cast<std::int16_t>(r.ax));
+    return static_cast<std::int16_t>(r.ax);
+  }
+  void close(std::int16_t h) {
+    EXPECT_FALSE(dos_.close(h).carry);
+    std::erase(opened_, h);
+  }
+  // The entries of the run's own directories in the test directory.
+  std::vector<std::string> own_directories() const {
+    std::vector<std::string> found;
+    for (const std::string& name : dir_.names()) {
+      if (name.starts_with(".tarnvale")) found.push_back(name);
+    }
+    return found;
+  }
+
+  dos::Services& dos_ = dos::services();
+  TempDir dir_;
+  std::vector<std::int16_t> opened_;
+};
+
+TEST_F(PosixHost, ANameTwoEntriesHaveApartFromCaseNamesNothingInEveryService) {
+  dir_.write("users.dat", std::string("one"));
+  dir_.write("USERS.DAT", std::string("two"));
+  std::filesystem::create_directory(at("board"));
+  std::filesystem::create_directory(at("BOARD"));
+  dir_.write("board/x.dat", std::string("x"));
+  const std::string last = "2 entries have this name apart from case: USERS.DAT, users.dat";
+  const std::string directory = "2 entries have the name Board apart from case: BOARD, board";
+  const std::int16_t own = handle_of(dos_.create_temporary(at("fresh.usr").c_str(), 0x11));
+  struct Case {
+    const char* service;
+    std::function<dos::Reply()> ask;
+    std::uint16_t ax, code;
+    const std::string& words;
+  };
+  const std::string twin = at("Users.Dat");
+  const std::string in_twin = at("Board/x.dat");
+  const Case cases[] = {
+      {"open", [&] { return dos_.open(twin.c_str(), 0x40); }, 2, 2, last},
+      {"open", [&] { return dos_.open(in_twin.c_str(), 0x40); }, 3, 3, directory},
+      {"find first", [&] { return dos_.find_first(twin.c_str(), 0x17); }, 2, 2, last},
+      {"find first", [&] { return dos_.find_first(at("Board/*.*").c_str(), 0x17); }, 3, 3,
+       directory},
+      {"create", [&] { return dos_.create(twin.c_str(), 0); }, 5, 5, last},
+      {"create", [&] { return dos_.create(in_twin.c_str(), 0); }, 3, 3, directory},
+      {"create new", [&] { return dos_.create_new(twin.c_str(), 0); }, 80, 80, last},
+      {"file of its own", [&] { return dos_.create_temporary(twin.c_str(), 0x11); }, 5, 80, last},
+      {"file of its own", [&] { return dos_.create_temporary(in_twin.c_str(), 0x11); }, 3, 3,
+       directory},
+      {"remove", [&] { return dos_.remove(twin.c_str()); }, 2, 2, last},
+      {"name", [&] { return dos_.name(own, twin.c_str()); }, 80, 80, last},
+      {"name", [&] { return dos_.name(own, in_twin.c_str()); }, 3, 3, directory},
+      {"commit directory", [&] { return dos_.commit_directory(in_twin.c_str()); }, 6, 3, directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    dos::Reply r = c.ask();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, c.ax);
+    dos::ExtendedError e = dos_.extended_error();
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.host_error, dos::HOST_ERROR_CASE_TWINS);
+    EXPECT_EQ(dos_.host_error_text(e.host_error), c.words);
+  }
+  EXPECT_EQ(dir_.read("users.dat"), "one");
+  EXPECT_EQ(dir_.read("USERS.DAT"), "two");
+  EXPECT_EQ(dir_.read("board/x.dat"), "x");
+  EXPECT_TRUE(std::filesystem::is_empty(at("BOARD")));
+}
+
+// A new directory of its own, 0700, under a random name that holds no
+// process id, holds the file under a random name; the naming takes the file
+// out of it and the directory goes.
+TEST_F(PosixHost, WhereNoUnnamedFileCanBeMadeTheFileIsMadeInADirectoryOfItsOwn) {
+  dos::posix::use_named_temporaries_only(true);
+  const std::int16_t first = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+  const std::int16_t second = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+  const std::vector<std::string> made = own_directories();
+  ASSERT_EQ(made.size(), 2u);
+  const std::regex random_name("[0-9a-f]{16}");
+  const std::string pid = std::to_string(::getpid());
+  for (const std::string& name : made) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::regex_match(name.substr(std::string(".tarnvale-").size()), random_name));
+    struct stat st;
+    ASSERT_EQ(::stat(at(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<std::string> inside;
+    for (const auto& e : std::filesystem::directory_iterator(at(name)))
+      inside.push_back(e.path().filename().string());
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(inside[0], random_name));
+    EXPECT_EQ(inside[0].find(pid), std::string::npos);
+    ASSERT_EQ(::stat((at(name) + "/" + inside[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_FALSE(dos_.write(first, "whole", 5).carry);
+  EXPECT_FALSE(dos_.name(first, at("NEW.USR").c_str()).carry);
+  EXPECT_EQ(own_directories().size(), 1u);
+  close(first);
+  close(second);
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"NEW.USR"});
+  EXPECT_EQ(dir_.read("NEW.USR"), "whole");
+  EXPECT_TRUE(dos::take_cleanup_failures().empty());
+}
+
+// Whoever may write the directory could take the entry away right after the
+// naming and put another in its place: the naming then fails and leaves
+// that entry alone.
+TEST_F(PosixHost, AnEntrySwappedInAtTheNameIsNotTakenForTheFile) {
+  dir_.write("OTHER.TXT", std::string("another user's file"));
+  swap_target = at("OTHER.TXT");
+  for (bool own_directory : {false, true}) {
+    SCOPED_TRACE(own_directory ? "directory of its own" : "unnamed");
+    dos::posix::use_named_temporaries_only(own_directory);
+    const std::int16_t h = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+    EXPECT_FALSE(dos_.write(h, "whole", 5).carry);
+    SystemCalls& calls = dos::posix::system_calls();
+    auto swap_in = [](int to, const char* name) {
+      real.unlinkat(to, name, 0);
+      if (::symlinkat(swap_target.c_str(), to, name) != 0) std::abort();
+    };
+    static void (*swap)(int, const char*) = swap_in;
+    calls.linkat = [](int from_at, const char* from, int to, const char* name, int flags) {
+      const int rc = real.linkat(from_at, from, to, name, flags);
+      if (rc == 0) swap(to, name);
+      return rc;
+    };
+    calls.renameat2 = [](int from_at, const char* from, int to, const char* name, unsigned flags) {
+      const int rc = real.renameat2(from_at, from, to, name, flags);
+      if (rc == 0) swap(to, name);
+      return rc;
+    };
+    dos::Reply r = dos_.name(h, at("NEW.USR").c_str());
+    calls = dos::posix::host_system_calls();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 80);
+    EXPECT_EQ(dos_.extended_error().host_error, dos::HOST_ERROR_REPLACED);
+    close(h);
+    EXPECT_EQ(std::filesystem::read_symlink(at("NEW.USR")).string(), swap_target);
+    EXPECT_EQ(dir_.read("OTHER.TXT"), "another user's file");
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"NEW.USR", "OTHER.TXT"}));
+    std::filesystem::remove(at("NEW.USR"));
+  }
+}
+
+// A removal that fails is said, with the name of what is left: after a
+// close without a naming, and after a naming by a link (where the file
+// system cannot rename without replacing) whose old name cannot go.
+TEST_F(PosixHost, WhatCannotBeRemovedIsReportedWithItsName) {
+  dos::posix::use_named_temporaries_only(true);
+  planted = EACCES;
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named by a link" : "closed unnamed");
+    const std::int16_t h = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+    ASSERT_EQ(own_directories().size(), 1u);
+    const std::string own = at(own_directories()[0]);
+    const std::string file = std::filesystem::directory_iterator(own)->path().string();
+    SystemCalls& calls = dos::posix::system_calls();
+    calls.unlinkat = [](int, const char*, int) {
+      errno = planted;
+      return -1;
+    };
+    if (named) {
+      calls.renameat2 = [](int, const char*, int, const char*, unsigned) {
+        errno = EINVAL;
+        return -1;
+      };
+      EXPECT_FALSE(dos_.write(h, "whole", 5).carry);
+      EXPECT_FALSE(dos_.name(h, at("NEW.USR").c_str()).carry);
+    }
+    close(h);
+    calls = dos::posix::host_system_calls();
+    EXPECT_EQ(dos::take_cleanup_failures(),
+              (std::vector<std::string>{"removing " + file + ": Permission denied",
+                                        "removing " + own + ": Permission denied"}));
+    if (named) {
+      EXPECT_EQ(dir_.read("NEW.USR"), "whole");
+      EXPECT_EQ(std::filesystem::hard_link_count(at("NEW.USR")), 2u);
+      std::filesystem::remove(at("NEW.USR"));
+    }
+    std::filesystem::remove_all(own);
+  }
+  EXPECT_TRUE(dir_.names().empty());
+}
+
+// Whoever may write the directory could move the run's own directory and put
+// another at its name: that one is left alone, and the moved one is said.
+TEST_F(PosixHost, ADirectoryPutInThePlaceOfItsOwnIsLeftAlone) {
+  dos::posix::use_named_temporaries_only(true);
+  const std::int16_t h = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+  ASSERT_EQ(own_directories().size(), 1u);
+  const std::string own = at(own_directories()[0]);
+  std::filesystem::rename(own, at("moved"));
+  std::filesystem::create_directory(own);
+  close(h);
+  EXPECT_EQ(dos::take_cleanup_failures(),
+            std::vector<std::string>{"removing " + own +
+                                     ": another entry took its place; the run's own was moved"});
+  EXPECT_TRUE(std::filesystem::is_directory(own));
+  // What was in the moved one is gone all the same.
+  EXPECT_TRUE(std::filesystem::is_empty(at("moved")));
+}
+
+// A reader that holds a lease reads without asking about locks, but only
+// while the kernel still reports the lease: one the kernel took back
+// without a signal that arrived is never trusted again.
+TEST_F(PosixHost, ALeaseIsTrustedOnlyWhileTheKernelReportsIt) {
+  dir_.write("f", std::string(8192, 'a'));
+  const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
+  SystemCalls& calls = dos::posix::system_calls();
+  fcntl_lock_questions = 0;
+  calls.fcntl_lock = [](int fd, int command, struct flock* lock) {
+    if (command == F_OFD_GETLK) ++fcntl_lock_questions;
+    return real.fcntl_lock(fd, command, lock);
+  };
+  char buffer[2048];
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  EXPECT_EQ(fcntl_lock_questions, 0) << "the lease stood for the question";
+  calls.fcntl = [](int fd, int command, int argument) {
+    return command == F_GETLEASE ? F_UNLCK : real.fcntl(fd, command, argument);
+  };
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  EXPECT_EQ(fcntl_lock_questions, 1);
+  calls.fcntl = real.fcntl;
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  EXPECT_EQ(fcntl_lock_questions, 2);
+}
+
+// The stamp of an open file tells a file written meanwhile, even with the
+// bytes it had, from one only read.
+TEST_F(PosixHost, TheStampTellsAFileWrittenFromOneOnlyRead) {
+  dir_.write("f", std::string("abcd"));
+  const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
+  dos::FileStamp start, later;
+  ASSERT_FALSE(dos_.stamp(reader, start).carry);
+  EXPECT_EQ(start.size, 4);
+  char buffer[4];
+  dos_.read(reader, buffer, 4);
+  const std::int16_t other = handle_of(dos_.open(at("f").c_str(), 0x42));
+  dos_.read(other, buffer, 4);
+  ASSERT_FALSE(dos_.stamp(reader, later).carry);
+  EXPECT_EQ(later, start);
+  // Past the clock's grain, so that a write shows in the times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  dos_.seek(other, 0, 0);
+  dos_.write(other, "abcd", 4);
+  ASSERT_FALSE(dos_.stamp(reader, later).carry);
+  EXPECT_NE(later, start);
+  EXPECT_EQ(later.size, start.size);
+  dos::Reply device = dos_.stamp(1, later);
+  EXPECT_TRUE(device.carry);
+  EXPECT_EQ(dos_.extended_error().code, 6);
+}
+
+}  // namespace
+
+#endif  // _WIN32
