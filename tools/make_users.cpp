@@ -1,7 +1,9 @@
-// make-users DESFILE OUTFILE COUNT [SEED]
+// make-users [--clean] DESFILE OUTFILE COUNT [SEED]
 //
 // Writes a source users file of COUNT deterministic synthetic users, laid out
 // by the source description DESFILE, for examples, tests and benchmarks.
+// With --clean it plants no oddities: every name a real one, every profile
+// one that the example's security definitions list.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,11 @@ const char* const kComments[] = {
 // that the example's security definitions do not list.
 const char* const kProfiles[] = {"GUEST", "NEWBIE",  "MEMBER", "Member",  "SUBSCRIBER",
                                  "vip",   "COSYSOP", "SYSOP",  "VISITOR", "member    "};
+const char* const kListedProfiles[] = {"GUEST",      "NEWBIE", "MEMBER",  "Member",
+                                       "SUBSCRIBER", "vip",    "COSYSOP", "SYSOP"};
+
+// Without the odd names and the unlisted profile.
+bool clean = false;
 const std::int32_t kProtocols[] = {'Z', 'X', 'Y', 'K', 'G'};
 const std::int32_t kScreenLines[] = {24, 25, 43, 50};
 
@@ -167,6 +174,7 @@ void encode(std::uint8_t* at, const SourceField& field, const Value& v) {
 }
 
 std::string user_name(Random& random, std::uint32_t index) {
+  if (clean) return std::string(random.pick(kFirstNames)) + " " + random.pick(kLastNames);
   if (index % 13 == 12) return random.next() % 2 ? "NEWUSER" : "NewUser " + std::to_string(index);
   if (index % 17 == 16) return "DELETED USER";
   if (index % 29 == 28) return "";
@@ -208,13 +216,18 @@ std::vector<Value> user_values(Random& random, std::uint32_t index) {
 }
 
 int usage() {
-  std::fputs("Usage:  make-users DESFILE OUTFILE COUNT [SEED]\n", stderr);
+  std::fputs("Usage:  make-users [--clean] DESFILE OUTFILE COUNT [SEED]\n", stderr);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--clean") == 0) {
+    clean = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 4 || argc > 5) return usage();
   char* end = nullptr;
   unsigned long long count = std::strtoull(argv[3], &end, 10);
@@ -248,7 +261,7 @@ int main(int argc, char** argv) {
         encode(body.data() + field.POS, field, values[slot]);
     }
     if (n.RSIZE >= SECURITY_NAME_END) {
-      std::string profile = random.pick(kProfiles);
+      std::string profile = clean ? random.pick(kListedProfiles) : random.pick(kProfiles);
       profile.resize(SECURITY_NAME_SIZE, ' ');
       std::memcpy(body.data() + SECURITY_NAME_OFFSET, profile.data(), SECURITY_NAME_SIZE);
     }

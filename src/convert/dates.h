@@ -22,6 +22,11 @@ struct DateParts {
 // is read after it. Numbers that are not reached stay 0.
 DateParts split_date_text(const char* text);
 
+// How many characters of the month-day-year text at `text` its reader
+// takes: numbers and separators up to the byte that ends the year (at most
+// DATE_TEXT_MOST - 1 of them).
+std::size_t date_text_taken(const char* text);
+
 // The same for a text of which nine bytes can be read whatever they hold, as
 // from any field of the source record buffer with its guard: the common
 // MM-DD-YY is told a word at a time.
