@@ -287,13 +287,11 @@ std::string wrapped(const std::string& text, const char* indent, std::size_t wid
 
 // ---- The command line ----------------------------------------------------
 
-enum class Colour : std::uint8_t { Auto, Always, Never };
-
 struct Options {
   bool csv = false;
   bool map = false;
   std::uint64_t show = 0;
-  Colour colour = Colour::Auto;
+  ColourChoice colour = ColourChoice::Auto;
   char* path = nullptr;
 };
 
@@ -348,11 +346,11 @@ int parse_options(int argc, char** argv, Options& o) {
     } else if (a.rfind("--color=", 0) == 0) {
       const std::string when = a.substr(8);
       if (when == "auto") {
-        o.colour = Colour::Auto;
+        o.colour = ColourChoice::Auto;
       } else if (when == "always") {
-        o.colour = Colour::Always;
+        o.colour = ColourChoice::Always;
       } else if (when == "never") {
-        o.colour = Colour::Never;
+        o.colour = ColourChoice::Never;
       } else {
         return usage("--color takes auto, always or never, not '" + when + "'");
       }
@@ -368,12 +366,6 @@ int parse_options(int argc, char** argv, Options& o) {
     return usage("--map and --csv cannot be combined: the CSV holds the field figures alone");
   }
   return 0;
-}
-
-bool colours(Colour c) {
-  if (c != Colour::Auto) return c == Colour::Always;
-  const char* no_colour = std::getenv("NO_COLOR");
-  return (no_colour == nullptr || *no_colour == '\0') && wide_console::takes_colour();
 }
 
 }  // namespace
@@ -564,7 +556,9 @@ int main(int argc, char** argv) {
       }
       report += line + "\n";
     }
-    if (o.map) report += "\n" + analysis.map(colours(o.colour));
+    if (o.map)
+      report += "\n" + analysis.map(wants_colour(o.colour, std::getenv("NO_COLOR"),
+                                                 wide_console::takes_colour()));
 
     if (!findings.empty()) {
       report += "\nWhat looks wrong\n";

@@ -875,8 +875,12 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   for (const FieldFigures& f : figures_) {
     const SourceField& s = layout_.fields[f.slot];
     if ((s.FLAG & 1U) == 0) continue;
-    if (!is_text_kind(s.TYPE) && !field_steps::is_date_kind(s.TYPE) && s.TYPE != FIELD_TIME_TEXT &&
-        !is_zero_kind(s.TYPE)) {
+    // A number written as text is scaled like any other number.
+    const std::uint16_t type = f.step->type;
+    const bool number_text = is_text_kind(s.TYPE) &&
+                             (type == FIELD_BYTE || type == FIELD_WORD || type == FIELD_MBF_DOUBLE);
+    if (number_text || (!is_text_kind(s.TYPE) && !field_steps::is_date_kind(s.TYPE) &&
+                        s.TYPE != FIELD_TIME_TEXT && !is_zero_kind(s.TYPE))) {
       continue;
     }
     add(Finding::FLAG_MEANS_NOTHING,

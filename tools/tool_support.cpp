@@ -89,3 +89,8 @@ bool is_hh_mm(const std::uint8_t* p) {
   if (!digit(p[0]) || !digit(p[1]) || p[2] != ':' || !digit(p[3]) || !digit(p[4])) return false;
   return two_digits(p) < 24 && two_digits(p + 3) < 60;
 }
+
+bool wants_colour(ColourChoice choice, const char* no_color, bool terminal) {
+  if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
+  return terminal && (no_color == nullptr || *no_color == '\0');
+}

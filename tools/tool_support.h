@@ -39,3 +39,9 @@ const char* packed_real_fault(const std::uint8_t bytes[8]);
 bool is_six_digit_date(const std::uint8_t* p);
 // Whether the five characters are HH:MM of a real time of day.
 bool is_hh_mm(const std::uint8_t* p);
+
+// Whether to colour what goes to a terminal: `always` and `never` as asked,
+// otherwise only on a terminal that takes colours and when NO_COLOR (given
+// as `no_color`, nullptr when unset) is unset or empty.
+enum class ColourChoice : std::uint8_t { Auto, Always, Never };
+bool wants_colour(ColourChoice choice, const char* no_color, bool terminal);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_run.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/tool_files.h"
@@ -855,6 +856,95 @@ TEST(CheckSource, UsageErrorsExitWith64) {
   board.dir.write("-USERS.DAT", small_source(small_users()));
   ProgramRun run = run_program(board.dir.path(), {"--", "-users.dat"}, {}, TARNVALE_CHECK_SOURCE);
   EXPECT_EQ(run.status, 0);
+}
+
+// The example layout drawn over a clean file of its own.
+const std::vector<std::string> kExampleMap = {
+    "Map of the record body, RSIZE 512, 32 bytes a row",
+    "       0  AAAAAAAAAAAAAAAAAAAAAAAAAABBBBBB",
+    "      32  BBBBBBBBBBBBBBBBBBBBCCCCCCCCCCCC",
+    "      64  CCCCDDDDDDDDDDDDDEEEEEEEEEEEEEFF",
+    "      96  FFFFFFFGGGGGRRTTUVVWWXXXXXXXXHHH",
+    "     128  HHHHHHHHHHHHHHHHHssssssssssYYYYY",
+    "     160  YYYYYYYYYYYYYYYYYYYYYYYYYYZZZZZZ",
+    "     192  ZZZZZZZZZZZZZZZZZZZZZZZZZaabbcdd",
+    "     224  ddddddeeee......................",
+    "     256  ................................",
+    "     288  ................................",
+    "     320  ................................",
+    "     352  ................................",
+    "     384  ................................",
+    "     416  ................................",
+    "     448  ................................",
+    "     480  ................................",
+    "  A  FIELD[0]   kind 8   bytes 0-25       userName",
+    "  B  FIELD[1]   kind 8   bytes 26-51      city",
+    "  C  FIELD[2]   kind 8   bytes 52-67      password",
+    "  D  FIELD[3]   kind 9   bytes 68-80      phone1",
+    "  E  FIELD[4]   kind 9   bytes 81-93      phone2",
+    "  F  FIELD[5]   kind 25  bytes 94-102     date87",
+    "  G  FIELD[6]   kind 27  bytes 103-107    time93",
+    "  H  FIELD[7]   kind 8   bytes 125-144    (not carried over)",
+    "  R  FIELD[17]  kind 28  bytes 108-109    date101",
+    "  T  FIELD[19]  kind 4   bytes 110-111    word108",
+    "  U  FIELD[20]  kind 2   byte 112         byte110",
+    "  V  FIELD[21]  kind 4   bytes 113-114    word111",
+    "  W  FIELD[22]  kind 4   bytes 115-116    word113",
+    "  X  FIELD[23]  kind 14  bytes 117-124    real115",
+    "  Y  FIELD[24]  kind 8   bytes 155-185    comment1",
+    "  Z  FIELD[25]  kind 8   bytes 186-216    comment2",
+    "  a  FIELD[26]  kind 3   bytes 217-218    word183",
+    "  b  FIELD[27]  kind 29  bytes 219-220    date185",
+    "  c  FIELD[28]  kind 2   byte 221         byte191",
+    "  d  FIELD[29]  kind 14  bytes 222-229    real208",
+    "  e  FIELD[30]  kind 6   bytes 230-233    real216",
+    "  s  bytes 145-154, the security name",
+    "  #  read by two fields   ?  read by none, varies   .  read by none, the same in every "
+    "record",
+};
+
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines)
+    s += l + "\n";
+  return s;
+}
+
+std::string without_colours(std::string text) {
+  for (std::size_t at; (at = text.find("\x1b[")) != std::string::npos;)
+    text.erase(at, text.find('m', at) + 1 - at);
+  return text;
+}
+
+// Every byte of the body marked with the field that reads it; the password
+// one byte late leaves its length byte unread and runs into the phone.
+TEST(CheckSource, TheMapShowsWhichFieldReadsEachByte) {
+  TempDir dir;
+  ASSERT_TRUE(make_example(dir, 50, true));
+  const auto map_of = [&](std::vector<std::string> args) {
+    args.push_back("users.dat");
+    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_CHECK_SOURCE);
+    return std::make_pair(run, section(run.output, kExampleMap[0]));
+  };
+  auto [right, right_map] = map_of({"--map"});
+  EXPECT_EQ(right.status, 0);
+  EXPECT_EQ(right_map, lines_of(kExampleMap));
+
+  dir.write("WC40.DES", dir.read("WC40.DES") + "FIELD[2].POS = 53\r\n");
+  std::vector<std::string> shifted = kExampleMap;
+  shifted[2] = "      32  BBBBBBBBBBBBBBBBBBBB?CCCCCCCCCCC";
+  shifted[3] = "      64  CCCC#DDDDDDDDDDDDEEEEEEEEEEEEEFF";
+  shifted[19] = "  C  FIELD[2]   kind 8   bytes 53-68      password";
+  auto [off, off_map] = map_of({"--map"});
+  EXPECT_EQ(off.status, 2);
+  EXPECT_EQ(off_map, lines_of(shifted));
+  // Colours only when asked for here, standard output being no terminal.
+  EXPECT_EQ(map_of({"--map", "--color=never"}).second, lines_of(shifted));
+  const std::string coloured = map_of({"--map", "--color=always"}).second;
+  EXPECT_EQ(without_colours(coloured), lines_of(shifted));
+  EXPECT_NE(coloured.find("\x1b[1;30;103m?\x1b[0m"), std::string::npos);
+  EXPECT_NE(coloured.find("\x1b[1;97;41m#\x1b[0m"), std::string::npos);
+  EXPECT_EQ(right.output.find('\x1b'), std::string::npos);
 }
 
 // The source is only read: its bytes and its modification time stay.
