@@ -175,10 +175,15 @@ unsigned date_faults(const SourceField& f, const std::uint8_t* p, bool field_beh
   return faults;
 }
 
+// A packed DOS date is told by its two-digit year, so one past 2078 comes
+// out as a date a century earlier.
+constexpr unsigned LAST_DOS_YEAR = 2078 - 1980;
+
 unsigned dos_date_faults(const std::uint8_t* p, bool high_first) {
   const unsigned w = high_first ? (p[0] << 8 | p[1]) : (p[0] | p[1] << 8);
   if (w == 0) return 0;
-  return is_real_date((w >> 5) & 0xF, w & 0x1F, (w >> 9) + 1980) ? 0 : bit(NOT_A_DATE);
+  const bool real = is_real_date((w >> 5) & 0xF, w & 0x1F, (w >> 9) + 1980);
+  return real && (w >> 9) <= LAST_DOS_YEAR ? 0 : bit(NOT_A_DATE);
 }
 
 unsigned time_faults(const std::uint8_t* p) {
@@ -592,6 +597,12 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped) {
           faults |= bit(PUSHED_OUT_BY_FLAG);
         }
       }
+      if (figures.all_characters &&
+          (f.TYPE == FIELD_INT16 || f.TYPE == FIELD_WORD || f.TYPE == FIELD_INT32)) {
+        const std::uint32_t n = source_bytes(f.TYPE, f.SIZE);
+        for (std::uint32_t i = 0; i < n; ++i)
+          figures.all_characters = figures.all_characters && p[i] >= ' ' && p[i] < 0x7F;
+      }
       if (written && !figures.varies) {
         const std::size_t at = figures.step->offset;
         const auto width = static_cast<std::size_t>(figures.step->width);
@@ -817,6 +828,29 @@ std::vector<Finding> LayoutAnalysis::findings() const {
     }
   }
 
+  // A whole number whose every byte is a character in every record is a
+  // text: the high bytes of real numbers are zero or change.
+  if (records_ >= SAME_VALUE_USERS) {
+    for (const FieldFigures& f : figures_) {
+      const SourceField& s = layout_.fields[f.slot];
+      if (!inside_[f.slot] || !f.all_characters ||
+          (s.TYPE != FIELD_INT16 && s.TYPE != FIELD_WORD && s.TYPE != FIELD_INT32)) {
+        continue;
+      }
+      const Bytes b = field_bytes(f.slot);
+      bool varies = false;
+      for (std::uint32_t i = b.begin; i < b.end; ++i)
+        varies = varies || differs_[i] != 0;
+      if (!varies) continue;
+      add(Finding::TEXT_AS_NUMBER,
+          slot_name(f.slot) + " is read as " + kind_text(s.TYPE) +
+              ", but every byte of it is a character in every record: it reads like a text.",
+          format("Look at FIELD[%d].TYPE (9 a blank-padded text, 8 one with a length byte "
+                 "first), SIZE and POS.",
+                 f.slot));
+    }
+  }
+
   // A date has no place in a number field: it would get the low bits of a
   // day number.
   for (const FieldFigures& f : figures_) {
@@ -955,6 +989,7 @@ std::vector<std::string> LayoutAnalysis::verdict_parts(const std::vector<Finding
       "unread characters beside texts");
   say(Finding::LOW_BYTE_STILL, "whole number whose low byte never changes",
       "whole numbers whose low byte never changes");
+  say(Finding::TEXT_AS_NUMBER, "text read as a number", "texts read as numbers");
   say(Finding::DATE_INTO_NUMBER, "date in a number field", "dates in number fields");
   say(Finding::SAME_FOR_EVERY_USER, "field the same for every user",
       "fields the same for every user");

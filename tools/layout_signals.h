@@ -89,6 +89,9 @@ struct FieldFigures {
   // eighth, and whether a value may not fit the destination.
   bool field_behind = false;
   bool may_not_fit = false;
+  // Of a whole number of two or four bytes: whether every byte of it was a
+  // character in every record.
+  bool all_characters = true;
 };
 
 // One sign that something looks wrong, in words: what it is, naming the
@@ -100,6 +103,7 @@ struct Finding {
     UNREAD_BESIDE,
     CHARACTER_BESIDE_TEXT,
     LOW_BYTE_STILL,
+    TEXT_AS_NUMBER,
     DATE_INTO_NUMBER,
     SAME_FOR_EVERY_USER,
     FLAG_MEANS_NOTHING,
