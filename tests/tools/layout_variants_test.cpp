@@ -6,7 +6,8 @@
 // flagged by check-source, and the right one must pass.
 //
 // TARNVALE_VARIANT_TABLE names a file that receives the table of every
-// variant (layout, variant, output changed, exit status), and
+// variant (layout, variant, listed or another kind, output changed, exit
+// status, why the bytes cannot tell it), and
 // TARNVALE_VARIANT_CHECKER another check-source to run in its place.
 #include <gtest/gtest.h>
 
@@ -296,8 +297,9 @@ TEST_P(LayoutVariants, EveryVariantThatChangesTheOutputIsFlagged) {
     const Outcome out = convert();
     const bool differs = out.status != right.status || out.destination != right.destination;
     const int status = check();
-    table += layout.name + "\t" + v.name + "\t" + (differs ? "changed" : "same") + "\t" +
-             std::to_string(status) + "\t" + (v.cannot_be_told ? v.cannot_be_told : "") + "\n";
+    table += layout.name + "\t" + v.name + "\t" + (v.neighbouring ? "listed" : "other kind") +
+             "\t" + (differs ? "changed" : "same") + "\t" + std::to_string(status) + "\t" +
+             (v.cannot_be_told ? v.cannot_be_told : "") + "\n";
     if (!differs) continue;
     ++changed[v.neighbouring ? 0 : 1];
     flagged[v.neighbouring ? 0 : 1] += status != 0 ? 1 : 0;
