@@ -947,14 +947,22 @@ std::vector<Finding> LayoutAnalysis::findings() const {
                f.slot));
   }
 
-  std::string undescribed;
-  std::uint64_t undescribed_count = 0;
+  // The run sets byte191 to 0 before the first user; every other field the
+  // mapping leaves alone keeps the sysop record's value.
+  const int zeroed = slot_feeding(offsetof(UserRecord, byte191));
+  std::string kept;
+  std::uint64_t kept_count = 0;
+  bool zero_byte = false;
   for (const FieldFigures& f : figures_) {
     const SourceField& s = layout_.fields[f.slot];
     if (s.TYPE == FIELD_NONE) {
-      undescribed += (undescribed.empty() ? "" : ", ") + std::string(f.into->name) +
-                     format(" (FIELD[%d])", f.slot);
-      ++undescribed_count;
+      if (f.slot == zeroed) {
+        zero_byte = true;
+      } else {
+        kept +=
+            (kept.empty() ? "" : ", ") + std::string(f.into->name) + format(" (FIELD[%d])", f.slot);
+        ++kept_count;
+      }
     } else if (is_text_kind(s.TYPE) && !reads_something(s)) {
       add(Finding::NOT_DESCRIBED,
           slot_name(f.slot) +
@@ -963,13 +971,20 @@ std::vector<Finding> LayoutAnalysis::findings() const {
           format("Give FIELD[%d].SIZE, or TYPE = 30 for blanks on purpose.", f.slot));
     }
   }
-  if (undescribed_count != 0) {
-    add(Finding::NOT_DESCRIBED,
-        "Not described: " + undescribed + (undescribed_count == 1 ? " keeps" : " keep") +
-            " the sysop record's value in every user.",
+  if (kept_count != 0 || zero_byte) {
+    std::string what = "Not described: ";
+    if (kept_count != 0) {
+      what +=
+          kept + (kept_count == 1 ? " keeps" : " keep") + " the sysop record's value in every user";
+    }
+    if (zero_byte) {
+      what += std::string(kept_count != 0 ? ", and " : "") +
+              format("byte191 (FIELD[%d]) is 0 in every user", zeroed);
+    }
+    add(Finding::NOT_DESCRIBED, what + ".",
         "Describe each with TYPE = 30 or 31 when the board has no such field, which gives zero "
         "or blanks; otherwise give its POS, SIZE and TYPE.",
-        undescribed_count);
+        kept_count + (zero_byte ? 1 : 0));
   }
   return out;
 }

@@ -472,6 +472,12 @@ TEST(CheckSource, EachKindHasItsOwnCheck) {
        &SmallUser::word,
        " 7",
        "     0"},
+      {"FLAG scales a number written as text",
+       {"FIELD[19].TYPE=9", "FIELD[19].SIZE=2", "FIELD[19].FLAG=1"},
+       19,
+       &SmallUser::word,
+       " 7",
+       "     0"},
       {"a word taken as a day number before 1979",
        {"FIELD[5].POS=70", "FIELD[5].TYPE=4"},
        5,
@@ -497,8 +503,10 @@ TEST(CheckSource, EachKindHasItsOwnCheck) {
     const std::string line =
         run.output.substr(at, run.output.find(native_line_ends("\n"), at) - at);
     EXPECT_EQ(line.substr(45), c.figures);
-    if (c.lines.empty()) {
-      EXPECT_EQ(run.status, c.figures == "     0" ? 0 : 2);
+    if (c.figures == "     0") {
+      EXPECT_EQ(run.status, 0);
+    } else if (c.lines.empty()) {
+      EXPECT_EQ(run.status, 2);
     }
   }
 }
@@ -635,6 +643,29 @@ TEST(CheckSource, EachSignNamesItsFieldsAndWhatToLookAt) {
        "    Look at FIELD[19].POS: a whole number is stored low byte first, so one\n"
        "    whose low byte never changes likely starts a byte early.\n",
        "1 whole number whose low byte never changes"},
+      {"a word read from the characters of a text",
+       {"FIELD[19].POS=4"},
+       many_users(20),
+       "What looks wrong\n"
+       "  FIELD[0] userName (bytes 0-19) and FIELD[19] word108 (bytes 4-5) both read\n"
+       "  bytes 4-5.\n"
+       "    Look at FIELD[19].POS and FIELD[0].SIZE and TYPE: a field that starts a\n"
+       "    byte early, or one that ends a byte late or is read as a wider kind, runs\n"
+       "    into the next.\n"
+       "  Byte 70 varies from record to record, but no field reads it; it lies just\n"
+       "  after FIELD[23] real115 (bytes 60-67).\n"
+       "    Look at FIELD[23].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+       "    read as a narrower kind leaves such bytes.\n"
+       "  FIELD[19] word108: its low byte (byte 4) is the same in every record while a\n"
+       "  higher one changes.\n"
+       "    Look at FIELD[19].POS: a whole number is stored low byte first, so one\n"
+       "    whose low byte never changes likely starts a byte early.\n"
+       "  FIELD[19] word108 is read as TYPE 4 (16-bit integer), but every byte of it\n"
+       "  is a character in every record: it reads like a text.\n"
+       "    Look at FIELD[19].TYPE (9 a blank-padded text, 8 one with a length byte\n"
+       "    first), SIZE and POS.\n",
+       "1 overlap; 1 unread byte beside a field; 1 whole number whose low byte never changes; 1 "
+       "text read as a number"},
       {"a date into a number field",
        {"FIELD[19].TYPE=28"},
        {small_users()[0]},
@@ -691,6 +722,15 @@ TEST(CheckSource, EachSignNamesItsFieldsAndWhatToLookAt) {
        "What looks wrong\n"
        "  Not described: phone1 (FIELD[3]), comment2 (FIELD[25]) keep the sysop\n"
        "  record's value in every user.\n"
+       "    Describe each with TYPE = 30 or 31 when the board has no such field, which\n"
+       "    gives zero or blanks; otherwise give its POS, SIZE and TYPE.\n",
+       "2 fields not described"},
+      {"byte 191 left undescribed",
+       {"FIELD[28].TYPE=0", "FIELD[4].TYPE=0"},
+       small_users(),
+       "What looks wrong\n"
+       "  Not described: phone2 (FIELD[4]) keeps the sysop record's value in every\n"
+       "  user, and byte191 (FIELD[28]) is 0 in every user.\n"
        "    Describe each with TYPE = 30 or 31 when the board has no such field, which\n"
        "    gives zero or blanks; otherwise give its POS, SIZE and TYPE.\n",
        "2 fields not described"},
