@@ -11,7 +11,6 @@
 // command line it cannot use.
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,16 +50,6 @@ constexpr std::size_t kShownBytes = 32;
 
 void print(const std::string& text) {
   wide_console::write(text);
-}
-
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(buffer, sizeof buffer, f, args);
-  va_end(args);
-  return buffer;
 }
 
 // Where the report goes: standard output, or standard error beside a CSV
@@ -255,10 +244,6 @@ std::string fraction(std::uint64_t part, std::uint64_t whole) {
   if (f < 0.005) return "under 0.01";
   if (f > 0.995) return "over 0.99";
   return format("%.2f", f);
-}
-
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 bool read_exactly(BufferedFile& file, std::uint16_t count) {

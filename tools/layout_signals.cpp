@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -53,20 +52,6 @@ constexpr std::uint32_t BESIDE_GAP = 3;
 
 // The security name's bytes stand in the slot tables as this index.
 constexpr int SECURITY_NAME = SOURCE_FIELD_COUNT;
-
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(buffer, sizeof buffer, f, args);
-  va_end(args);
-  return buffer;
-}
-
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 std::string bytes_text(std::uint32_t begin, std::uint32_t end) {
   if (end == begin + 1) return format("byte %u", static_cast<unsigned>(begin));
@@ -334,6 +319,16 @@ bool is_zero_kind(std::uint16_t kind) {
   return kind == FIELD_ZERO_30 || kind == FIELD_ZERO_31;
 }
 
+// A whole number of more than one byte, stored low byte first.
+bool is_wide_whole_kind(std::uint16_t kind) {
+  return kind == FIELD_INT16 || kind == FIELD_WORD || kind == FIELD_INT32;
+}
+
+// A destination field that holds a number.
+bool is_number_type(std::uint16_t type) {
+  return type == FIELD_BYTE || type == FIELD_WORD || type == FIELD_MBF_DOUBLE;
+}
+
 // How far a value at the POS of a slot described as zero could reach: its
 // SIZE, or without one the widest number.
 std::uint32_t zero_reach(const SourceField& f) {
@@ -597,8 +592,7 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped) {
           faults |= bit(PUSHED_OUT_BY_FLAG);
         }
       }
-      if (figures.all_characters &&
-          (f.TYPE == FIELD_INT16 || f.TYPE == FIELD_WORD || f.TYPE == FIELD_INT32)) {
+      if (figures.all_characters && is_wide_whole_kind(f.TYPE)) {
         const std::uint32_t n = source_bytes(f.TYPE, f.SIZE);
         for (std::uint32_t i = 0; i < n; ++i)
           figures.all_characters = figures.all_characters && p[i] >= ' ' && p[i] < 0x7F;
@@ -635,6 +629,13 @@ LayoutAnalysis::Bytes LayoutAnalysis::field_bytes(int slot) const {
 
 bool LayoutAnalysis::byte_varies(std::uint32_t at) const {
   return at < body_size_ && differs_[at] != 0;
+}
+
+bool LayoutAnalysis::varies_within(std::uint32_t begin, std::uint32_t end) const {
+  for (std::uint32_t i = begin; i < end && i < body_size_; ++i) {
+    if (differs_[i] != 0) return true;
+  }
+  return false;
 }
 
 std::vector<Finding> LayoutAnalysis::findings() const {
@@ -809,15 +810,9 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   if (records_ >= SAME_VALUE_USERS) {
     for (const FieldFigures& f : figures_) {
       const SourceField& s = layout_.fields[f.slot];
-      if (!inside_[f.slot] ||
-          (s.TYPE != FIELD_INT16 && s.TYPE != FIELD_WORD && s.TYPE != FIELD_INT32)) {
-        continue;
-      }
+      if (!inside_[f.slot] || !is_wide_whole_kind(s.TYPE)) continue;
       const Bytes b = field_bytes(f.slot);
-      bool higher = false;
-      for (std::uint32_t i = b.begin + 1; i < b.end; ++i)
-        higher = higher || differs_[i] != 0;
-      if (differs_[b.begin] != 0 || !higher) continue;
+      if (differs_[b.begin] != 0 || !varies_within(b.begin + 1, b.end)) continue;
       add(Finding::LOW_BYTE_STILL,
           slot_name(f.slot) + format(": its low byte (byte %u) is the same in every record while "
                                      "a higher one changes.",
@@ -833,15 +828,11 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   if (records_ >= SAME_VALUE_USERS) {
     for (const FieldFigures& f : figures_) {
       const SourceField& s = layout_.fields[f.slot];
-      if (!inside_[f.slot] || !f.all_characters ||
-          (s.TYPE != FIELD_INT16 && s.TYPE != FIELD_WORD && s.TYPE != FIELD_INT32)) {
+      const Bytes b = field_bytes(f.slot);
+      if (!inside_[f.slot] || !f.all_characters || !is_wide_whole_kind(s.TYPE) ||
+          !varies_within(b.begin, b.end)) {
         continue;
       }
-      const Bytes b = field_bytes(f.slot);
-      bool varies = false;
-      for (std::uint32_t i = b.begin; i < b.end; ++i)
-        varies = varies || differs_[i] != 0;
-      if (!varies) continue;
       add(Finding::TEXT_AS_NUMBER,
           slot_name(f.slot) + " is read as " + kind_text(s.TYPE) +
               ", but every byte of it is a character in every record: it reads like a text.",
@@ -855,11 +846,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   // day number.
   for (const FieldFigures& f : figures_) {
     const SourceField& s = layout_.fields[f.slot];
-    const std::uint16_t type = f.step->type;
-    if (!field_steps::is_date_kind(s.TYPE) ||
-        (type != FIELD_BYTE && type != FIELD_WORD && type != FIELD_MBF_DOUBLE)) {
-      continue;
-    }
+    if (!field_steps::is_date_kind(s.TYPE) || !is_number_type(f.step->type)) continue;
     add(Finding::DATE_INTO_NUMBER,
         slot_name(f.slot) + " is a number field, but " + kind_text(s.TYPE) +
             " reads a date: the field would get the low bits of a day number.",
@@ -910,9 +897,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
     const SourceField& s = layout_.fields[f.slot];
     if ((s.FLAG & 1U) == 0) continue;
     // A number written as text is scaled like any other number.
-    const std::uint16_t type = f.step->type;
-    const bool number_text = is_text_kind(s.TYPE) &&
-                             (type == FIELD_BYTE || type == FIELD_WORD || type == FIELD_MBF_DOUBLE);
+    const bool number_text = is_text_kind(s.TYPE) && is_number_type(f.step->type);
     if (number_text || (!is_text_kind(s.TYPE) && !field_steps::is_date_kind(s.TYPE) &&
                         s.TYPE != FIELD_TIME_TEXT && !is_zero_kind(s.TYPE))) {
       continue;

@@ -156,6 +156,7 @@ class LayoutAnalysis {
 
  private:
   void count_faults(FieldFigures& f, unsigned faults);
+  bool varies_within(std::uint32_t begin, std::uint32_t end) const;
   bool covered_by_other(int slot, std::uint32_t at) const;
 
   SourceLayout layout_;

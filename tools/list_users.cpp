@@ -245,10 +245,6 @@ int usage() {
   return 1;
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,6 +1,22 @@
 #include "tool_support.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "text/cp437.h"
+
+std::string format(const char* f, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buffer, sizeof buffer, f, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::string shown_text(const std::uint8_t* bytes, std::size_t count, bool raw) {
   while (count > 0 && bytes[count - 1] == ' ')

@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+// printf into a string, of up to 511 characters.
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+
+// "1 record", "2 records".
+std::string plural(std::uint64_t n, const char* one, const char* many);
+
 // A byte that no text of the board holds: below a blank, or DEL.
 inline bool is_control_byte(std::uint8_t b) {
   return b < 0x20 || b == 0x7F;
