@@ -192,7 +192,9 @@ std::vector<Layout> layouts() {
 struct Variant {
   std::string name;
   std::vector<std::string> lines;  // added after the right description's own
-  bool neighbouring;               // one of the changes the issue lists
+  // POS, SIZE or FLAG, a neighbouring kind or the record framing, rather
+  // than a kind further away
+  bool neighbouring;
   // Why the bytes cannot tell this variant, or nullptr.
   const char* cannot_be_told = nullptr;
 };
