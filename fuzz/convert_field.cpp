@@ -1,6 +1,8 @@
 // convert_field with every kind, type, width, size and flag over any bytes.
 // The source holds what the layout check lets a field read, then the guard
 // of the source record buffer; the destination holds what its type writes.
+// A date text sized for a whole date gives the same whatever follows it.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,5 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        source.data(), field_size, kind, flag);
   fuzz::check(r == 0 || r == -1, "result");
   if (r == -1 || kind == 0) fuzz::check(dest == before, "destination touched");
+
+  // A date text sized for a whole date reads nothing past its SIZE: digits
+  // behind it change nothing.
+  const auto sized = static_cast<std::uint16_t>(field_size);
+  if (kind == FIELD_DATE_TEXT && is_sized_date_text(sized) && r == 0 && sized < source.size()) {
+    std::vector<std::uint8_t> followed = source;
+    std::fill(followed.begin() + sized, followed.end(), std::uint8_t{'7'});
+    std::vector<std::uint8_t> again(dest.size(), 0xA5);
+    convert_field(out == 0 ? again.data() + 1 : again.data(), width, type, followed.data(),
+                  field_size, kind, flag);
+    fuzz::check(again == dest, "a sized date text read past its SIZE");
+  }
   return 0;
 }

@@ -1,15 +1,16 @@
-// check-source [--show N] [--csv] SrcUsers
+// check-source [--show N] [--map] [--color=WHEN] [--csv] SrcUsers
 //
 // Tells a sysop, before converting, whether WC40.DES fits the source users
 // file: it reads both description files from the current directory with the
 // converter's own readers and refusals, walks the source (read only, one
 // record at a time) through the converter's own record mapping, and reports
-// the fit, the values that look wrong for their kind, the security profiles
-// and what the conversion will do. Exit status 0 when all fits and looks
-// right, 1 when the converter would refuse, 2 when something looks wrong.
+// the fit, the values that look wrong for their kind, the signs of a field a
+// byte off, a byte short or of the wrong kind, the security profiles and
+// what the conversion will do. Exit status 0 when all fits and looks right,
+// 1 when the converter would refuse, 2 when something looks wrong, 64 for a
+// command line it cannot use.
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "convert/dates.h"
-#include "convert/field.h"
 #include "convert/field_kinds.h"
 #include "describe/description_lines.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
+#include "dos/errors.h"
 #include "dos/wide_console.h"
 #include "dosclass/file_object.h"
 #include "dosclass/find.h"
+#include "dosclass/primitives.h"
 #include "driver/layout_check.h"
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
+#include "layout_signals.h"
 #include "record_fields.h"
 #include "text/ascii.h"
 #include "tool_support.h"
@@ -39,9 +41,8 @@ namespace {
 constexpr int kExitFine = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitDoubtful = 2;
+constexpr int kExitUsage = 64;
 
-// How many record numbers of odd values each field keeps.
-constexpr std::size_t kFirstRecords = 5;
 // The profile names listed one by one, the most frequent.
 constexpr std::size_t kShownProfiles = 20;
 // The bytes of a field shown in hex by --show.
@@ -51,14 +52,16 @@ void print(const std::string& text) {
   wide_console::write(text);
 }
 
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(buffer, sizeof buffer, f, args);
-  va_end(args);
-  return buffer;
+// Where the report goes: standard output, or standard error beside a CSV
+// stream, which holds nothing but the figures.
+bool to_errors = false;
+
+void say(const std::string& text) {
+  if (to_errors) {
+    std::fputs(text.c_str(), stderr);
+  } else {
+    print(text);
+  }
 }
 
 // The converter's refusal: its message, the reason line where there is one,
@@ -66,7 +69,7 @@ std::string format(const char* f, ...) {
 int refuse(const char* message, const char* reason, const char* verdict) {
   std::string out = std::string(message) + "\n";
   if (reason != nullptr && *reason != '\0') out += std::string("        (") + reason + ")\n";
-  print(out + "verdict: " + verdict + "\n");
+  say(out + "verdict: " + verdict + "\n");
   return kExitRefused;
 }
 
@@ -78,130 +81,10 @@ std::string long_line(const LoadFailure& why) {
          " characters";
 }
 
-// ---- The values that look wrong ------------------------------------------
-
-enum Fault : std::uint8_t {
-  CONTROL_BYTES,
-  LENGTH_PAST_FIELD,
-  NOT_A_DATE,
-  NOT_A_TIME,
-  NOT_NORMALISED,
-  OUT_OF_RANGE,
-  EMPTY_NAME,
-  FAULT_COUNT,
-  NO_FAULT = FAULT_COUNT,
-};
-const char* const kFaultNames[FAULT_COUNT] = {"control bytes",   "length byte past the field",
-                                              "not a real date", "not a real time",
-                                              "not normalised",  "out of range",
-                                              "empty name"};
-const char* const kFaultKeys[FAULT_COUNT] = {"control_bytes", "length_past_field", "not_a_date",
-                                             "not_a_time",    "not_normalised",    "out_of_range",
-                                             "empty_name"};
-
-bool is_digit(std::uint8_t c) {
-  return c >= '0' && c <= '9';
-}
-
-// Control bytes in a text, the NUL bytes that pad it at its end aside (the
-// converter drops its trailing blanks).
-bool holds_control_bytes(const std::uint8_t* p, std::size_t n) {
-  while (n > 0 && (p[n - 1] == 0 || p[n - 1] == ' '))
-    --n;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (is_control_byte(p[i])) return true;
-  }
-  return false;
-}
-
-bool all_of(const std::uint8_t* p, std::size_t n, const char* allowed) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == 0) continue;
-    if (std::strchr(allowed, p[i]) == nullptr) return false;
-  }
-  return true;
-}
-
-// A month-day-year text: empty (NUL bytes, blanks, or zeros between
-// separators) or a real date as the converter splits it.
-Fault date_text_fault(const std::uint8_t* p) {
-  char text[17] = {};
-  std::memcpy(text, p, 16);
-  if (text[0] == 0 || all_of(p, 8, " 0-/.")) return NO_FAULT;
-  const DateParts d = split_date_text(text);
-  if (!is_real_date(d.month, d.day, d.year) || date_to_day_number(text) == 0) return NOT_A_DATE;
-  return NO_FAULT;
-}
-
-Fault dos_date_fault(const std::uint8_t* p, bool high_first) {
-  const unsigned w = high_first ? (p[0] << 8 | p[1]) : (p[0] | p[1] << 8);
-  if (w == 0) return NO_FAULT;
-  return is_real_date((w >> 5) & 0xF, w & 0x1F, (w >> 9) + 1980) ? NO_FAULT : NOT_A_DATE;
-}
-
-Fault time_fault(const std::uint8_t* p) {
-  if (all_of(p, 5, " ")) return NO_FAULT;
-  if (!is_digit(p[0]) || !is_digit(p[1]) || is_digit(p[2]) || !is_digit(p[3]) || !is_digit(p[4])) {
-    return NOT_A_TIME;
-  }
-  const unsigned hours = (p[0] - '0') * 10u + (p[1] - '0');
-  const unsigned minutes = (p[3] - '0') * 10u + (p[4] - '0');
-  return hours < 24 && minutes < 60 ? NO_FAULT : NOT_A_TIME;
-}
-
-// What looks wrong with the value of `field` in the record body at `body`.
-Fault value_fault(const SourceField& field, const std::uint8_t* body) {
-  const std::uint8_t* p = body + field.POS;
-  switch (field.TYPE) {
-    case FIELD_LENGTH_PREFIXED: {
-      const std::size_t size = field.SIZE;
-      if (size == 0) return NO_FAULT;
-      if (p[0] >= size) return LENGTH_PAST_FIELD;
-      return holds_control_bytes(p + 1, p[0]) ? CONTROL_BYTES : NO_FAULT;
-    }
-    case FIELD_BLANK_PADDED:
-      return holds_control_bytes(p, field.SIZE) ? CONTROL_BYTES : NO_FAULT;
-    case FIELD_DATE_TEXT:
-      return date_text_fault(p);
-    case FIELD_TIME_TEXT:
-      return time_fault(p);
-    case FIELD_DOS_DATE:
-    case FIELD_DOS_DATE_HIGH:
-      return dos_date_fault(p, field.TYPE == FIELD_DOS_DATE_HIGH);
-    case FIELD_MBF_DOUBLE: {
-      const char* why = packed_real_fault(p);
-      if (why == nullptr) return NO_FAULT;
-      return std::strcmp(why, "not normalised") == 0 ? NOT_NORMALISED : OUT_OF_RANGE;
-    }
-    default:
-      return NO_FAULT;  // whole numbers: every bit pattern is one
-  }
-}
-
-struct FieldFigures {
-  int slot = 0;
-  const RecordField* into = nullptr;
-  std::uint64_t odd = 0;
-  std::uint64_t by_fault[FAULT_COUNT] = {};
-  std::uint64_t first[kFirstRecords] = {};
-  std::size_t first_count = 0;
-
-  // One value may look wrong for two reasons; it counts once.
-  void count(Fault f, std::uint64_t record) {
-    ++by_fault[f];
-    if (odd != 0 && last == record) return;
-    ++odd;
-    last = record;
-    if (first_count < kFirstRecords) first[first_count++] = record;
-  }
-  std::uint64_t last = 0;
-};
-
-const RecordField* field_fed_by(int slot) {
-  for (const RecordField& f : RECORD_FIELDS) {
-    if (f.slot == slot) return &f;
-  }
-  return nullptr;
+// A CSV cell that a spreadsheet would take for a formula is made a text.
+std::string csv_cell(const std::string& text) {
+  if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr) return "'" + text;
+  return text;
 }
 
 // ---- The security profiles -----------------------------------------------
@@ -326,70 +209,10 @@ std::string profile_text(const ProfileName& n) {
 
 // ---- What lands ----------------------------------------------------------
 
-enum Skip : std::uint8_t { WRITTEN, SKIP_NEWUSER, SKIP_DELETED, SKIP_NO_NAME };
-
-bool begins_folded(const std::uint8_t* name, const char* word) {
-  for (std::size_t i = 0; word[i] != '\0'; ++i) {
-    if (ascii_upper(static_cast<char>(name[i])) != word[i]) return false;
-  }
-  return true;
-}
-
-// The name as the mapping converts it before it blanks the names of records
-// that stand for no user.
-void converted_name(std::uint8_t (&name)[sizeof(UserRecord::userName)]) {
-  const SourceField& f = source_fields[0];
-  std::memset(name, ' ', sizeof name);
-  if (f.POS > SOURCE_RECORD_BUFFER_SIZE) return;
-  convert_field(name, sizeof name, FIELD_BLANK_PADDED, source_record_buffer + f.POS,
-                static_cast<std::int16_t>(f.SIZE), f.TYPE, f.FLAG);
-}
-
-// What the run does with the record just mapped, and whether its name is
-// empty.
-Skip skip_of_mapped(bool& empty_name) {
-  empty_name = false;
-  if (user_record.userName[0] != ' ') return WRITTEN;
-  std::uint8_t name[sizeof(UserRecord::userName)];
-  converted_name(name);
-  if (begins_folded(name, "NEWUSER")) return SKIP_NEWUSER;
-  if (begins_folded(name, "DELETED USER")) return SKIP_DELETED;
-  empty_name = name[0] == 0 || shown_text(name, sizeof name, true).empty();
-  return SKIP_NO_NAME;
-}
-
-const char* const kSkipNames[] = {"written", "NEWUSER", "DELETED USER", "no name"};
-
-// The destination field as the record holds it now, as a sysop reads it.
-std::string landed_value(const RecordField& f) {
-  const auto* r = reinterpret_cast<const std::uint8_t*>(&user_record) + f.offset;
-  switch (f.shown) {
-    case Shown::Text:
-    case Shown::Password:
-    case Shown::Date:
-    case Shown::Time: {
-      std::string quoted(1, '"');
-      quoted += shown_text(r, f.width, false);
-      quoted += '"';
-      return quoted;
-    }
-    case Shown::Byte:
-      return std::to_string(r[0]);
-    case Shown::Word:
-      return std::to_string(r[0] | r[1] << 8);
-    case Shown::Real: {
-      mbf_double real;
-      std::memcpy(real.bytes, r, sizeof real.bytes);
-      return std::to_string(get_mbf_double(real));
-    }
-  }
-  return {};
-}
-
 void show_record(std::uint64_t number, std::uint64_t at, Skip skip) {
   std::string out = format("record %" PRIu64 " (body at byte %" PRIu64 "): %s\n", number, at,
                            skip == WRITTEN ? "written" : "skipped, ");
-  if (skip != WRITTEN) out.insert(out.size() - 1, kSkipNames[skip]);
+  if (skip != WRITTEN) out.insert(out.size() - 1, SKIP_NAMES[skip]);
   for (const RecordField& f : RECORD_FIELDS) {
     std::string source;
     std::string hex;
@@ -399,17 +222,17 @@ void show_record(std::uint64_t number, std::uint64_t at, Skip skip) {
     } else {
       const SourceField& s = source_fields[f.slot];
       source = format("FIELD[%d]", f.slot);
-      std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
-      if (width == READS_NOTHING) {
+      if (source_bytes(s.TYPE, s.SIZE) == READS_NOTHING) {
         hex = s.TYPE == FIELD_NONE ? "(not described)" : "(zero)";
       } else {
+        const std::uint32_t width = bytes_read(s, source_record_buffer);
         const std::size_t n = std::min<std::size_t>(width, kShownBytes);
         hex = hex_bytes(source_record_buffer + s.POS, n);
         if (n < width) hex += format(" ... (%u bytes)", static_cast<unsigned>(width));
       }
     }
-    out += "  " + padded(source, 14) + padded(f.name, 15) + padded(landed_value(f), 32) + "  " +
-           hex + "\n";
+    out += "  " + padded(source, 14) + padded(f.name, 15) +
+           padded(shown_value(f, user_record), 32) + "  " + hex + "\n";
   }
   print(out);
 }
@@ -423,39 +246,121 @@ std::string fraction(std::uint64_t part, std::uint64_t whole) {
   return format("%.2f", f);
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 bool read_exactly(BufferedFile& file, std::uint16_t count) {
   return file.read(source_record_buffer, count) == std::int32_t{count};
 }
 
-int usage() {
-  std::fputs("Usage:  check-source [--show N] [--csv] SrcUsers\n", stderr);
-  return kExitRefused;
+// Wraps a text to lines of at most `width` columns, each after `indent`.
+std::string wrapped(const std::string& text, const char* indent, std::size_t width = 78) {
+  std::string out;
+  std::string line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    if (!line.empty() && columns(indent) + columns(line) + 1 + columns(word) > width) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    from = to + 1;
+  }
+  if (!line.empty()) out += indent + line + "\n";
+  return out;
+}
+
+// ---- The command line ----------------------------------------------------
+
+struct Options {
+  bool csv = false;
+  bool map = false;
+  std::uint64_t show = 0;
+  ColourChoice colour = ColourChoice::Auto;
+  char* path = nullptr;
+};
+
+const char* const kUsage =
+    "Usage:  check-source [--show N] [--map] [--color=WHEN] [--csv] SrcUsers\n";
+
+int usage(const std::string& why) {
+  std::fputs(("check-source: " + why + "\n" + kUsage).c_str(), stderr);
+  return kExitUsage;
+}
+
+// A count of records: decimal digits only, and no more than 64 bits hold.
+bool read_count(const char* text, std::uint64_t& count) {
+  if (*text == '\0') return false;
+  count = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (!is_ascii_digit(*c)) return false;
+    const auto digit = static_cast<std::uint64_t>(*c - '0');
+    if (count > (UINT64_MAX - digit) / 10) return false;
+    count = count * 10 + digit;
+  }
+  return true;
+}
+
+// Reads the command line into `o`: 0, or the exit status of a usage error
+// after its message on standard error.
+int parse_options(int argc, char** argv, Options& o) {
+  bool options_end = false;
+  bool shown = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (options_end || a.empty() || a[0] != '-' || a == "-") {
+      if (o.path != nullptr) {
+        return usage("one source users file, not two: '" + std::string(o.path) + "' and '" + a +
+                     "'");
+      }
+      o.path = argv[i];
+    } else if (a == "--") {
+      options_end = true;
+    } else if (a == "--csv") {
+      o.csv = true;
+    } else if (a == "--map") {
+      o.map = true;
+    } else if (a == "--show" || a.rfind("--show=", 0) == 0) {
+      const bool joined = a != "--show";
+      if (!joined && i + 1 == argc) return usage("--show needs a number of records");
+      const std::string n = joined ? a.substr(7) : argv[++i];
+      if (!read_count(n.c_str(), o.show)) {
+        return usage("--show needs a number of records, not '" + n + "'");
+      }
+      shown = true;
+    } else if (a.rfind("--color=", 0) == 0) {
+      const std::string when = a.substr(8);
+      if (when == "auto") {
+        o.colour = ColourChoice::Auto;
+      } else if (when == "always") {
+        o.colour = ColourChoice::Always;
+      } else if (when == "never") {
+        o.colour = ColourChoice::Never;
+      } else {
+        return usage("--color takes auto, always or never, not '" + when + "'");
+      }
+    } else {
+      return usage("unknown option '" + a + "'");
+    }
+  }
+  if (o.path == nullptr) return usage("no source users file given");
+  if (o.csv && shown) {
+    return usage("--show and --csv cannot be combined: the CSV holds the field figures alone");
+  }
+  if (o.csv && o.map) {
+    return usage("--map and --csv cannot be combined: the CSV holds the field figures alone");
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool csv = false;
-  std::uint64_t show = 0;
-  char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--csv") == 0) {
-      csv = true;
-    } else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      show = std::strtoull(argv[++i], &end, 10);
-      if (*argv[i] == '\0' || *argv[i] == '-' || *end != '\0') return usage();
-    } else if (path == nullptr && argv[i][0] != '-') {
-      path = argv[i];
-    } else {
-      return usage();
-    }
-  }
-  if (path == nullptr || (csv && show != 0)) return usage();
+  Options o;
+  if (const int status = parse_options(argc, argv, o); status != 0) return status;
+  const bool csv = o.csv;
+  to_errors = csv;
+  char* path = o.path;
 
   // The source is named and found as the converter finds it.
   for (char* c = path; *c != '\0'; ++c)
@@ -483,8 +388,19 @@ int main(int argc, char** argv) {
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
   BufferedFile source(nullptr);
   source.setName(path);
-  const std::int32_t size = source.open(path, OPEN_READ | OPEN_DENYNONE) == 0 ? source.size() : -1;
+  const bool opened = source.open(path, OPEN_READ | OPEN_DENYNONE) == 0;
+  const std::int32_t size = opened ? source.size() : -1;
   if (size < 0) {
+    record_last_error();
+    // The seek to the end is refused when the end lies past 2 GiB - 1.
+    if (opened && last_error.code == dos::ERR_INVALID_FUNCTION) {
+      std::fprintf(stderr, "check-source: %s: 2 GiB or more, larger than the converter can read\n",
+                   path);
+      return refuse("Error!  Cannot read the Source Users File!", path,
+                    "the source users file is 2 GiB or more: the converter reads files of up to "
+                    "2147483647 bytes");
+    }
+    std::fprintf(stderr, "check-source: %s: %s\n", path, last_error_reason().c_str());
     return refuse("Error!  Cannot read the Source Users File!", path,
                   "the source users file cannot be read");
   }
@@ -500,8 +416,7 @@ int main(int argc, char** argv) {
         format("  FHDR %u + FFTR %u = %" PRIu64 " bytes, more than the file holds: %" PRIu64
                " bytes missing\n",
                unsigned{n.FHDR}, unsigned{n.FFTR}, ends, ends - static_cast<std::uint64_t>(size));
-    if (!csv) print(report);
-    print(
+    say(report +
         "verdict: the converter cannot convert this file: it is shorter than its header and "
         "footer\n");
     return kExitRefused;
@@ -526,39 +441,27 @@ int main(int argc, char** argv) {
   report.clear();
 
   // The walk of the converter, record by record, without the destination.
-  std::vector<FieldFigures> figures;
-  for (const MappingStep& step : MAPPING_STEPS) {
-    if (step.slot == SECURITY_LOOKUP) continue;
-    FieldFigures f;
-    f.slot = step.slot;
-    f.into = field_fed_by(step.slot);
-    figures.push_back(f);
-  }
+  LayoutAnalysis analysis(loaded_layout());
   ProfileCounts profiles;
-  std::uint64_t skipped[4] = {};
   bool read_fault = !read_exactly(source, n.FHDR);
   fill_sysop_record("");
   prepare_user_records();
-  if (show != 0 && records != 0) print("\nRecords, as the converter will write them\n");
+  const RecordMapper mapper;
+  if (o.show != 0 && records != 0) print("\nRecords, as the converter will write them\n");
   for (std::uint64_t r = 1; r <= records && !read_fault; ++r) {
     if (!read_exactly(source, n.RHDR) || !read_exactly(source, n.RSIZE)) {
       read_fault = true;
       break;
     }
-    if (map_record() != 0) {
+    const Mapped mapped = mapper.map();
+    if (mapped == Mapped::FAILED) {
       read_fault = true;
       break;
     }
-    bool empty_name = false;
-    const Skip skip = skip_of_mapped(empty_name);
-    ++skipped[skip];
-    for (FieldFigures& f : figures) {
-      const Fault fault = value_fault(source_fields[f.slot], source_record_buffer);
-      if (fault != NO_FAULT) f.count(fault, r);
-    }
-    if (empty_name) figures[0].count(EMPTY_NAME, r);
+    analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
+    const Skip skip = analysis.last_skip();
     if (skip == WRITTEN) profiles.count(source_record_buffer);
-    if (r <= show) {
+    if (r <= o.show) {
       show_record(r, std::uint64_t{n.FHDR} + (r - 1) * record_length + n.RHDR, skip);
     }
     if (n.RFTR != 0 && !read_exactly(source, n.RFTR)) {
@@ -572,7 +475,7 @@ int main(int argc, char** argv) {
   }
 
   std::uint64_t odd_values = 0, odd_fields = 0;
-  for (const FieldFigures& f : figures) {
+  for (const FieldFigures& f : analysis.figures()) {
     odd_values += f.odd;
     if (f.odd != 0) ++odd_fields;
   }
@@ -584,22 +487,26 @@ int main(int argc, char** argv) {
       lacking_users += p.users;
     }
   }
+  const std::vector<Finding> findings = analysis.findings();
+  const std::uint64_t written = analysis.skipped(WRITTEN);
 
   if (csv) {
     std::string out = "field,kind,pos,size,bytes,into,records,odd";
-    for (const char* key : kFaultKeys)
+    for (const char* key : FAULT_KEYS)
       out += std::string(",") + key;
-    out += ",first_odd_records\r\n";
-    for (const FieldFigures& f : figures) {
+    out += ",too_wide,first_odd_records\r\n";
+    for (const FieldFigures& f : analysis.figures()) {
       const SourceField& s = source_fields[f.slot];
-      const std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
-      out += format("FIELD[%d],%d,%u,%u,%s,%s,%" PRIu64 ",%" PRIu64, f.slot,
-                    static_cast<std::int16_t>(s.TYPE), unsigned{s.POS}, unsigned{s.SIZE},
-                    width == READS_NOTHING ? "" : std::to_string(width).c_str(), f.into->name,
-                    records, f.odd);
+      const LayoutAnalysis::Bytes b = analysis.field_bytes(f.slot);
+      const bool reads = source_bytes(s.TYPE, s.SIZE) != READS_NOTHING;
+      out += format("FIELD[%d],", f.slot) +
+             csv_cell(std::to_string(static_cast<std::int16_t>(s.TYPE))) +
+             format(",%u,%u,", unsigned{s.POS}, unsigned{s.SIZE}) +
+             (reads ? std::to_string(b.end - b.begin) : "") +
+             format(",%s,%" PRIu64 ",%" PRIu64, f.into->name, records, f.odd);
       for (std::uint64_t c : f.by_fault)
         out += format(",%" PRIu64, c);
-      out += ",";
+      out += format(",%" PRIu64 ",", f.too_wide);
       for (std::size_t i = 0; i < f.first_count; ++i)
         out += format(i == 0 ? "%" PRIu64 : " %" PRIu64, f.first[i]);
       out += "\r\n";
@@ -608,29 +515,47 @@ int main(int argc, char** argv) {
   } else {
     report += format("\nFields, over %s\n", plural(records, "record", "records").c_str());
     report += "  field      kind   pos bytes  into             odd  first odd records\n";
-    for (const FieldFigures& f : figures) {
+    for (const FieldFigures& f : analysis.figures()) {
       const SourceField& s = source_fields[f.slot];
-      const std::uint32_t width = source_bytes(s.TYPE, s.SIZE);
+      const LayoutAnalysis::Bytes b = analysis.field_bytes(f.slot);
+      const bool reads = source_bytes(s.TYPE, s.SIZE) != READS_NOTHING;
       std::string line =
           format("  %-9s %5d %5u %5s  %-14s", format("FIELD[%d]", f.slot).c_str(),
                  static_cast<std::int16_t>(s.TYPE), unsigned{s.POS},
-                 width == READS_NOTHING ? "-" : std::to_string(width).c_str(), f.into->name);
+                 reads ? std::to_string(b.end - b.begin).c_str() : "-", f.into->name);
       if (s.TYPE == FIELD_NONE) {
         line += "     -  not described: not converted";
+      } else if (!reads) {
+        line += "     -  zero: converted as zero or blanks";
       } else {
         line += format(" %5" PRIu64, f.odd);
         for (std::size_t i = 0; i < f.first_count; ++i)
           line += format(i == 0 ? "  %" PRIu64 : ", %" PRIu64, f.first[i]);
         if (f.odd > f.first_count) line += ", ...";
-        std::string why;
+        std::string reasons;
         for (int k = 0; k < FAULT_COUNT; ++k) {
           if (f.by_fault[k] == 0) continue;
-          why += why.empty() ? " (" : ", ";
-          why += format("%s %" PRIu64, kFaultNames[k], f.by_fault[k]);
+          reasons += reasons.empty() ? " (" : ", ";
+          reasons += format("%s %" PRIu64, FAULT_NAMES[k], f.by_fault[k]);
         }
-        if (!why.empty()) line += why + ")";
+        if (!reasons.empty()) line += reasons + ")";
       }
       report += line + "\n";
+    }
+    if (o.map)
+      report += "\n" + analysis.map(wants_colour(o.colour, std::getenv("NO_COLOR"),
+                                                 wide_console::takes_colour()));
+
+    if (!findings.empty()) {
+      report += "\nWhat looks wrong\n";
+      for (const Finding& f : findings)
+        report += wrapped(f.what, "  ") + wrapped(f.look, "    ");
+    }
+    const std::vector<std::string> information = analysis.information();
+    if (!information.empty()) {
+      report += "\nInformation, whatever the description says\n";
+      for (const std::string& line : information)
+        report += wrapped(line, "  ");
     }
 
     report += "\nSecurity profiles of the users to be written (bytes 145 to 154)\n";
@@ -664,14 +589,15 @@ int main(int argc, char** argv) {
 
     report += "\nConversion\n";
     report += format("  %s: %" PRIu64 " to be written, %" PRIu64 " skipped",
-                     plural(records, "source record", "source records").c_str(), skipped[WRITTEN],
-                     records - skipped[WRITTEN]);
-    if (records != skipped[WRITTEN]) {
+                     plural(records, "source record", "source records").c_str(), written,
+                     records - written);
+    if (records != written) {
       report += format(" (NEWUSER %" PRIu64 ", DELETED USER %" PRIu64 ", no name %" PRIu64 ")",
-                       skipped[SKIP_NEWUSER], skipped[SKIP_DELETED], skipped[SKIP_NO_NAME]);
+                       analysis.skipped(SKIP_NEWUSER), analysis.skipped(SKIP_DELETED),
+                       analysis.skipped(SKIP_NO_NAME));
     }
     report += "\n  the destination will hold the sysop record and " +
-              plural(skipped[WRITTEN], "user record", "user records") + "\n\n";
+              plural(written, "user record", "user records") + "\n\n";
     print(report);
   }
 
@@ -681,6 +607,8 @@ int main(int argc, char** argv) {
     doubts.push_back(plural(odd_values, "odd value", "odd values") + " in " +
                      plural(odd_fields, "field", "fields"));
   }
+  for (std::string& part : LayoutAnalysis::verdict_parts(findings))
+    doubts.push_back(std::move(part));
   if (lacking != 0) {
     doubts.push_back("WCSEC.DES lacks " + plural(lacking, "profile name", "profile names"));
   }
@@ -689,17 +617,13 @@ int main(int argc, char** argv) {
   if (doubts.empty()) {
     verdict = format("verdict: fits and looks right: %s, %s to be written\n",
                      plural(records, "record", "records").c_str(),
-                     plural(skipped[WRITTEN], "user", "users").c_str());
+                     plural(written, "user", "users").c_str());
   } else {
     verdict = "verdict: usable, but something looks wrong: ";
     for (std::size_t i = 0; i < doubts.size(); ++i)
       verdict += (i == 0 ? "" : "; ") + doubts[i];
     verdict += "\n";
   }
-  if (csv) {
-    std::fputs(verdict.c_str(), stderr);
-  } else {
-    print(verdict);
-  }
+  say(verdict);
   return doubts.empty() ? kExitFine : kExitDoubtful;
 }

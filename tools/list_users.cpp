@@ -290,10 +290,6 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const Options&
   return {};
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Whether `name` is the field's CSV and JSON key or its table header, either
 // without regard to case.
 bool names_field(const std::string& name, const RecordField& f) {

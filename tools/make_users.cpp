@@ -2,6 +2,8 @@
 //
 // Writes a source users file of COUNT deterministic synthetic users, laid out
 // by the source description DESFILE, for examples, tests and benchmarks.
+// With --clean it plants no oddities: every name a real one, every profile
+// one that the example's security definitions list.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,22 @@
 #include "tool_support.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "text/cp437.h"
+
+std::string format(const char* f, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buffer, sizeof buffer, f, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::string shown_text(const std::uint8_t* bytes, std::size_t count, bool raw) {
   while (count > 0 && bytes[count - 1] == ' ')
@@ -98,4 +114,9 @@ bool is_six_digit_date(const std::uint8_t* p) {
 bool is_hh_mm(const std::uint8_t* p) {
   if (!digit(p[0]) || !digit(p[1]) || p[2] != ':' || !digit(p[3]) || !digit(p[4])) return false;
   return two_digits(p) < 24 && two_digits(p + 3) < 60;
+}
+
+bool wants_colour(ColourChoice choice, const char* no_color, bool terminal) {
+  if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
+  return terminal && (no_color == nullptr || *no_color == '\0');
 }

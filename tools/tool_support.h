@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+// printf into a string, of up to 511 characters.
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+
+// "1 record", "2 records".
+std::string plural(std::uint64_t n, const char* one, const char* many);
+
 // A byte that no text of the board holds: below a blank, or DEL.
 inline bool is_control_byte(std::uint8_t b) {
   return b < 0x20 || b == 0x7F;
@@ -42,3 +48,8 @@ bool is_hh_mm(const std::uint8_t* p);
 
 // "1,234,567".
 std::string grouped(std::uint64_t n);
+// Whether to colour what goes to a terminal: `always` and `never` as asked,
+// otherwise only on a terminal that takes colours and when NO_COLOR (given
+// as `no_color`, nullptr when unset) is unset or empty.
+enum class ColourChoice : std::uint8_t { Auto, Always, Never };
+bool wants_colour(ColourChoice choice, const char* no_color, bool terminal);

@@ -40,22 +40,14 @@ unsigned two_digit_value(const char* text) {
   return static_cast<unsigned>(text[0] - '0') * 10U + static_cast<unsigned>(text[1] - '0');
 }
 
-}  // namespace
-
-DateParts split_date_text(const char* text) {
-  // The common MM-DD-YY, with any separators and nothing digit behind it.
-  if (is_ascii_digit(text[0]) && is_ascii_digit(text[1]) && !is_ascii_digit(text[2]) &&
-      text[2] != '\0' && is_ascii_digit(text[3]) && is_ascii_digit(text[4]) &&
-      !is_ascii_digit(text[5]) && text[5] != '\0' && is_ascii_digit(text[6]) &&
-      is_ascii_digit(text[7]) && !is_ascii_digit(text[8])) {
-    return {static_cast<std::uint16_t>(two_digit_value(text)),
-            static_cast<std::uint16_t>(two_digit_value(text + 3)),
-            static_cast<std::uint16_t>(two_digit_value(text + 6))};
-  }
+// The reader's walk over a month-day-year text: the parts it finds, and in
+// `taken` how many characters it takes before the byte that ends it.
+DateParts walk_date_text(const char* text, std::size_t& taken) {
   std::uint16_t parts[3] = {0, 0, 0};
   constexpr unsigned MAX_DIGITS[3] = {2, 2, 4};
   unsigned digits[3] = {0, 0, 0};
   unsigned field = 0;
+  const char* const start = text;
   for (; *text != '\0'; ++text) {
     const char c = *text;
     const bool isDigit = is_ascii_digit(c);
@@ -68,7 +60,30 @@ DateParts split_date_text(const char* text) {
     parts[field] = static_cast<std::uint16_t>(parts[field] * 10U + static_cast<unsigned>(c - '0'));
     ++digits[field];
   }
+  taken = static_cast<std::size_t>(text - start);
   return {parts[0], parts[1], parts[2]};
+}
+
+}  // namespace
+
+DateParts split_date_text(const char* text) {
+  // The common MM-DD-YY, with any separators and nothing digit behind it.
+  if (is_ascii_digit(text[0]) && is_ascii_digit(text[1]) && !is_ascii_digit(text[2]) &&
+      text[2] != '\0' && is_ascii_digit(text[3]) && is_ascii_digit(text[4]) &&
+      !is_ascii_digit(text[5]) && text[5] != '\0' && is_ascii_digit(text[6]) &&
+      is_ascii_digit(text[7]) && !is_ascii_digit(text[8])) {
+    return {static_cast<std::uint16_t>(two_digit_value(text)),
+            static_cast<std::uint16_t>(two_digit_value(text + 3)),
+            static_cast<std::uint16_t>(two_digit_value(text + 6))};
+  }
+  std::size_t taken = 0;
+  return walk_date_text(text, taken);
+}
+
+std::size_t date_text_taken(const char* text) {
+  std::size_t taken = 0;
+  walk_date_text(text, taken);
+  return taken;
 }
 
 std::uint16_t date_to_day_number(const char* text) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "convert/field_kinds.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
 
@@ -20,12 +22,21 @@ struct DateParts {
 // is read after it. Numbers that are not reached stay 0.
 DateParts split_date_text(const char* text);
 
+// How many characters of the month-day-year text at `text` its reader
+// takes: numbers and separators up to the byte that ends the year (at most
+// DATE_TEXT_MOST - 1 of them).
+std::size_t date_text_taken(const char* text);
+
 // The same for a text of which nine bytes can be read whatever they hold, as
 // from any field of the source record buffer with its guard: the common
 // MM-DD-YY is told a word at a time. That saves 31 instructions a record on
 // bench/run's example layout and 62 on layout2 over split_date_text (counted
 // with callgrind as bench/run counts them).
 inline DateParts split_date_text_of_nine(const unsigned char* text);
+
+// The same for the text of the first `size` bytes at `text`, `size` being 8
+// or more, as though a zero byte followed them: nothing past them is read.
+inline DateParts split_sized_date_text(const unsigned char* text, std::uint16_t size);
 
 // The day number of a month-day-year text; two-digit years 00 to 78 are 2000
 // to 2078 and 79 to 99 are 1979 to 1999. A day past the end of its month runs
@@ -81,7 +92,12 @@ inline std::uint64_t date_text_of(std::uint16_t month, std::uint16_t day, std::u
   return make_part_text(month, day, year);
 }
 
-inline DateParts split_date_text_of_nine(const unsigned char* text) {
+namespace dates_detail {
+
+// MM-DD-YY in the first eight bytes at `text`, with any separators but a
+// zero byte: its parts, told a word at a time. Whether a digit follows is the
+// caller's to know.
+inline bool split_common_shape(const unsigned char* text, DateParts& parts) {
   // Each byte less '0': a digit becomes 0 to 9, and that is so exactly when
   // neither the byte nor the byte plus 6 has a bit above the low four (no
   // carry crosses a byte while all of them are that small).
@@ -92,14 +108,36 @@ inline DateParts split_date_text_of_nine(const unsigned char* text) {
   const auto separator = [](unsigned char c) {
     return c != '\0' && !is_ascii_digit(static_cast<char>(c));
   };
-  if (digits && separator(text[2]) && separator(text[5]) &&
-      !is_ascii_digit(static_cast<char>(text[8]))) {
-    // Tens in bytes 0, 3 and 6, ones behind each: every sum stays in its byte.
-    constexpr std::uint64_t TENS = 0x00FF0000FF0000FFU;
-    const std::uint64_t parts = (x & TENS) * 10U + ((x >> 8U) & TENS);
-    return {static_cast<std::uint16_t>(parts & 0xFFU),
-            static_cast<std::uint16_t>((parts >> 24U) & 0xFFU),
-            static_cast<std::uint16_t>((parts >> 48U) & 0xFFU)};
+  if (!digits || !separator(text[2]) || !separator(text[5])) return false;
+  // Tens in bytes 0, 3 and 6, ones behind each: every sum stays in its byte.
+  constexpr std::uint64_t TENS = 0x00FF0000FF0000FFU;
+  const std::uint64_t sums = (x & TENS) * 10U + ((x >> 8U) & TENS);
+  parts = {static_cast<std::uint16_t>(sums & 0xFFU),
+           static_cast<std::uint16_t>((sums >> 24U) & 0xFFU),
+           static_cast<std::uint16_t>((sums >> 48U) & 0xFFU)};
+  return true;
+}
+
+}  // namespace dates_detail
+
+inline DateParts split_date_text_of_nine(const unsigned char* text) {
+  DateParts parts;
+  if (!is_ascii_digit(static_cast<char>(text[8])) &&
+      dates_detail::split_common_shape(text, parts)) {
+    return parts;
   }
   return split_date_text(reinterpret_cast<const char*>(text));
+}
+
+inline DateParts split_sized_date_text(const unsigned char* text, std::uint16_t size) {
+  DateParts parts;
+  if ((size == DATE_TEXT_SIZED || !is_ascii_digit(static_cast<char>(text[8]))) &&
+      dates_detail::split_common_shape(text, parts)) {
+    return parts;
+  }
+  // The reader stops within DATE_TEXT_MOST bytes, so a longer field reads
+  // the same as its first DATE_TEXT_MOST bytes.
+  char copy[DATE_TEXT_MOST + 1] = {};
+  std::memcpy(copy, text, size < DATE_TEXT_MOST ? size : DATE_TEXT_MOST);
+  return split_date_text(copy);
 }

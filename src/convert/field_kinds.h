@@ -48,7 +48,7 @@ struct Entry {
 
 // A date text is read until its year ends, which lies in its first eight
 // bytes when it is one; the guard behind the source record buffer covers the
-// rest (a year of four digits).
+// rest (a year of four digits). A SIZE of 8 or more ends it sooner.
 inline constexpr Entry ENTRIES[] = {
     {FIELD_NONE, {"no value", true, false, 0, 0}},
     {FIELD_BYTE, {"unsigned 8-bit integer", true, true, 1, 1}},
@@ -107,6 +107,40 @@ constexpr std::uint32_t source_bytes(std::uint16_t kind, std::uint16_t size) {
   const FieldKind& k = field_kind(kind);
   if (!k.source || k.reads == 0) return READS_NOTHING;
   return k.reads == BY_FIELD_SIZE ? size : k.reads;
+}
+
+// A date text whose SIZE is at least this is read as its first SIZE bytes
+// and no further, as though a zero byte followed them; one with a smaller
+// SIZE (0 when not given) is read until its year ends.
+inline constexpr std::uint16_t DATE_TEXT_SIZED = 8;
+
+// The most bytes a date text is read over: two digits of month, a
+// separator, two of day, a separator, four of year, and the byte that ends
+// the year.
+inline constexpr std::uint32_t DATE_TEXT_MOST = 11;
+
+constexpr bool is_sized_date_text(std::uint16_t size) {
+  return size >= DATE_TEXT_SIZED;
+}
+
+// The bytes a source field of kind `kind` and SIZE `size` may read from its
+// position in any record: what `source_bytes` gives, except that a text
+// takes at most its length byte and 255 characters (nothing for a SIZE
+// that is negative as a 16-bit signed number), and a date text as many as
+// its reader can reach (DATE_TEXT_MOST, or its SIZE when that ends it
+// sooner). A length byte that reaches past SIZE reads one byte more.
+constexpr std::uint32_t source_bytes_reached(std::uint16_t kind, std::uint16_t size) {
+  const std::uint32_t bytes = source_bytes(kind, size);
+  if (bytes == READS_NOTHING) return bytes;
+  if (kind == FIELD_LENGTH_PREFIXED || kind == FIELD_BLANK_PADDED) {
+    if (size >= 0x8000U) return 0;
+    const std::uint32_t most = kind == FIELD_LENGTH_PREFIXED ? 256 : 255;
+    return bytes < most ? bytes : most;
+  }
+  if (kind == FIELD_DATE_TEXT) {
+    return is_sized_date_text(size) && size < DATE_TEXT_MOST ? size : DATE_TEXT_MOST;
+  }
+  return bytes;
 }
 
 // The bytes a destination field of type `type` and width `width` receives (0

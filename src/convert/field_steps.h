@@ -129,14 +129,24 @@ TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* sr
   return day_number_of(d.month, d.day, d.year);
 }
 
+// The month, day and year of a date text source: a SIZE of 8 or more (as
+// the unsigned number the table holds) ends the text there, a smaller one
+// lets it run on until its year ends.
+// `guarded`: nine bytes from `src` can be read, as in the source record buffer.
+TARNVALE_ALWAYS_INLINE DateParts date_text_parts(const unsigned char* src, std::int16_t size,
+                                                 bool guarded) {
+  const auto sized = static_cast<std::uint16_t>(size);
+  if (is_sized_date_text(sized)) return split_sized_date_text(src, sized);
+  return guarded ? split_date_text_of_nine(src)
+                 : split_date_text(reinterpret_cast<const char*>(src));
+}
+
 // The MM-DD-YY text of a date source (FIELD_DATE_TEXT, FIELD_DOS_DATE or
 // FIELD_DOS_DATE_HIGH) unscaled.
-// `guarded`: nine bytes from `src` can be read, as in the source record buffer.
-TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src, std::uint16_t kind,
-                                                      bool guarded = false) {
-  const DateParts d = kind != FIELD_DATE_TEXT ? dos_date_parts(src, kind)
-                      : guarded               ? split_date_text_of_nine(src)
-                                              : split_date_text(reinterpret_cast<const char*>(src));
+TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src, std::int16_t size,
+                                                      std::uint16_t kind, bool guarded) {
+  const DateParts d =
+      kind != FIELD_DATE_TEXT ? dos_date_parts(src, kind) : date_text_parts(src, size, guarded);
   return date_text_of(d.month, d.day, d.year);
 }
 
@@ -171,8 +181,9 @@ TARNVALE_ALWAYS_INLINE std::int32_t packed_real_value(const unsigned char* src) 
 }
 
 // The integer value of a source of a valid kind, before scaling.
+// `guarded`: as for date_text_parts.
 TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std::int16_t size,
-                                                   std::uint16_t kind) {
+                                                   std::uint16_t kind, bool guarded = false) {
   switch (kind) {
     case FIELD_BYTE:
       return src[0];
@@ -193,8 +204,10 @@ TARNVALE_ALWAYS_INLINE std::int32_t source_integer(const unsigned char* src, std
     }
     case FIELD_MBF_DOUBLE:
       return packed_real_value(src);
-    case FIELD_DATE_TEXT:
-      return date_to_day_number(reinterpret_cast<const char*>(src));
+    case FIELD_DATE_TEXT: {
+      const DateParts d = date_text_parts(src, size, guarded);
+      return day_number_of(d.month, d.day, d.year);
+    }
     case FIELD_TIME_TEXT:
       return time_minutes(src);
     case FIELD_DOS_DATE:
@@ -283,9 +296,10 @@ TARNVALE_ALWAYS_INLINE void write_time(unsigned char* dest, std::int16_t width,
 }
 
 // FIELD_BLANK_PADDED: the unscaled text of the source.
+// `guarded`: as for date_text_parts.
 TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t width,
                                               const unsigned char* src, std::int16_t size,
-                                              std::uint16_t kind) {
+                                              std::uint16_t kind, bool guarded) {
   char chars[24];
   std::size_t length = 0;
   switch (kind) {
@@ -313,7 +327,7 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
     case FIELD_DATE_TEXT:
     case FIELD_DOS_DATE:
     case FIELD_DOS_DATE_HIGH:
-      write_word_text(dest, width, source_date_text(src, kind), 8);
+      write_word_text(dest, width, source_date_text(src, size, kind, guarded), 8);
       return;
     case FIELD_TIME_TEXT:
       length = format_minutes(chars, time_minutes(src), ':');
@@ -329,7 +343,7 @@ TARNVALE_ALWAYS_INLINE void write_source_text(unsigned char* dest, std::int16_t 
 }
 
 // A valid kind other than FIELD_NONE into a valid type.
-// `guarded`: as for source_date_text.
+// `guarded`: as for date_text_parts.
 TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::uint16_t type,
                                           const void* src, std::int16_t size, std::uint16_t kind,
                                           std::uint8_t flag, bool guarded = false) {
@@ -337,7 +351,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
   auto* out = static_cast<unsigned char*>(dest);
   const bool scaled = (flag & 1U) != 0;
   const auto integer = [&]() TARNVALE_LAMBDA_INLINE {
-    const std::int32_t value = source_integer(in, size, kind);
+    const std::int32_t value = source_integer(in, size, kind, guarded);
     return scaled ? static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 1024U) : value;
   };
 
@@ -352,7 +366,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
       break;
     }
     case FIELD_BLANK_PADDED:
-      write_source_text(out, width, in, size, kind);
+      write_source_text(out, width, in, size, kind, guarded);
       break;
     case FIELD_MBF_DOUBLE: {
       if (kind == FIELD_MBF_DOUBLE && packed_whole_copy(out, in, scaled)) break;
@@ -367,7 +381,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     case FIELD_DATE_MMDDYY: {
       // Month, day and year without the dashes of MM-DD-YY.
       const std::uint64_t date = is_date_kind(kind) && !scaled
-                                     ? source_date_text(in, kind, guarded)
+                                     ? source_date_text(in, size, kind, guarded)
                                      : day_number_text(low_word(integer()));
       const std::uint64_t digits =
           (date & 0xFFFFU) | ((date >> 8U) & 0xFFFF0000U) | ((date >> 16U) & 0xFFFF00000000U);
@@ -376,7 +390,7 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
     }
     case FIELD_DATE_TEXT:
       write_word_text(out, width,
-                      is_date_kind(kind) && !scaled ? source_date_text(in, kind, guarded)
+                      is_date_kind(kind) && !scaled ? source_date_text(in, size, kind, guarded)
                                                     : day_number_text(low_word(integer())),
                       8);
       break;

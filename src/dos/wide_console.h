@@ -19,4 +19,8 @@ bool write_bytes(std::string_view bytes);
 // Writes out what standard output still holds. False when that failed.
 bool flush();
 
+// Whether standard output is a terminal that shows ANSI colour sequences as
+// colours (on a Windows console, once it has been asked to).
+bool takes_colour();
+
 }  // namespace wide_console

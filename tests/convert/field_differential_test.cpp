@@ -134,9 +134,17 @@ std::int16_t convert(unsigned char* dest, int width, int type, const unsigned ch
       s.set(buffer);
       break;
     }
-    case 25:
-      set_date(s, date_to_day_number(reinterpret_cast<const char*>(src)));
+    case 25: {
+      // A SIZE of 8 or more, as the unsigned number the table holds, ends
+      // the text there.
+      const auto chars = reinterpret_cast<const char*>(src);
+      const auto sized = static_cast<std::uint16_t>(size);
+      const std::string text = sized >= 8
+                                   ? std::string(chars, std::find(chars, chars + sized, '\0'))
+                                   : std::string(chars);
+      set_date(s, date_to_day_number(text.c_str()));
       break;
+    }
     case 27: {
       char chars[6] = {};
       std::memcpy(chars, src, 5);

@@ -45,4 +45,26 @@ TEST(FieldKinds, EachCodeHasItsRolesAndItsBytes) {
   EXPECT_EQ(destination_bytes(FIELD_TIME_TEXT, -1), 0U);
 }
 
+// How far a field may read in any record: a text at most its length byte and
+// 255 characters, a date text until its year ends unless its SIZE ends it.
+TEST(FieldKinds, TheBytesAFieldCanReachAreBoundedByItsReader) {
+  const struct {
+    std::uint16_t kind;
+    std::uint16_t size;
+    std::uint32_t reached;
+  } rows[] = {
+      {FIELD_LENGTH_PREFIXED, 26, 26},   {FIELD_LENGTH_PREFIXED, 300, 256},
+      {FIELD_LENGTH_PREFIXED, 40000, 0}, {FIELD_BLANK_PADDED, 13, 13},
+      {FIELD_BLANK_PADDED, 300, 255},    {FIELD_BLANK_PADDED, 32768, 0},
+      {FIELD_DATE_TEXT, 0, 11},          {FIELD_DATE_TEXT, 7, 11},
+      {FIELD_DATE_TEXT, 8, 8},           {FIELD_DATE_TEXT, 10, 10},
+      {FIELD_DATE_TEXT, 12, 11},         {FIELD_DATE_TEXT, 65535, 11},
+      {FIELD_TIME_TEXT, 2, 5},           {FIELD_MBF_DOUBLE, 0, 8},
+      {FIELD_ZERO_30, 8, READS_NOTHING}, {FIELD_NONE, 8, READS_NOTHING},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(source_bytes_reached(r.kind, r.size), r.reached) << r.kind << " " << r.size;
+  }
+}
+
 }  // namespace

@@ -264,13 +264,36 @@ TEST(ConvertField, DateSources) {
       {"date text as day number", "12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_WORD, 0, le16(35057)},
       {"date text normalised", "3/1/96\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8, "03-01-96"},
       {"date text as 24", "12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_MMDDYY, 6, "122595"},
-      {"date text ignores SIZE", "12-25-95\0"s, 2, FIELD_DATE_TEXT, 0, FIELD_BLANK_PADDED, 8,
+      {"a SIZE below 8 is not used", "12-25-95\0"s, 2, FIELD_DATE_TEXT, 0, FIELD_BLANK_PADDED, 8,
        "12-25-95"},
-      {"digits behind go into the year", "12-25-1995ZZ\0"s, 8, FIELD_DATE_TEXT, 0,
+      {"digits behind go into the year", "12-25-1995ZZ\0"s, 0, FIELD_DATE_TEXT, 0,
        FIELD_DATE_MMDDYY, 6, "122595"},
       {"a leading blank is no date", " 12-25-95\0"s, 0, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8,
        "00-00-00"},
       {"scaled day number", "01-02-1900\0"s, 0, FIELD_DATE_TEXT, 1, FIELD_WORD, 0, le16(2048)},
+  });
+}
+
+// A date text with a SIZE of 8 or more ends there; each source block holds
+// exactly the bytes the field may read, so a read past them is caught.
+TEST(ConvertField, ADateTextSizedForAWholeDateIsNotReadPastItsField) {
+  const std::string followed = "12-31-9910:30\0"s;  // a date, then a time
+  expect_writes({
+      {"SIZE 8 as 24", followed, 8, FIELD_DATE_TEXT, 0, FIELD_DATE_MMDDYY, 6, "123199"},
+      {"SIZE 8 as 25", followed, 8, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8, "12-31-99"},
+      {"SIZE 8 as text", followed, 8, FIELD_DATE_TEXT, 0, FIELD_BLANK_PADDED, 9, "12-31-99 "},
+      {"SIZE 8 as day number", followed, 8, FIELD_DATE_TEXT, 0, FIELD_WORD, 0, le16(36524)},
+      {"SIZE 0 runs on into the time", followed, 0, FIELD_DATE_TEXT, 0, FIELD_WORD, 0, le16(0)},
+      {"SIZE 7 runs on as well", followed, 7, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8, "00-00-00"},
+      {"no ninth byte is read", "12-31-99"s, 8, FIELD_DATE_TEXT, 0, FIELD_DATE_TEXT, 8, "12-31-99"},
+      {"SIZE 10 holds a four-digit year", "12-31-199910"s, 10, FIELD_DATE_TEXT, 0,
+       FIELD_DATE_MMDDYY, 6, "123199"},
+      {"SIZE 9 cuts a four-digit year to three", "12-31-1999"s, 9, FIELD_DATE_TEXT, 0,
+       FIELD_DATE_TEXT, 8, "00-00-00"},
+      {"a SIZE past 32767 reads at most 11 bytes", "12-31-1999 "s, -1, FIELD_DATE_TEXT, 0,
+       FIELD_DATE_TEXT, 8, "12-31-99"},
+      {"scaled, the day number of the sized text", "01-02-1900"s, 8, FIELD_DATE_TEXT, 1, FIELD_WORD,
+       0, le16(43466 * 1024 % 65536)},  // 01-02-19 is 2 January 2019
   });
 }
 

@@ -151,6 +151,29 @@ TEST_F(Conversion, ProgressNamesEverySixteenthRecordAndTheCount) {
   EXPECT_EQ(first_difference(dir_.read("NEW.USR"), expected), "same");
 }
 
+// A date text followed directly by a time: a SIZE of 8 ends the date at its
+// eighth byte, while no SIZE lets its year run on into the time.
+TEST_F(Conversion, ADateTextSizedEightIsNotReadIntoTheFieldBehindIt) {
+  User u{"JOHN SMITH"};
+  std::string b = body(u);
+  b.replace(40, 13, "12-31-9910:30");
+  std::string expected = converted(u, 30);
+  put_text(expected, 93, 5, "10:30");
+  for (const char* size : {"8", "0"}) {
+    SCOPED_TRACE(size);
+    std::vector<std::string> lines = description("0", "0", "0", "0");
+    lines.push_back("FIELD[5].SIZE=" + std::string(size));
+    lines.push_back("FIELD[6].POS=48");
+    describe(lines);
+    dir_.write("users.dat", b);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    ASSERT_EQ(convert().status, 0);
+    put_text(expected, 87, 6, std::string(size) == "8" ? "123199" : "000000");
+    EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass") + expected),
+              "same");
+  }
+}
+
 TEST_F(Conversion, AFileWithoutRecordsGivesTheSysopRecordAlone) {
   describe(description("4", "2", "1", "3"));
   dir_.write("users.dat", std::string("HDR!XYZ"));

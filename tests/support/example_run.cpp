@@ -5,15 +5,16 @@
 
 #include "support/process.h"
 
-bool make_example(const TempDir& dir, int users) {
+bool make_example(const TempDir& dir, int users, bool clean) {
   const std::string examples = std::string(TARNVALE_SOURCE_DIR) + "/examples/";
   for (const char* name : {"WC40.DES", "WCSEC.DES"}) {
     std::filesystem::copy_file(examples + name, dir.file(name),
                                std::filesystem::copy_options::overwrite_existing);
   }
-  ProgramRun made = run_program(
-      dir.path(), {"--force", dir.file("WC40.DES"), dir.file("USERS.DAT"), std::to_string(users)},
-      {}, TARNVALE_MAKE_USERS);
+  std::vector<std::string> args = {"--force", dir.file("WC40.DES"), dir.file("USERS.DAT"),
+                                   std::to_string(users)};
+  if (clean) args.insert(args.begin(), "--clean");
+  ProgramRun made = run_program(dir.path(), args, {}, TARNVALE_MAKE_USERS);
   return made.status == 0;
 }
 

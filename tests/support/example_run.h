@@ -14,9 +14,9 @@
 inline const std::vector<std::string> kExampleArgs = {"users.dat", "new.usr"};
 inline const std::string kExamplePassword = "Secret Pass";
 
-// Copies the description files and makes USERS.DAT in `dir`; false when
-// make-users fails.
-bool make_example(const TempDir& dir, int users = 50);
+// Copies the description files and makes USERS.DAT in `dir`, with no planted
+// oddities when `clean`; false when make-users fails.
+bool make_example(const TempDir& dir, int users = 50, bool clean = false);
 
 // The three input files and their bytes, to compare after a run.
 std::vector<std::pair<std::string, std::string>> example_inputs(const TempDir& dir);

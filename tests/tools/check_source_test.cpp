@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/example_run.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/tool_files.h"
@@ -21,11 +24,34 @@ struct Board {
     dir.write("WCSEC.DES", crlf_lines(security));
     dir.write("USERS.DAT", source);
   }
-  ProgramRun check(std::vector<std::string> args = {}) const {
+  ProgramRun check(std::vector<std::string> args = {},
+                   const std::vector<std::string>& environment = {}) const {
     args.push_back("users.dat");
-    return run_program(dir.path(), args, {}, TARNVALE_CHECK_SOURCE);
+    return run_program(dir.path(), args, environment, TARNVALE_CHECK_SOURCE);
   }
 };
+
+std::vector<std::string> with(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+// The part of a report that begins with the line `title` and ends before the
+// next empty line, without the host's line ends; empty when there is none.
+std::string section(const std::string& output, const std::string& title) {
+  std::string text = output;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const std::size_t at = text.find("\n" + title + "\n");
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find("\n\n", at + 1);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string verdict_line(const std::string& output) {
+  const std::size_t at = output.rfind("verdict: ");
+  return at == std::string::npos ? std::string() : output.substr(at);
+}
 
 const std::string kHead =
     "USERS.DAT: 492 bytes, laid out by WC40.DES, levels from WCSEC.DES\n\nFit\n";
@@ -33,31 +59,7 @@ const std::string kFits =
     "  FHDR 4 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2 = 492 bytes\n"
     "  fits: 3 records\n";
 
-// The field table of the small layout; `odd` gives the figures of the fields
-// that have odd values.
-std::string field_row(int slot);
-
-std::string fields(const std::map<int, std::string>& odd = {}, int records = 3) {
-  const std::vector<int> described = {0, 1, 2, 5, 6, 17, 19, 23};
-  std::string s = "\nFields, over " + std::to_string(records) +
-                  (records == 1 ? " record" : " records") +
-                  "\n  field      kind   pos bytes  into             odd  first odd records\n";
-  for (int slot : {0, 1, 2, 3, 4, 5, 6, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
-    s += field_row(slot);
-    auto it = odd.find(slot);
-    if (it != odd.end()) {
-      s += it->second;
-    } else if (std::find(described.begin(), described.end(), slot) != described.end()) {
-      s += "     0";
-    } else {
-      s += "     -  not described: not converted";
-    }
-    s += "\n";
-  }
-  return s;
-}
-
-// The start of the field's row in the table: slot, kind, POS, bytes read, the
+// The start of a field's row in the table: slot, kind, POS, bytes read, the
 // destination field.
 std::string field_row(int slot) {
   const struct {
@@ -67,28 +69,52 @@ std::string field_row(int slot) {
       {0, "  FIELD[0]      9     0    20  userName      "},
       {1, "  FIELD[1]      8    20    11  city          "},
       {2, "  FIELD[2]      9    31     8  password      "},
-      {3, "  FIELD[3]      0     0     -  phone1        "},
-      {4, "  FIELD[4]      0     0     -  phone2        "},
+      {3, "  FIELD[3]     30     0     -  phone1        "},
+      {4, "  FIELD[4]     30     0     -  phone2        "},
       {5, "  FIELD[5]     25    40     8  date87        "},
       {6, "  FIELD[6]     27    50     5  time93        "},
       {17, "  FIELD[17]    28    56     2  date101       "},
       {19, "  FIELD[19]     4    70     2  word108       "},
-      {20, "  FIELD[20]     0     0     -  byte110       "},
-      {21, "  FIELD[21]     0     0     -  word111       "},
-      {22, "  FIELD[22]     0     0     -  word113       "},
+      {20, "  FIELD[20]    30     0     -  byte110       "},
+      {21, "  FIELD[21]    30     0     -  word111       "},
+      {22, "  FIELD[22]    30     0     -  word113       "},
       {23, "  FIELD[23]    14    60     8  real115       "},
-      {24, "  FIELD[24]     0     0     -  comment1      "},
-      {25, "  FIELD[25]     0     0     -  comment2      "},
-      {26, "  FIELD[26]     0     0     -  word183       "},
-      {27, "  FIELD[27]     0     0     -  date185       "},
-      {28, "  FIELD[28]     0     0     -  byte191       "},
-      {29, "  FIELD[29]     0     0     -  real208       "},
-      {30, "  FIELD[30]     0     0     -  real216       "},
+      {24, "  FIELD[24]    30     0     -  comment1      "},
+      {25, "  FIELD[25]    30     0     -  comment2      "},
+      {26, "  FIELD[26]    30     0     -  word183       "},
+      {27, "  FIELD[27]    30     0     -  date185       "},
+      {28, "  FIELD[28]    30     0     -  byte191       "},
+      {29, "  FIELD[29]    30     0     -  real208       "},
+      {30, "  FIELD[30]    30     0     -  real216       "},
   };
   for (const auto& r : rows) {
     if (r.slot == slot) return r.row;
   }
   return {};
+}
+
+// The field table of the small layout; `odd` gives the figures of the fields
+// that have odd values, `rows` rows that differ from field_row's.
+std::string fields(const std::map<int, std::string>& odd = {}, int records = 3,
+                   const std::map<int, std::string>& rows = {}) {
+  const std::vector<int> described = {0, 1, 2, 5, 6, 17, 19, 23};
+  std::string s = "\nFields, over " + std::to_string(records) +
+                  (records == 1 ? " record" : " records") +
+                  "\n  field      kind   pos bytes  into             odd  first odd records\n";
+  for (int slot : {0, 1, 2, 3, 4, 5, 6, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
+    auto row = rows.find(slot);
+    s += row != rows.end() ? row->second : field_row(slot);
+    auto it = odd.find(slot);
+    if (it != odd.end()) {
+      s += it->second;
+    } else if (std::find(described.begin(), described.end(), slot) != described.end()) {
+      s += "     0";
+    } else {
+      s += "     -  zero: converted as zero or blanks";
+    }
+    s += "\n";
+  }
+  return s;
 }
 
 const std::string kProfiles =
@@ -100,14 +126,14 @@ const std::string kConversion =
     "\nConversion\n"
     "  3 source records: 2 to be written, 1 skipped (NEWUSER 1, DELETED USER 0, no name 0)\n"
     "  the destination will hold the sysop record and 2 user records\n\n";
+const std::string kClean = "verdict: fits and looks right: 3 records, 2 users to be written\n";
 
 TEST(CheckSource, AFittingLayoutGetsTheCleanVerdict) {
   Board board(small_layout(), small_source(small_users()));
   ProgramRun run = board.check();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, native_line_ends(kHead + kFits + fields() + kProfiles + kConversion +
-                                         "verdict: fits and looks right: 3 records, 2 users to "
-                                         "be written\n"));
+  EXPECT_EQ(run.output,
+            native_line_ends(kHead + kFits + fields() + kProfiles + kConversion + kClean));
 }
 
 // The header one byte longer and the footer one shorter: the size still fits,
@@ -119,13 +145,49 @@ TEST(CheckSource, ALayoutOneByteOffShowsInTheFields) {
   const std::string fit =
       "  FHDR 5 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 1 = 492 bytes\n"
       "  fits: 3 records\n";
-  const std::string odd_fields = fields({
-      {0, "     2  1, 3 (control bytes 2)"},
-      {1, "     2  1, 3 (length byte past the field 2)"},
-      {6, "     2  1, 3 (not a real time 2)"},
-      {17, "     1  1 (not a real date 1)"},
-      {23, "     1  1 (not normalised 1)"},
-  });
+  const std::string odd_fields = fields({{0, "     2  1, 3 (control bytes 2)"},
+                                         {1, "     2  1, 3 (length byte past the field 2)"},
+                                         {5, "     2  1, 3 (not MM-DD-YY 2)"},
+                                         {6, "     2  1, 3 (not a real time 2)"},
+                                         {17, "     1  1 (not a real date 1)"},
+                                         {23, "     1  1 (not normalised 1)"}},
+                                        3, {{5, "  FIELD[5]     25    40     7  date87        "}});
+  const std::string wrong =
+      "\nWhat looks wrong\n"
+      "  Byte 39 varies from record to record, but no field reads it; it lies just\n"
+      "  after FIELD[2] password (bytes 31-38).\n"
+      "    Look at FIELD[2].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+      "    read as a narrower kind leaves such bytes.\n"
+      "  Byte 49 varies from record to record, but no field reads it; it lies just\n"
+      "  after FIELD[5] date87 (bytes 40-46).\n"
+      "    Look at FIELD[5].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+      "    read as a narrower kind leaves such bytes.\n"
+      "  Byte 55 varies from record to record, but no field reads it; it lies just\n"
+      "  after FIELD[6] time93 (bytes 50-54).\n"
+      "    Look at FIELD[6].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+      "    read as a narrower kind leaves such bytes.\n"
+      "  Byte 69 varies from record to record, but no field reads it; it lies just\n"
+      "  after FIELD[23] real115 (bytes 60-67).\n"
+      "    Look at FIELD[23].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+      "    read as a narrower kind leaves such bytes.\n"
+      "  FIELD[0] userName: 2 of 3 values look wrong (control bytes 2).\n"
+      "    Look at FIELD[0].POS and TYPE: a text read from the wrong bytes holds\n"
+      "    bytes no text holds (TYPE 8 has a length byte first, 9 has none).\n"
+      "  FIELD[1] city: 2 of 3 values look wrong (length byte past the field 2).\n"
+      "    Look at FIELD[1].POS, TYPE and SIZE: a text read a byte late takes a\n"
+      "    character as its length; TYPE 8 has a length byte first and SIZE counts\n"
+      "    it.\n"
+      "  FIELD[5] date87: 2 of 3 values look wrong (not MM-DD-YY 2).\n"
+      "    Look at FIELD[5].POS and TYPE: a date text is two digits each of month,\n"
+      "    day and year with a separator between.\n"
+      "  FIELD[6] time93: 2 of 3 values look wrong (not a real time 2).\n"
+      "    Look at FIELD[6].POS and TYPE (27 an HH:MM text).\n"
+      "  FIELD[17] date101: 1 of 3 values looks wrong (not a real date 1).\n"
+      "    Look at FIELD[17].POS and TYPE (25 a date text, 28 and 29 a packed DOS\n"
+      "    date, low or high byte first).\n"
+      "  FIELD[23] real115: 1 of 3 values looks wrong (not normalised 1).\n"
+      "    Look at FIELD[23].POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole\n"
+      "    number).\n";
   const std::string profiles =
       "\nSecurity profiles of the users to be written (bytes 145 to 154)\n"
       "    users  level  profile\n"
@@ -137,9 +199,10 @@ TEST(CheckSource, ALayoutOneByteOffShowsInTheFields) {
       "\nConversion\n"
       "  3 source records: 3 to be written, 0 skipped\n"
       "  the destination will hold the sysop record and 3 user records\n\n";
-  EXPECT_EQ(run.output, native_line_ends(kHead + fit + odd_fields + profiles + conversion +
-                                         "verdict: usable, but something looks wrong: 8 odd "
-                                         "values in 5 fields; WCSEC.DES lacks 3 profile names\n"));
+  EXPECT_EQ(run.output, native_line_ends(kHead + fit + odd_fields + wrong + profiles + conversion +
+                                         "verdict: usable, but something looks wrong: 10 odd "
+                                         "values in 6 fields; 4 unread bytes beside fields; "
+                                         "WCSEC.DES lacks 3 profile names\n"));
 }
 
 TEST(CheckSource, ARemainderIsCalledTheStrongestSign) {
@@ -194,21 +257,21 @@ TEST(CheckSource, UnknownProfilesAreListedWithTheirUsers) {
                              "profile name\n"));
 }
 
-TEST(CheckSource, ShowGivesWhatLandsBesideTheSourceBytes) {
+// Each field beside the bytes it reads in this record: a length-prefixed
+// text its length byte and the characters it takes, a date text up to where
+// its reader stops.
+TEST(CheckSource, ShowGivesWhatLandsBesideTheBytesRead) {
   Board board(small_layout(), small_source(small_users()));
-  ProgramRun run = board.check({"--show", "1"});
-  EXPECT_EQ(run.status, 0);
   const std::string record =
       "\nRecords, as the converter will write them\n"
       "record 1 (body at byte 5): written\n"
       "  FIELD[0]      userName       \"ALICE\"                           41 4C 49 43 45 20 20 "
       "20 20 20 20 20 20 20 20 20 20 20 20 20\n"
-      "  FIELD[1]      city           \"BOSTON\"                          06 42 4F 53 54 4F 4E "
-      "00 00 00 00\n"
+      "  FIELD[1]      city           \"BOSTON\"                          06 42 4F 53 54 4F 4E\n"
       "  FIELD[2]      password       \"PW1\"                             50 57 31 20 20 20 20 "
       "20\n"
-      "  FIELD[3]      phone1         \"(000)000-0000\"                   (not described)\n"
-      "  FIELD[4]      phone2         \"(000)000-0000\"                   (not described)\n"
+      "  FIELD[3]      phone1         \"\"                                (zero)\n"
+      "  FIELD[4]      phone2         \"\"                                (zero)\n"
       "  FIELD[5]      date87         \"122595\"                          31 32 2D 32 35 2D 39 "
       "35\n"
       "  FIELD[6]      time93         \"07:45\"                           30 37 3A 34 35\n"
@@ -216,95 +279,235 @@ TEST(CheckSource, ShowGivesWhatLandsBesideTheSourceBytes) {
       "  bytes 145-154 securityLevel  30                                4D 45 4D 42 45 52 20 "
       "20 20 20\n"
       "  FIELD[19]     word108        300                               2C 01\n"
-      "  FIELD[20]     byte110        22                                (not described)\n"
-      "  FIELD[21]     word111        0                                 (not described)\n"
-      "  FIELD[22]     word113        0                                 (not described)\n"
+      "  FIELD[20]     byte110        0                                 (zero)\n"
+      "  FIELD[21]     word111        0                                 (zero)\n"
+      "  FIELD[22]     word113        0                                 (zero)\n"
       "  FIELD[23]     real115        1000                              00 00 00 00 00 00 7A "
       "8A\n"
-      "  FIELD[24]     comment1       \"COMMENT FIELD 1\"                 (not described)\n"
-      "  FIELD[25]     comment2       \"COMMENT FIELD 2\"                 (not described)\n"
-      "  FIELD[26]     word183        0                                 (not described)\n"
-      "  FIELD[27]     date185        \"000000\"                          (not described)\n"
-      "  FIELD[28]     byte191        0                                 (not described)\n"
-      "  FIELD[29]     real208        0                                 (not described)\n"
-      "  FIELD[30]     real216        0                                 (not described)\n";
-  EXPECT_EQ(run.output,
-            native_line_ends(kHead + kFits + record + fields() + kProfiles + kConversion +
-                             "verdict: fits and looks right: 3 records, 2 users to "
-                             "be written\n"));
+      "  FIELD[24]     comment1       \"\"                                (zero)\n"
+      "  FIELD[25]     comment2       \"\"                                (zero)\n"
+      "  FIELD[26]     word183        0                                 (zero)\n"
+      "  FIELD[27]     date185        \"000000\"                          (zero)\n"
+      "  FIELD[28]     byte191        0                                 (zero)\n"
+      "  FIELD[29]     real208        0                                 (zero)\n"
+      "  FIELD[30]     real216        0                                 (zero)\n";
+  const std::string expected =
+      native_line_ends(kHead + kFits + record + fields() + kProfiles + kConversion + kClean);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--show", "1"}, std::vector<std::string>{"--show=1"}}) {
+    ProgramRun run = board.check(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, expected);
+  }
+  // A date text ends where its reader stops, here at the time behind it.
+  std::vector<SmallUser> users = {small_users()[0]};
+  users[0].date = "1-2-95";
+  Board short_date(small_layout(), small_source(users));
+  const std::string shown = short_date.check({"--show", "1"}).output;
+  EXPECT_NE(shown.find(native_line_ends("  FIELD[5]      date87         \"010295\"              "
+                                        "            31 2D 32 2D 39 35\n")),
+            std::string::npos)
+      << shown;
 }
 
 TEST(CheckSource, CsvGivesTheFieldFigures) {
   Board board(small_layout(5, 1), small_source(small_users()));
   ProgramRun run = board.check({"--csv"});
   EXPECT_EQ(run.status, 2);
+  std::string zeros;  // no odd value, none of the 15 faults, no value too wide
+  for (int i = 0; i < 17; ++i)
+    zeros += ",0";
+  zeros += ",";
   std::string expected =
       "field,kind,pos,size,bytes,into,records,odd,control_bytes,length_past_field,not_a_date,"
-      "not_a_time,not_normalised,out_of_range,empty_name,first_odd_records\r\n"
-      "FIELD[0],9,0,20,20,userName,3,2,2,0,0,0,0,0,0,1 3\r\n"
-      "FIELD[1],8,20,11,11,city,3,2,0,2,0,0,0,0,0,1 3\r\n"
-      "FIELD[2],9,31,8,8,password,3,0,0,0,0,0,0,0,0,\r\n";
-  for (const char* row : {"FIELD[3],0,0,0,,phone1", "FIELD[4],0,0,0,,phone2"})
-    expected += std::string(row) + ",3,0,0,0,0,0,0,0,0,\r\n";
+      "not_a_time,not_normalised,out_of_range,empty_name,not_mm_dd_yy,time_in_date_slot,"
+      "date_in_time_slot,digits_behind_date,pushed_out_by_flag,not_a_number,day_out_of_range,"
+      "minutes_out_of_range,too_wide,first_odd_records\r\n"
+      "FIELD[0],9,0,20,20,userName,3,2,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[1],8,20,11,11,city,3,2,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[2],9,31,8,8,password,3" +
+      zeros + "\r\n";
+  for (const char* row : {"FIELD[3],30,0,0,,phone1", "FIELD[4],30,0,0,,phone2"})
+    expected += std::string(row) + ",3" + zeros + "\r\n";
   expected +=
-      "FIELD[5],25,40,0,8,date87,3,0,0,0,0,0,0,0,0,\r\n"
-      "FIELD[6],27,50,0,5,time93,3,2,0,0,0,2,0,0,0,1 3\r\n"
-      "FIELD[17],28,56,0,2,date101,3,1,0,0,1,0,0,0,0,1\r\n"
-      "FIELD[19],4,70,0,2,word108,3,0,0,0,0,0,0,0,0,\r\n";
+      "FIELD[5],25,40,0,7,date87,3,2,0,0,0,0,0,0,0,2,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[6],27,50,0,5,time93,3,2,0,0,0,2,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[17],28,56,0,2,date101,3,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"
+      "FIELD[19],4,70,0,2,word108,3" +
+      zeros + "\r\n";
   for (const char* row :
-       {"FIELD[20],0,0,0,,byte110", "FIELD[21],0,0,0,,word111", "FIELD[22],0,0,0,,word113"})
-    expected += std::string(row) + ",3,0,0,0,0,0,0,0,0,\r\n";
-  expected += "FIELD[23],14,60,0,8,real115,3,1,0,0,0,0,1,0,0,1\r\n";
+       {"FIELD[20],30,0,0,,byte110", "FIELD[21],30,0,0,,word111", "FIELD[22],30,0,0,,word113"})
+    expected += std::string(row) + ",3" + zeros + "\r\n";
+  expected += "FIELD[23],14,60,0,8,real115,3,1,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,1\r\n";
   for (const char* row :
-       {"FIELD[24],0,0,0,,comment1", "FIELD[25],0,0,0,,comment2", "FIELD[26],0,0,0,,word183",
-        "FIELD[27],0,0,0,,date185", "FIELD[28],0,0,0,,byte191", "FIELD[29],0,0,0,,real208",
-        "FIELD[30],0,0,0,,real216"})
-    expected += std::string(row) + ",3,0,0,0,0,0,0,0,0,\r\n";
+       {"FIELD[24],30,0,0,,comment1", "FIELD[25],30,0,0,,comment2", "FIELD[26],30,0,0,,word183",
+        "FIELD[27],30,0,0,,date185", "FIELD[28],30,0,0,,byte191", "FIELD[29],30,0,0,,real208",
+        "FIELD[30],30,0,0,,real216"})
+    expected += std::string(row) + ",3" + zeros + "\r\n";
   EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, native_line_ends("verdict: usable, but something looks wrong: 10 odd "
+                                         "values in 6 fields; 4 unread bytes beside fields; "
+                                         "WCSEC.DES lacks 3 profile names\n"));
+  // A refusal stays out of the CSV stream as well.
+  Board refused(small_layout(4, 2, 154), small_source(small_users()));
+  run = refused.check({"--csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_NE(run.errors.find("RSIZE 154 is below 155"), std::string::npos);
 }
 
-// Each value check on a field of its own kind, one record each.
+// Each value check on a field of its own kind, one record each; `lines` are
+// added to the small layout.
 TEST(CheckSource, EachKindHasItsOwnCheck) {
   struct Case {
     const char* what;
+    std::vector<std::string> lines;
     int slot;
     std::string SmallUser::*member;
     std::string value;
     std::string figures;
   };
   const Case cases[] = {
-      {"a control byte inside a text", 2, &SmallUser::password, std::string("P\x07W", 3),
+      {"a control byte inside a text",
+       {},
+       2,
+       &SmallUser::password,
+       std::string("P\x07W", 3),
        "     1  1 (control bytes 1)"},
-      {"NUL padding is no control byte", 2, &SmallUser::password, std::string("PW\0\0\0", 5),
+      {"NUL padding is no control byte",
+       {},
+       2,
+       &SmallUser::password,
+       std::string("PW\0\0\0", 5),
        "     0"},
-      {"a month 13", 5, &SmallUser::date, "13-01-95", "     1  1 (not a real date 1)"},
-      {"30 February", 5, &SmallUser::date, "02-30-95", "     1  1 (not a real date 1)"},
-      {"29 February of a leap year", 5, &SmallUser::date, "02-29-96", "     0"},
-      {"no date", 5, &SmallUser::date, "00-00-00", "     0"},
-      {"letters for a date", 5, &SmallUser::date, "AB-CD-EF", "     1  1 (not a real date 1)"},
-      {"hour 24", 6, &SmallUser::time, "24:00", "     1  1 (not a real time 1)"},
-      {"minute 60", 6, &SmallUser::time, "10:60", "     1  1 (not a real time 1)"},
-      {"a packed date of month 0", 17, &SmallUser::dos_date, std::string("\x1F\x1E", 2),
+      {"a month 13", {}, 5, &SmallUser::date, "13-01-95", "     1  1 (not a real date 1)"},
+      {"30 February", {}, 5, &SmallUser::date, "02-30-95", "     1  1 (not a real date 1)"},
+      {"29 February of a leap year", {}, 5, &SmallUser::date, "02-29-96", "     0"},
+      {"no date", {}, 5, &SmallUser::date, "00-00-00", "     0"},
+      {"letters for a date",
+       {},
+       5,
+       &SmallUser::date,
+       "AB-CD-EF",
+       "     1  1 (not a real date 1, not MM-DD-YY 1)"},
+      {"one digit of month", {}, 5, &SmallUser::date, "1-25-95", "     1  1 (not MM-DD-YY 1)"},
+      {"a time in a date slot",
+       {},
+       5,
+       &SmallUser::date,
+       "10:30",
+       "     1  1 (a time in a date slot 1)"},
+      {"a year with its century", {}, 5, &SmallUser::date, "12-25-1995", "     0"},
+      {"digits right behind the date",
+       {},
+       5,
+       &SmallUser::date,
+       "12-25-9510",
+       "     1  1 (not a real date 1, digits right behind the date 1)"},
+      {"a SIZE of 8 ends the date before them",
+       {"FIELD[5].SIZE=8"},
+       5,
+       &SmallUser::date,
+       "12-25-9510",
+       "     0"},
+      {"a date of SIZE 9 holds no third year digit",
+       {"FIELD[5].SIZE=9"},
+       5,
+       &SmallUser::date,
+       "12-25-951",
+       "     1  1 (not a real date 1, not MM-DD-YY 1)"},
+      {"hour 24", {}, 6, &SmallUser::time, "24:00", "     1  1 (not a real time 1)"},
+      {"minute 60", {}, 6, &SmallUser::time, "10:60", "     1  1 (not a real time 1)"},
+      {"a date in a time slot",
+       {},
+       6,
+       &SmallUser::time,
+       "12-31",
+       "     1  1 (a date in a time slot 1)"},
+      {"a packed date of month 0",
+       {},
+       17,
+       &SmallUser::dos_date,
+       std::string("\x1F\x1E", 2),
        "     1  1 (not a real date 1)"},
-      {"a real of 2^31", 23, &SmallUser::real, std::string("\0\0\0\0\0\0\0\xA0", 8),
+      {"a real of 2^31",
+       {},
+       23,
+       &SmallUser::real,
+       std::string("\0\0\0\0\0\0\0\xA0", 8),
        "     1  1 (out of range 1)"},
-      {"a real of one half", 23, &SmallUser::real, std::string("\0\0\0\0\0\0\0\x80", 8),
+      {"a real of one half",
+       {},
+       23,
+       &SmallUser::real,
+       std::string("\0\0\0\0\0\0\0\x80", 8),
        "     1  1 (out of range 1)"},
-      {"a zero with fraction bits", 23, &SmallUser::real, std::string("\0\0\0\0\0\0\x10\0", 8),
+      {"a zero with fraction bits",
+       {},
+       23,
+       &SmallUser::real,
+       std::string("\0\0\0\0\0\0\x10\0", 8),
        "     1  1 (not normalised 1)"},
+      {"FLAG pushes 300 out of a word",
+       {"FIELD[19].FLAG=1"},
+       19,
+       &SmallUser::word,
+       std::string("\x2C\x01", 2),
+       "     1  1 (pushed out by FLAG 1)"},
+      {"FLAG keeps 63 inside a word",
+       {"FIELD[19].FLAG=1"},
+       19,
+       &SmallUser::word,
+       std::string("\x3F\x00", 2),
+       "     0"},
+      {"a text that is no number",
+       {"FIELD[19].TYPE=9", "FIELD[19].SIZE=2"},
+       19,
+       &SmallUser::word,
+       "1a",
+       "     1  1 (not a number 1)"},
+      {"a text that is a number",
+       {"FIELD[19].TYPE=9", "FIELD[19].SIZE=2"},
+       19,
+       &SmallUser::word,
+       " 7",
+       "     0"},
+      {"FLAG scales a number written as text",
+       {"FIELD[19].TYPE=9", "FIELD[19].SIZE=2", "FIELD[19].FLAG=1"},
+       19,
+       &SmallUser::word,
+       " 7",
+       "     0"},
+      {"a word taken as a day number before 1979",
+       {"FIELD[5].POS=70", "FIELD[5].TYPE=4"},
+       5,
+       &SmallUser::word,
+       std::string("\x2C\x01", 2),
+       "     1  1 (a day number outside 1979 to 2078 1)"},
+      {"a word taken as minutes past a day",
+       {"FIELD[6].POS=70", "FIELD[6].TYPE=4"},
+       6,
+       &SmallUser::word,
+       std::string("\xDC\x05", 2),
+       "     1  1 (minutes past a day 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<SmallUser> users = {small_users()[0]};
     users[0].*c.member = c.value;
-    Board board(small_layout(), small_source(users));
+    Board board(with(small_layout(), c.lines), small_source(users));
     ProgramRun run = board.check();
-    EXPECT_EQ(run.status, c.figures == "     0" ? 0 : 2);
-    const std::string row = field_row(c.slot);
+    const std::string row = field_row(c.slot).substr(0, 12);
     const std::size_t at = run.output.find(row);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(run.output.substr(at, run.output.find(native_line_ends("\n"), at) - at),
-              row + c.figures);
+    const std::string line =
+        run.output.substr(at, run.output.find(native_line_ends("\n"), at) - at);
+    EXPECT_EQ(line.substr(45), c.figures);
+    if (c.figures == "     0") {
+      EXPECT_EQ(run.status, 0);
+    } else if (c.lines.empty()) {
+      EXPECT_EQ(run.status, 2);
+    }
   }
 }
 
@@ -324,13 +527,266 @@ TEST(CheckSource, TextLengthsAndEmptyNames) {
       "\nSecurity profiles of the users to be written (bytes 145 to 154)\n"
       "    users  level  profile\n"
       "        1     30  MEMBER\n";
+  const std::string wrong =
+      "\nWhat looks wrong\n"
+      "  FIELD[0] userName: 1 of 3 values looks wrong (empty name 1).\n"
+      "    Look at FIELD[0].POS and TYPE: a name read from the bytes beside it is\n"
+      "    empty.\n"
+      "  FIELD[1] city: 1 of 3 values looks wrong (length byte past the field 1).\n"
+      "    Look at FIELD[1].POS, TYPE and SIZE: a text read a byte late takes a\n"
+      "    character as its length; TYPE 8 has a length byte first and SIZE counts\n"
+      "    it.\n";
   EXPECT_EQ(run.output,
             native_line_ends(kHead + kFits +
                              fields({{0, "     1  3 (empty name 1)"},
-                                     {1, "     1  1 (length byte past the field 1)"}}) +
-                             profiles + conversion +
+                                     {1, "     1  1 (length byte past the field 1)"}},
+                                    3, {{1, "  FIELD[1]      8    20    11  city          "}}) +
+                             wrong + profiles + conversion +
                              "verdict: usable, but something looks wrong: 2 odd values in 2 "
                              "fields\n"));
+}
+
+// Small users that differ in every field but the ones a case makes alike.
+std::vector<SmallUser> many_users(int count) {
+  std::vector<SmallUser> users;
+  for (int i = 0; i < count; ++i) {
+    SmallUser u = small_users()[0];
+    u.name = "USER " + std::to_string(i);
+    u.city = "CITY " + std::to_string(i % 7);
+    u.password = "PW" + std::to_string(i);
+    u.date = "12-" + std::to_string(10 + i % 18) + "-95";
+    u.time = "07:" + std::to_string(10 + i % 40);
+    u.dos_date = std::string(1, static_cast<char>(0x81 + i % 28)) + "\x1F";
+    u.word = std::string(1, static_cast<char>(i)) + std::string(1, '\0');
+    const char* const reals[] = {"", "\x81", "\x82", "\x40\x82"};  // 0, 1, 2 and 3
+    u.real = std::string(8 - std::strlen(reals[i % 4]), '\0') + reals[i % 4];
+    users.push_back(u);
+  }
+  return users;
+}
+
+// Each sign of a description one change away from the right one, with what
+// it names and what to look at: the whole section of the report.
+TEST(CheckSource, EachSignNamesItsFieldsAndWhatToLookAt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<SmallUser> users;
+    std::string wrong;    // the "What looks wrong" section
+    std::string verdict;  // after "something looks wrong: "
+  };
+  std::vector<SmallUser> same_city = many_users(20);
+  for (SmallUser& u : same_city)
+    u.city = "BOSTON";
+  SmallUser text_word = small_users()[0];
+  text_word.word = "1a";
+  std::vector<SmallUser> new_users = small_users();
+  for (SmallUser& u : new_users)
+    u.name = "NEWUSER";
+  const std::string no_number_look =
+      "    Look at FIELD[19].POS and TYPE: a number is read from this text, but the\n"
+      "    text is not one (a date text is TYPE 25, a time TYPE 27).\n";
+  const Case cases[] = {
+      {"two fields read the same byte",
+       {"FIELD[2].POS=30"},
+       small_users(),
+       "What looks wrong\n"
+       "  FIELD[1] city (bytes 20-30) and FIELD[2] password (bytes 30-37) both read\n"
+       "  byte 30.\n"
+       "    Look at FIELD[2].POS and FIELD[1].SIZE and TYPE: a field that starts a\n"
+       "    byte early, or one that ends a byte late or is read as a wider kind, runs\n"
+       "    into the next.\n"
+       "  FIELD[2] password: 2 of 3 values look wrong (control bytes 2).\n"
+       "    Look at FIELD[2].POS and TYPE: a text read from the wrong bytes holds\n"
+       "    bytes no text holds (TYPE 8 has a length byte first, 9 has none).\n",
+       "2 odd values in 1 field; 1 overlap"},
+      {"a field over the security name",
+       {"FIELD[23].POS=140"},
+       small_users(),
+       "What looks wrong\n"
+       "  FIELD[23] real115 (bytes 140-147) and the security name (bytes 145-154) both\n"
+       "  read bytes 145-147.\n"
+       "    The security name always lies at bytes 145 to 154: look at FIELD[23].POS,\n"
+       "    SIZE and TYPE.\n"
+       "  Bytes 66-67 vary from record to record, but no field reads them; they lie\n"
+       "  just before FIELD[19] word108 (bytes 70-71).\n"
+       "    Look at FIELD[19].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+       "    read as a narrower kind leaves such bytes.\n"
+       "  FIELD[23] real115: 3 of 3 values look wrong (out of range 3).\n"
+       "    Look at FIELD[23].POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole\n"
+       "    number).\n",
+       "3 odd values in 1 field; 1 overlap; 2 unread bytes beside fields"},
+      {"a word read as a byte leaves its high byte",
+       {"FIELD[19].TYPE=2"},
+       small_users(),
+       "What looks wrong\n"
+       "  Byte 71 varies from record to record, but no field reads it; it lies just\n"
+       "  after FIELD[19] word108 (byte 70).\n"
+       "    Look at FIELD[19].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+       "    read as a narrower kind leaves such bytes.\n",
+       "1 unread byte beside a field"},
+      {"the first character of a text that never changes",
+       {"FIELD[2].POS=32", "FIELD[2].SIZE=7"},
+       many_users(20),
+       "What looks wrong\n"
+       "  Byte 31 is \"P\" in every record, but no field reads it; it lies just after\n"
+       "  FIELD[1] city (bytes 20-30) and just before FIELD[2] password (bytes 32-38).\n"
+       "    Look at FIELD[1].SIZE and FIELD[2].POS: a text a byte short or a byte late\n"
+       "    leaves a character that never changes unread.\n",
+       "1 unread character beside a text"},
+      {"a word whose low byte never changes",
+       {"FIELD[19].POS=69"},
+       many_users(20),
+       "What looks wrong\n"
+       "  FIELD[19] word108: its low byte (byte 69) is the same in every record while\n"
+       "  a higher one changes.\n"
+       "    Look at FIELD[19].POS: a whole number is stored low byte first, so one\n"
+       "    whose low byte never changes likely starts a byte early.\n",
+       "1 whole number whose low byte never changes"},
+      {"a word read from the characters of a text",
+       {"FIELD[19].POS=4"},
+       many_users(20),
+       "What looks wrong\n"
+       "  FIELD[0] userName (bytes 0-19) and FIELD[19] word108 (bytes 4-5) both read\n"
+       "  bytes 4-5.\n"
+       "    Look at FIELD[19].POS and FIELD[0].SIZE and TYPE: a field that starts a\n"
+       "    byte early, or one that ends a byte late or is read as a wider kind, runs\n"
+       "    into the next.\n"
+       "  Byte 70 varies from record to record, but no field reads it; it lies just\n"
+       "  after FIELD[23] real115 (bytes 60-67).\n"
+       "    Look at FIELD[23].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+       "    read as a narrower kind leaves such bytes.\n"
+       "  FIELD[19] word108: its low byte (byte 4) is the same in every record while a\n"
+       "  higher one changes.\n"
+       "    Look at FIELD[19].POS: a whole number is stored low byte first, so one\n"
+       "    whose low byte never changes likely starts a byte early.\n"
+       "  FIELD[19] word108 is read as TYPE 4 (16-bit integer), but every byte of it\n"
+       "  is a character in every record: it reads like a text.\n"
+       "    Look at FIELD[19].TYPE (9 a blank-padded text, 8 one with a length byte\n"
+       "    first), SIZE and POS.\n",
+       "1 overlap; 1 unread byte beside a field; 1 whole number whose low byte never changes; 1 "
+       "text read as a number"},
+      {"a date into a number field",
+       {"FIELD[19].TYPE=28"},
+       {small_users()[0]},
+       "What looks wrong\n"
+       "  FIELD[19] word108 is a number field, but TYPE 28 (packed DOS date) reads a\n"
+       "  date: the field would get the low bits of a day number.\n"
+       "    Look at FIELD[19].TYPE (2 a byte, 3 and 4 16-bit, 6 32-bit whole numbers,\n"
+       "    14 a packed real) and POS.\n",
+       "1 date in a number field"},
+      {"a text the same for twenty users",
+       {},
+       same_city,
+       "What looks wrong\n"
+       "  FIELD[1] city is the same for all 20 users to be written: \"BOSTON\".\n"
+       "    A text that no user differs in is read from the wrong bytes: look at\n"
+       "    FIELD[1].POS, SIZE and TYPE.\n",
+       "1 field the same for every user"},
+      {"a number the same for twenty users",
+       {},
+       [] {
+         std::vector<SmallUser> users = many_users(20);
+         for (SmallUser& u : users)
+           u.word = std::string("\x05\x00", 2);
+         return users;
+       }(),
+       "What looks wrong\n"
+       "  FIELD[19] word108 is the same for all 20 users to be written: 5.\n"
+       "    If the board really gives every user the same value this is fine;\n"
+       "    otherwise look at FIELD[19].POS, TYPE and FLAG.\n",
+       "1 field the same for every user"},
+      {"FLAG on a date",
+       {"FIELD[17].FLAG=1"},
+       {small_users()[0]},
+       "What looks wrong\n"
+       "  FIELD[17] date101: 1 of 1 value looks wrong (pushed out by FLAG 1).\n"
+       "    Look at FIELD[17].FLAG: these fit the destination as they are, but not\n"
+       "    once FLAG = 1 has multiplied them by 1024.\n"
+       "  FIELD[17] date101 has FLAG = 1 on TYPE 28 (packed DOS date): FLAG multiplies\n"
+       "  whole numbers by 1024, which a text, date or time has no use for.\n"
+       "    Look at FIELD[17].FLAG and TYPE.\n",
+       "1 odd value in 1 field; 1 FLAG that means nothing"},
+      {"a zero field over the bytes of a value",
+       {"FIELD[19].TYPE=30"},
+       small_users(),
+       "What looks wrong\n"
+       "  FIELD[19] word108 is described as zero (TYPE 30), but at its POS bytes 70-71\n"
+       "  vary from record to record and no other field reads them.\n"
+       "    If the board keeps this value there, give FIELD[19] its kind; if it has no\n"
+       "    such field, leave POS out.\n",
+       "1 zero field over varying bytes"},
+      {"slots left undescribed",
+       {"FIELD[3].TYPE=0", "FIELD[25].TYPE=0"},
+       small_users(),
+       "What looks wrong\n"
+       "  Not described: phone1 (FIELD[3]), comment2 (FIELD[25]) keep the sysop\n"
+       "  record's value in every user.\n"
+       "    Describe each with TYPE = 30 or 31 when the board has no such field, which\n"
+       "    gives zero or blanks; otherwise give its POS, SIZE and TYPE.\n",
+       "2 fields not described"},
+      {"byte 191 left undescribed",
+       {"FIELD[28].TYPE=0", "FIELD[4].TYPE=0"},
+       small_users(),
+       "What looks wrong\n"
+       "  Not described: phone2 (FIELD[4]) keeps the sysop record's value in every\n"
+       "  user, and byte191 (FIELD[28]) is 0 in every user.\n"
+       "    Describe each with TYPE = 30 or 31 when the board has no such field, which\n"
+       "    gives zero or blanks; otherwise give its POS, SIZE and TYPE.\n",
+       "2 fields not described"},
+      {"a text with no SIZE",
+       {"FIELD[1].SIZE=0"},
+       small_users(),
+       "What looks wrong\n"
+       "  Bytes 20-23 vary from record to record, but no field reads them; they lie\n"
+       "  just after FIELD[0] userName (bytes 0-19).\n"
+       "    Look at FIELD[0].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+       "    read as a narrower kind leaves such bytes.\n"
+       "  FIELD[1] city is a text with no SIZE: it reads nothing, and every user gets\n"
+       "  blanks.\n"
+       "    Give FIELD[1].SIZE, or TYPE = 30 for blanks on purpose.\n",
+       "4 unread bytes beside fields; 1 field not described"},
+      {"no user to be written",
+       {},
+       new_users,
+       "What looks wrong\n"
+       "  No record would be written: every name is empty, NEWUSER or DELETED USER.\n"
+       "    Look at FIELD[0].POS, SIZE and TYPE.\n",
+       "no user to be written"},
+      {"a text read as a number",
+       {"FIELD[19].TYPE=9", "FIELD[19].SIZE=2"},
+       {text_word},
+       "What looks wrong\n"
+       "  FIELD[19] word108: 1 of 1 value looks wrong (not a number 1).\n" +
+           no_number_look,
+       "1 odd value in 1 field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(with(small_layout(), c.lines), small_source(c.users));
+    ProgramRun run = board.check();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(section(run.output, "What looks wrong"), c.wrong);
+    EXPECT_EQ(verdict_line(run.output),
+              native_line_ends("verdict: usable, but something looks wrong: " + c.verdict + "\n"));
+  }
+}
+
+// A value too wide for its destination whatever the description says is
+// told, and leaves the verdict alone.
+TEST(CheckSource, ValuesTooWideForTheirFieldAreInformationOnly) {
+  // A long over the two bytes before the word: 300 and 5 times 65536.
+  Board board(with(small_layout(), {"FIELD[19].POS=68", "FIELD[19].TYPE=6"}),
+              small_source(small_users()));
+  ProgramRun run = board.check();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(section(run.output, "Information, whatever the description says"),
+            "Information, whatever the description says\n"
+            "  FIELD[19] word108: 2 of 3 values are too wide for its 16 bits even without\n"
+            "  FLAG; the converter keeps what fits, as the destination field allows no\n"
+            "  more.\n");
+  EXPECT_EQ(section(run.output, "What looks wrong"), "");
+  EXPECT_EQ(verdict_line(run.output), native_line_ends(kClean));
 }
 
 // What the converter refuses, check-source refuses with the same words.
@@ -386,11 +842,156 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
                                          "verdict: there is no source users file to check\n"));
 }
 
+// A source of 2 GiB is more than the converter can read, and the check says
+// so rather than only that it cannot read it.
+TEST(CheckSource, ASourceTooLargeForTheConverterIsToldAsSuch) {
+  Board board(small_layout(), "");
+  std::filesystem::resize_file(board.dir.file("USERS.DAT"), 1ULL << 31);  // sparse
+  ProgramRun run = board.check();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            native_line_ends("Error!  Cannot read the Source Users File!\n"
+                             "        (USERS.DAT)\n"
+                             "verdict: the source users file is 2 GiB or more: the converter "
+                             "reads files of up to 2147483647 bytes\n"));
+  EXPECT_EQ(run.errors, native_line_ends("check-source: USERS.DAT: 2 GiB or more, larger than "
+                                         "the converter can read\n"));
+}
+
+// A command line it cannot use: exit 64, one line of why and the usage on
+// standard error, nothing on standard output.
+TEST(CheckSource, UsageErrorsExitWith64) {
+  Board board(small_layout(), small_source(small_users()));
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } cases[] = {
+      {{}, "no source users file given"},
+      {{"a.dat", "b.dat"}, "one source users file, not two: 'a.dat' and 'b.dat'"},
+      {{"--show"}, "--show needs a number of records"},
+      {{"--show", "abc", "users.dat"}, "--show needs a number of records, not 'abc'"},
+      {{"--show", "-5", "users.dat"}, "--show needs a number of records, not '-5'"},
+      {{"--show=", "users.dat"}, "--show needs a number of records, not ''"},
+      {{"--show=99999999999999999999", "users.dat"},
+       "--show needs a number of records, not '99999999999999999999'"},
+      {{"--show", "1", "--csv", "users.dat"},
+       "--show and --csv cannot be combined: the CSV holds the field figures alone"},
+      {{"--csv", "--show=0", "users.dat"},
+       "--show and --csv cannot be combined: the CSV holds the field figures alone"},
+      {{"--map", "--csv", "users.dat"},
+       "--map and --csv cannot be combined: the CSV holds the field figures alone"},
+      {{"--color=sometimes", "users.dat"}, "--color takes auto, always or never, not 'sometimes'"},
+      {{"--frobnicate", "users.dat"}, "unknown option '--frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ProgramRun run = run_program(board.dir.path(), c.args, {}, TARNVALE_CHECK_SOURCE);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, native_line_ends(std::string("check-source: ") + c.why +
+                                           "\nUsage:  check-source [--show N] [--map] "
+                                           "[--color=WHEN] [--csv] SrcUsers\n"));
+  }
+  // After "--" a name that begins with a dash is the source's.
+  board.dir.write("-USERS.DAT", small_source(small_users()));
+  ProgramRun run = run_program(board.dir.path(), {"--", "-users.dat"}, {}, TARNVALE_CHECK_SOURCE);
+  EXPECT_EQ(run.status, 0);
+}
+
+// The example layout drawn over a clean file of its own.
+const std::vector<std::string> kExampleMap = {
+    "Map of the record body, RSIZE 512, 32 bytes a row",
+    "       0  AAAAAAAAAAAAAAAAAAAAAAAAAABBBBBB",
+    "      32  BBBBBBBBBBBBBBBBBBBBCCCCCCCCCCCC",
+    "      64  CCCCDDDDDDDDDDDDDEEEEEEEEEEEEEFF",
+    "      96  FFFFFFFGGGGGRRTTUVVWWXXXXXXXXHHH",
+    "     128  HHHHHHHHHHHHHHHHHssssssssssYYYYY",
+    "     160  YYYYYYYYYYYYYYYYYYYYYYYYYYZZZZZZ",
+    "     192  ZZZZZZZZZZZZZZZZZZZZZZZZZaabbcdd",
+    "     224  ddddddeeee......................",
+    "     256  ................................",
+    "     288  ................................",
+    "     320  ................................",
+    "     352  ................................",
+    "     384  ................................",
+    "     416  ................................",
+    "     448  ................................",
+    "     480  ................................",
+    "  A  FIELD[0]   kind 8   bytes 0-25       userName",
+    "  B  FIELD[1]   kind 8   bytes 26-51      city",
+    "  C  FIELD[2]   kind 8   bytes 52-67      password",
+    "  D  FIELD[3]   kind 9   bytes 68-80      phone1",
+    "  E  FIELD[4]   kind 9   bytes 81-93      phone2",
+    "  F  FIELD[5]   kind 25  bytes 94-102     date87",
+    "  G  FIELD[6]   kind 27  bytes 103-107    time93",
+    "  H  FIELD[7]   kind 8   bytes 125-144    (not carried over)",
+    "  R  FIELD[17]  kind 28  bytes 108-109    date101",
+    "  T  FIELD[19]  kind 4   bytes 110-111    word108",
+    "  U  FIELD[20]  kind 2   byte 112         byte110",
+    "  V  FIELD[21]  kind 4   bytes 113-114    word111",
+    "  W  FIELD[22]  kind 4   bytes 115-116    word113",
+    "  X  FIELD[23]  kind 14  bytes 117-124    real115",
+    "  Y  FIELD[24]  kind 8   bytes 155-185    comment1",
+    "  Z  FIELD[25]  kind 8   bytes 186-216    comment2",
+    "  a  FIELD[26]  kind 3   bytes 217-218    word183",
+    "  b  FIELD[27]  kind 29  bytes 219-220    date185",
+    "  c  FIELD[28]  kind 2   byte 221         byte191",
+    "  d  FIELD[29]  kind 14  bytes 222-229    real208",
+    "  e  FIELD[30]  kind 6   bytes 230-233    real216",
+    "  s  bytes 145-154, the security name",
+    "  #  read by two fields   ?  read by none, varies   .  read by none, the same in every "
+    "record",
+};
+
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines)
+    s += l + "\n";
+  return s;
+}
+
+std::string without_colours(std::string text) {
+  for (std::size_t at; (at = text.find("\x1b[")) != std::string::npos;)
+    text.erase(at, text.find('m', at) + 1 - at);
+  return text;
+}
+
+// Every byte of the body marked with the field that reads it; the password
+// one byte late leaves its length byte unread and runs into the phone.
+TEST(CheckSource, TheMapShowsWhichFieldReadsEachByte) {
+  TempDir dir;
+  ASSERT_TRUE(make_example(dir, 50, true));
+  const auto map_of = [&](std::vector<std::string> args) {
+    args.push_back("users.dat");
+    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_CHECK_SOURCE);
+    return std::make_pair(run, section(run.output, kExampleMap[0]));
+  };
+  auto [right, right_map] = map_of({"--map"});
+  EXPECT_EQ(right.status, 0);
+  EXPECT_EQ(right_map, lines_of(kExampleMap));
+
+  dir.write("WC40.DES", dir.read("WC40.DES") + "FIELD[2].POS = 53\r\n");
+  std::vector<std::string> shifted = kExampleMap;
+  shifted[2] = "      32  BBBBBBBBBBBBBBBBBBBB?CCCCCCCCCCC";
+  shifted[3] = "      64  CCCC#DDDDDDDDDDDDEEEEEEEEEEEEEFF";
+  shifted[19] = "  C  FIELD[2]   kind 8   bytes 53-68      password";
+  auto [off, off_map] = map_of({"--map"});
+  EXPECT_EQ(off.status, 2);
+  EXPECT_EQ(off_map, lines_of(shifted));
+  // Colours only when asked for here, standard output being no terminal.
+  EXPECT_EQ(map_of({"--map", "--color=never"}).second, lines_of(shifted));
+  const std::string coloured = map_of({"--map", "--color=always"}).second;
+  EXPECT_EQ(without_colours(coloured), lines_of(shifted));
+  EXPECT_NE(coloured.find("\x1b[1;30;103m?\x1b[0m"), std::string::npos);
+  EXPECT_NE(coloured.find("\x1b[1;97;41m#\x1b[0m"), std::string::npos);
+  EXPECT_EQ(right.output.find('\x1b'), std::string::npos);
+}
+
 // The source is only read: its bytes and its modification time stay.
 TEST(CheckSource, LeavesEveryFileAsItWas) {
   Board board(small_layout(), small_source(small_users()));
   const std::string before = board.dir.read("USERS.DAT");
-  board.check({"--show", "3"});
+  board.check({"--show", "3", "--map"});
   EXPECT_EQ(board.dir.read("USERS.DAT"), before);
   EXPECT_EQ(board.dir.read("WC40.DES"), crlf_lines(small_layout()));
 }

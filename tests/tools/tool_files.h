@@ -19,33 +19,37 @@ inline std::string crlf_lines(const std::vector<std::string>& lines) {
 // A record body of 160 bytes: a blank-padded name of 20 bytes at 0, a
 // length-prefixed city of 11 at 20, a blank-padded password of 8 at 31, a
 // date text at 40, a time at 50, a packed DOS date at 56, a packed real at 60,
-// a word at 70, and the security profile at 145.
+// a word at 70, and the security profile at 145. The board has none of the
+// other fields the mapping reads: they are described as zero.
 inline std::vector<std::string> small_layout(int fhdr = 4, int fftr = 2, int rsize = 160) {
-  return {"Tarnvale Source Description File",
-          "FHDR=" + std::to_string(fhdr),
-          "RHDR=1",
-          "RSIZE=" + std::to_string(rsize),
-          "RFTR=1",
-          "FFTR=" + std::to_string(fftr),
-          "FIELD[0].POS=0",
-          "FIELD[0].SIZE=20",
-          "FIELD[0].TYPE=9",
-          "FIELD[1].POS=20",
-          "FIELD[1].SIZE=11",
-          "FIELD[1].TYPE=8",
-          "FIELD[2].POS=31",
-          "FIELD[2].SIZE=8",
-          "FIELD[2].TYPE=9",
-          "FIELD[5].POS=40",
-          "FIELD[5].TYPE=25",
-          "FIELD[6].POS=50",
-          "FIELD[6].TYPE=27",
-          "FIELD[17].POS=56",
-          "FIELD[17].TYPE=28",
-          "FIELD[19].POS=70",
-          "FIELD[19].TYPE=4",
-          "FIELD[23].POS=60",
-          "FIELD[23].TYPE=14"};
+  std::vector<std::string> lines = {"Tarnvale Source Description File",
+                                    "FHDR=" + std::to_string(fhdr),
+                                    "RHDR=1",
+                                    "RSIZE=" + std::to_string(rsize),
+                                    "RFTR=1",
+                                    "FFTR=" + std::to_string(fftr),
+                                    "FIELD[0].POS=0",
+                                    "FIELD[0].SIZE=20",
+                                    "FIELD[0].TYPE=9",
+                                    "FIELD[1].POS=20",
+                                    "FIELD[1].SIZE=11",
+                                    "FIELD[1].TYPE=8",
+                                    "FIELD[2].POS=31",
+                                    "FIELD[2].SIZE=8",
+                                    "FIELD[2].TYPE=9",
+                                    "FIELD[5].POS=40",
+                                    "FIELD[5].TYPE=25",
+                                    "FIELD[6].POS=50",
+                                    "FIELD[6].TYPE=27",
+                                    "FIELD[17].POS=56",
+                                    "FIELD[17].TYPE=28",
+                                    "FIELD[19].POS=70",
+                                    "FIELD[19].TYPE=4",
+                                    "FIELD[23].POS=60",
+                                    "FIELD[23].TYPE=14"};
+  for (int slot : {3, 4, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30})
+    lines.push_back("FIELD[" + std::to_string(slot) + "].TYPE=30");
+  return lines;
 }
 
 inline const std::vector<std::string> kSmallSecurity = {"Security Definition File", " 30 MEMBER",

@@ -1,6 +1,10 @@
 #include "dos/wide_console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // A POSIX terminal takes UTF-8 as bytes.
 namespace wide_console {
@@ -15,6 +19,11 @@ bool write_bytes(std::string_view bytes) {
 
 bool flush() {
   return std::fflush(stdout) == 0;
+}
+
+bool takes_colour() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace wide_console

@@ -74,4 +74,15 @@ bool flush() {
   return std::fflush(stdout) == 0;
 }
 
+bool takes_colour() {
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
+#endif
+  HANDLE h = output();
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode) == 0) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 }  // namespace wide_console

@@ -1,0 +1,66 @@
+// The layout analysis of check-source over any description the layout check
+// lets through and any record bodies: every record is mapped by the
+// converter's own mapping and added, then every sign, the map and the bytes
+// each field reads are made. Nothing may read outside the source record
+// buffer and its guard, and every field's bytes lie inside the body.
+#include <cstring>
+
+#include "driver/layout_check.h"
+#include "driver/record_mapping.h"
+#include "driver/source_record.h"
+#include "fuzz_support.h"
+#include "layout_signals.h"
+#include "support/program_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::environment();
+  reset_program_state();
+  fuzz::Input in(data, size);
+  // Bodies of at most 1024 bytes keep the inputs small.
+  layout_numbers.RSIZE = static_cast<std::uint16_t>(SECURITY_NAME_END + in.word() % 870);
+  for (SourceField& f : source_fields) {
+    f.POS = in.word();
+    f.SIZE = in.word();
+    f.TYPE = static_cast<std::uint16_t>(in.byte() % 34);
+    f.FLAG = in.byte();
+  }
+  char reason[80];
+  if (!check_source_layout(reason, sizeof reason)) return 0;
+
+  const SourceLayout layout = loaded_layout();
+  LayoutAnalysis analysis(layout);
+  fill_sysop_record("");
+  prepare_user_records();
+  const RecordMapper mapper;
+  const std::size_t body = layout_numbers.RSIZE;
+  // At least one record, the input's bytes then zeros, a body at a time.
+  do {
+    const std::size_t n = in.rest_size() < body ? in.rest_size() : body;
+    std::memset(source_record_buffer, 0, body);
+    std::memcpy(source_record_buffer, in.rest(), n);
+    in.take(n);
+    const Mapped mapped = mapper.map();
+    if (mapped == Mapped::FAILED) fuzz::broken("a field the layout check let through failed");
+    analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
+    for (const MappingStep& step : MAPPING_STEPS) {
+      if (step.slot == SECURITY_LOOKUP) continue;
+      const SourceField& f = source_fields[step.slot];
+      const std::uint32_t n = bytes_read(f, source_record_buffer);
+      if (n != 0 && f.POS + n > SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE) {
+        fuzz::broken("bytes read past the guard");
+      }
+    }
+  } while (in.rest_size() != 0 && analysis.records() < 64);
+
+  for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
+    const LayoutAnalysis::Bytes b = analysis.field_bytes(slot);
+    fuzz::check(b.begin <= b.end && b.end <= body, "field bytes outside the body");
+  }
+  const std::vector<Finding> findings = analysis.findings();
+  for (const Finding& f : findings)
+    fuzz::check(!f.what.empty() && !f.look.empty(), "a sign without words");
+  LayoutAnalysis::verdict_parts(findings);
+  analysis.information();
+  analysis.map(true);
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The layout analysis given a candidate description of its own and records
+// one at a time, as a tool that proposes a description runs it: nothing of
+// the loaded WC40.DES is used.
+#include "layout_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert/field.h"
+#include "driver/source_record.h"
+#include "tool_support.h"
+
+namespace {
+
+constexpr std::uint16_t kBody = 160;
+
+// Records of a name of ten characters at 0, a word at 10 and a password of
+// six characters at 20: a candidate that reads the name and the word.
+SourceLayout candidate(std::uint16_t name_size, std::uint16_t word_pos) {
+  SourceLayout l;
+  l.numbers.RSIZE = kBody;
+  l.fields[0] = {0, name_size, FIELD_BLANK_PADDED, 0};
+  l.fields[2] = {20, 6, FIELD_BLANK_PADDED, 0};
+  l.fields[19] = {word_pos, 0, FIELD_WORD, 0};
+  for (int slot : {1, 3, 4, 5, 6, 17, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30})
+    l.fields[slot].TYPE = FIELD_ZERO_30;
+  return l;
+}
+
+std::vector<int> kinds_found(const SourceLayout& layout) {
+  LayoutAnalysis analysis(layout);
+  std::vector<std::uint8_t> body(kBody + SOURCE_RECORD_GUARD_SIZE);
+  for (int i = 0; i < 30; ++i) {
+    std::fill(body.begin(), body.end(), 0);
+    char name[11];
+    std::snprintf(name, sizeof name, "USER %05d", i);
+    std::memcpy(body.data(), name, 10);
+    std::snprintf(name, sizeof name, "PW%04d", i);
+    std::memcpy(body.data() + 20, name, 6);
+    body[10] = static_cast<std::uint8_t>(i * 7);
+    body[11] = static_cast<std::uint8_t>(i / 10);
+    std::memcpy(body.data() + 145, "MEMBER    ", 10);
+    // What the mapping makes of it, by the candidate's own fields.
+    UserRecord mapped{};
+    for (int slot : {0, 2, 19}) {
+      const SourceField& f = layout.fields[slot];
+      void* into = slot == 19  ? static_cast<void*>(mapped.word108)
+                   : slot == 0 ? static_cast<void*>(mapped.userName)
+                               : static_cast<void*>(mapped.password);
+      const auto width = static_cast<std::int16_t>(slot == 19  ? 2
+                                                   : slot == 0 ? sizeof mapped.userName
+                                                               : sizeof mapped.password);
+      convert_field(into, width, slot == 19 ? FIELD_WORD : FIELD_BLANK_PADDED, body.data() + f.POS,
+                    static_cast<std::int16_t>(f.SIZE), f.TYPE, f.FLAG);
+    }
+    analysis.add(body.data(), mapped, true);
+  }
+  std::vector<int> kinds;
+  for (const Finding& f : analysis.findings())
+    kinds.push_back(f.kind);
+  return kinds;
+}
+
+TEST(LayoutAnalysis, TellsACandidateDescriptionByItsRecordsAlone) {
+  using K = std::vector<int>;
+  EXPECT_EQ(kinds_found(candidate(10, 10)), K{});
+  EXPECT_EQ(kinds_found(candidate(9, 10)), (K{Finding::UNREAD_BESIDE}));
+  EXPECT_EQ(kinds_found(candidate(10, 9)), (K{Finding::OVERLAP, Finding::UNREAD_BESIDE}));
+  EXPECT_EQ(kinds_found(candidate(10, 11)), (K{Finding::UNREAD_BESIDE}));
+}
+
+// Colours only where asked, or on a terminal when NO_COLOR does not say no.
+TEST(WantsColour, AsAskedOrOnATerminalWithoutNoColor) {
+  const struct {
+    ColourChoice choice;
+    const char* no_color;
+    bool terminal;
+    bool colour;
+  } cases[] = {
+      {ColourChoice::Auto, nullptr, true, true},   {ColourChoice::Auto, "", true, true},
+      {ColourChoice::Auto, "1", true, false},      {ColourChoice::Auto, nullptr, false, false},
+      {ColourChoice::Never, nullptr, true, false}, {ColourChoice::Always, "1", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wants_colour(c.choice, c.no_color, c.terminal), c.colour)
+        << static_cast<int>(c.choice) << " " << (c.no_color ? c.no_color : "unset") << " "
+        << c.terminal;
+  }
+}
+
+}  // namespace
