@@ -1,4 +1,4 @@
-// check-source [--show N] [--map] [--color=WHEN] [--csv] SrcUsers
+// tarnvale-check [--show N] [--map] [--color=WHEN] [--csv] SrcUsers
 //
 // Tells a sysop, before converting, whether WC40.DES fits the source users
 // file: it reads both description files from the current directory with the
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "describe/description_lines.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
+#include "dos/dos.h"
 #include "dos/errors.h"
+#include "dos/terminal.h"
 #include "dos/wide_console.h"
 #include "dosclass/file_object.h"
 #include "dosclass/find.h"
@@ -30,7 +33,10 @@
 #include "driver/layout_check.h"
 #include "driver/record_mapping.h"
 #include "driver/source_record.h"
+#include "file_access.h"
 #include "layout_signals.h"
+#include "options.h"
+#include "progress.h"
 #include "record_fields.h"
 #include "text/ascii.h"
 #include "tool_support.h"
@@ -280,84 +286,62 @@ struct Options {
   char* path = nullptr;
 };
 
-const char* const kUsage =
-    "Usage:  check-source [--show N] [--map] [--color=WHEN] [--csv] SrcUsers\n";
+constexpr const char* kTool = "tarnvale-check";
 
-int usage(const std::string& why) {
-  std::fputs(("check-source: " + why + "\n" + kUsage).c_str(), stderr);
-  return kExitUsage;
-}
+const char* const kAbout =
+    "Tells, before converting, whether WC40.DES fits the source users file: it\n"
+    "reads both description files from the current directory as the converter\n"
+    "does, walks the source through the converter's own mapping, and reports the\n"
+    "fit, the values that look wrong for their kind, the signs of a field a byte\n"
+    "off, a byte short or of the wrong kind, the security profiles and what the\n"
+    "conversion will do. Exit status 0: it fits and looks right; 1: the converter\n"
+    "would refuse; 2: something looks wrong; 64: a wrong option.\n";
 
-// A count of records: decimal digits only, and no more than 64 bits hold.
-bool read_count(const char* text, std::uint64_t& count) {
-  if (*text == '\0') return false;
-  count = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (!is_ascii_digit(*c)) return false;
-    const auto digit = static_cast<std::uint64_t>(*c - '0');
-    if (count > (UINT64_MAX - digit) / 10) return false;
-    count = count * 10 + digit;
+// Reads the command line into `o`: nothing when the check goes on, else the
+// exit status (after --help, --version or a usage error).
+std::optional<int> read_options(int argc, char** argv, Options& o) {
+  CommandLine cl(kTool, "[OPTION]... SrcUsers", kAbout,
+                 {
+                     {"show", "N", "the first N records, as the converter will write them"},
+                     {"map", nullptr, "a picture of which field reads each byte of a record"},
+                     {"color", "WHEN", "colour the map: auto (on a terminal), always, never"},
+                     {"csv", nullptr, "the field figures as CSV (RFC 4180)"},
+                 });
+  if (std::optional<int> status = cl.parse(argc, argv)) return status;
+  if (auto refused = cl.require_operands(1, 1, "one source users file, SrcUsers")) return refused;
+  // The CSV holds the field figures alone.
+  if (auto refused = cl.refuse_together("show", "csv")) return refused;
+  if (auto refused = cl.refuse_together("map", "csv")) return refused;
+  o.path = const_cast<char*>(cl.operands()[0]);
+  o.csv = cl.has("csv");
+  o.map = cl.has("map");
+  if (const char* n = cl.value("show")) {
+    const std::optional<std::uint64_t> count = whole_number(n, UINT64_MAX);
+    if (!count)
+      return cl.usage_error(std::string("--show needs a number of records, not '") + n + "'");
+    o.show = *count;
   }
-  return true;
-}
-
-// Reads the command line into `o`: 0, or the exit status of a usage error
-// after its message on standard error.
-int parse_options(int argc, char** argv, Options& o) {
-  bool options_end = false;
-  bool shown = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (options_end || a.empty() || a[0] != '-' || a == "-") {
-      if (o.path != nullptr) {
-        return usage("one source users file, not two: '" + std::string(o.path) + "' and '" + a +
-                     "'");
-      }
-      o.path = argv[i];
-    } else if (a == "--") {
-      options_end = true;
-    } else if (a == "--csv") {
-      o.csv = true;
-    } else if (a == "--map") {
-      o.map = true;
-    } else if (a == "--show" || a.rfind("--show=", 0) == 0) {
-      const bool joined = a != "--show";
-      if (!joined && i + 1 == argc) return usage("--show needs a number of records");
-      const std::string n = joined ? a.substr(7) : argv[++i];
-      if (!read_count(n.c_str(), o.show)) {
-        return usage("--show needs a number of records, not '" + n + "'");
-      }
-      shown = true;
-    } else if (a.rfind("--color=", 0) == 0) {
-      const std::string when = a.substr(8);
-      if (when == "auto") {
-        o.colour = ColourChoice::Auto;
-      } else if (when == "always") {
-        o.colour = ColourChoice::Always;
-      } else if (when == "never") {
-        o.colour = ColourChoice::Never;
-      } else {
-        return usage("--color takes auto, always or never, not '" + when + "'");
-      }
+  if (const char* when = cl.value("color")) {
+    const std::string w = when;
+    if (w == "auto") {
+      o.colour = ColourChoice::Auto;
+    } else if (w == "always") {
+      o.colour = ColourChoice::Always;
+    } else if (w == "never") {
+      o.colour = ColourChoice::Never;
     } else {
-      return usage("unknown option '" + a + "'");
+      return cl.usage_error("--color takes auto, always or never, not '" + w + "'");
     }
   }
-  if (o.path == nullptr) return usage("no source users file given");
-  if (o.csv && shown) {
-    return usage("--show and --csv cannot be combined: the CSV holds the field figures alone");
-  }
-  if (o.csv && o.map) {
-    return usage("--map and --csv cannot be combined: the CSV holds the field figures alone");
-  }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::prepare_process();
   Options o;
-  if (const int status = parse_options(argc, argv, o); status != 0) return status;
+  if (std::optional<int> status = read_options(argc, argv, o)) return *status;
   const bool csv = o.csv;
   to_errors = csv;
   char* path = o.path;
@@ -386,6 +370,11 @@ int main(int argc, char** argv) {
 
   const LayoutNumbers& n = layout_numbers;
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
+  if (std::optional<std::string> why = input_refusal(path)) {
+    file_error(kTool, path, *why);
+    return refuse("Error!  Cannot read the Source Users File!", path,
+                  "the source users file cannot be read");
+  }
   BufferedFile source(nullptr);
   source.setName(path);
   const bool opened = source.open(path, OPEN_READ | OPEN_DENYNONE) == 0;
@@ -394,13 +383,13 @@ int main(int argc, char** argv) {
     record_last_error();
     // The seek to the end is refused when the end lies past 2 GiB - 1.
     if (opened && last_error.code == dos::ERR_INVALID_FUNCTION) {
-      std::fprintf(stderr, "check-source: %s: 2 GiB or more, larger than the converter can read\n",
-                   path);
+      std::fprintf(stderr,
+                   "tarnvale-check: %s: 2 GiB or more, larger than the converter can read\n", path);
       return refuse("Error!  Cannot read the Source Users File!", path,
                     "the source users file is 2 GiB or more: the converter reads files of up to "
                     "2147483647 bytes");
     }
-    std::fprintf(stderr, "check-source: %s: %s\n", path, last_error_reason().c_str());
+    std::fprintf(stderr, "tarnvale-check: %s: %s\n", path, last_error_reason().c_str());
     return refuse("Error!  Cannot read the Source Users File!", path,
                   "the source users file cannot be read");
   }
@@ -448,7 +437,10 @@ int main(int argc, char** argv) {
   prepare_user_records();
   const RecordMapper mapper;
   if (o.show != 0 && records != 0) print("\nRecords, as the converter will write them\n");
+  // Nothing else is written while the records are read, unless they are shown.
+  Progress progress(kTool, "records", records, o.show == 0 && terminal::error_is_terminal());
   for (std::uint64_t r = 1; r <= records && !read_fault; ++r) {
+    progress.update(r);
     if (!read_exactly(source, n.RHDR) || !read_exactly(source, n.RSIZE)) {
       read_fault = true;
       break;
@@ -469,6 +461,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  progress.clear();
   if (read_fault) {
     return refuse("Error!  Cannot read the Source Users File!", path,
                   "the source users file cannot be read through");

@@ -854,43 +854,40 @@ TEST(CheckSource, ASourceTooLargeForTheConverterIsToldAsSuch) {
                              "        (USERS.DAT)\n"
                              "verdict: the source users file is 2 GiB or more: the converter "
                              "reads files of up to 2147483647 bytes\n"));
-  EXPECT_EQ(run.errors, native_line_ends("check-source: USERS.DAT: 2 GiB or more, larger than "
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale-check: USERS.DAT: 2 GiB or more, larger than "
                                          "the converter can read\n"));
 }
 
-// A command line it cannot use: exit 64, one line of why and the usage on
-// standard error, nothing on standard output.
+// A command line it cannot use: exit 64, one line of why on standard error,
+// nothing on standard output.
 TEST(CheckSource, UsageErrorsExitWith64) {
   Board board(small_layout(), small_source(small_users()));
   const struct {
     std::vector<std::string> args;
     const char* why;
   } cases[] = {
-      {{}, "no source users file given"},
-      {{"a.dat", "b.dat"}, "one source users file, not two: 'a.dat' and 'b.dat'"},
-      {{"--show"}, "--show needs a number of records"},
+      {{}, "give one source users file, SrcUsers"},
+      {{"a.dat", "b.dat"}, "too many operands: give one source users file, SrcUsers"},
+      {{"--show"}, "--show needs a value: --show=N"},
       {{"--show", "abc", "users.dat"}, "--show needs a number of records, not 'abc'"},
       {{"--show", "-5", "users.dat"}, "--show needs a number of records, not '-5'"},
       {{"--show=", "users.dat"}, "--show needs a number of records, not ''"},
       {{"--show=99999999999999999999", "users.dat"},
        "--show needs a number of records, not '99999999999999999999'"},
-      {{"--show", "1", "--csv", "users.dat"},
-       "--show and --csv cannot be combined: the CSV holds the field figures alone"},
-      {{"--csv", "--show=0", "users.dat"},
-       "--show and --csv cannot be combined: the CSV holds the field figures alone"},
-      {{"--map", "--csv", "users.dat"},
-       "--map and --csv cannot be combined: the CSV holds the field figures alone"},
+      {{"--show", "1", "--csv", "users.dat"}, "--show and --csv cannot be used together"},
+      {{"--csv", "--show=0", "users.dat"}, "--show and --csv cannot be used together"},
+      {{"--map", "--csv", "users.dat"}, "--map and --csv cannot be used together"},
       {{"--color=sometimes", "users.dat"}, "--color takes auto, always or never, not 'sometimes'"},
-      {{"--frobnicate", "users.dat"}, "unknown option '--frobnicate'"},
+      {{"--frobnicate", "users.dat"}, "unknown option --frobnicate"},
+      {{"--csv=1", "users.dat"}, "--csv takes no value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     ProgramRun run = run_program(board.dir.path(), c.args, {}, TARNVALE_CHECK_SOURCE);
     EXPECT_EQ(run.status, 64);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, native_line_ends(std::string("check-source: ") + c.why +
-                                           "\nUsage:  check-source [--show N] [--map] "
-                                           "[--color=WHEN] [--csv] SrcUsers\n"));
+    EXPECT_EQ(run.errors, native_line_ends(std::string("tarnvale-check: ") + c.why +
+                                           "; see tarnvale-check --help\n"));
   }
   // After "--" a name that begins with a dash is the source's.
   board.dir.write("-USERS.DAT", small_source(small_users()));

@@ -199,7 +199,8 @@ TEST_F(Deb, TheProgramsAreHardened) {
 }
 
 TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
-  for (const std::string p : {"tarnvale", "tarnvale-list", "tarnvale-make-users"}) {
+  for (const std::string p :
+       {"tarnvale", "tarnvale-check", "tarnvale-list", "tarnvale-make-users"}) {
     ProgramRun version = run_program(".", {"--version"}, {}, root_.file("usr/bin/" + p));
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, p + " " TARNVALE_VERSION "\n");
