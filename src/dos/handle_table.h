@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "dos/gathered_writes.h"
+
 namespace dos {
 
 // A region locked through an open file (5Ch).
@@ -36,6 +38,9 @@ class OpenFile {
   // The file pointer. It may lie before the start of the file after a seek
   // from the current position or the end; a transfer there fails.
   std::int64_t position = 0;
+  // The writes held back for a file no other program can see, or null for a
+  // file every write of which goes to the host at once.
+  std::unique_ptr<GatheredWrites> gathered;
 
   // One of the standard devices in handles 0 to 4 rather than a file.
   bool device() const { return device_; }

@@ -1,5 +1,7 @@
 #include "dos/host_common.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace dos {
@@ -79,13 +81,25 @@ Reply HostServices::create_temporary(const char* path, std::uint8_t mode) {
   }
   // A file of one's own that cannot be written is of no use.
   if (m.access == 0) return fail(Function::CreateTemporary, ERR_INVALID_ACCESS);
-  return make_temporary(path, m);
+  Reply r = make_temporary(path, m);
+  // Held denying all others, no program but this one can see what it holds
+  // before it is named: its writes go to the host in large pieces. Without
+  // the memory for that, each goes as it comes.
+  if (!r.carry && m.sharing == 1) {
+    std::unique_ptr<GatheredWrites> g(new (std::nothrow) GatheredWrites);
+    if (g) g->data.reset(new (std::nothrow) unsigned char[GatheredWrites::CAPACITY]);
+    if (g && g->data) table_.find(static_cast<std::int16_t>(r.ax))->gathered = std::move(g);
+  }
+  return r;
 }
 
 Reply HostServices::name(std::int16_t handle, const char* path) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr) return fail(Function::Rename, ERR_INVALID_HANDLE);
   if (!f->own) return fail(Function::Rename, ERR_ACCESS_DENIED);
+  if (!write_out(*f)) return fail_write_out(Function::Rename);
+  // Named, it is a file others may open.
+  f->gathered.reset();
   return give_name(*f, path);
 }
 
@@ -94,9 +108,11 @@ Reply HostServices::close(std::int16_t handle) {
   if (!f) return fail(Function::Close, ERR_INVALID_HANDLE);
   // The last handle of an open file closes it, and its locks go with it.
   if (f.use_count() == 1) {
+    const bool written_out = write_out(*f);
     if (std::uint16_t code = release(*f); code != 0) {
       return fail(Function::Close, code, host_error_);
     }
+    if (!written_out) return fail_write_out(Function::Close);
   }
   return done(0);
 }
@@ -118,6 +134,10 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
   if (f == nullptr) return fail(function, ERR_INVALID_HANDLE);
   if (f->device()) return device_transfer(*f, handle, data, count, writing);
   if (!f->may_transfer(writing)) return fail(function, ERR_ACCESS_DENIED);
+  if (f->gathered) {
+    if (writing && count != 0) return gather(*f, data, count);
+    if (!write_out(*f)) return fail_write_out(function);
+  }
   if (count == 0) {
     if (!writing) return done(0);
     // A write of nothing sets the end of the file at the file pointer. DOS
@@ -128,8 +148,14 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
     if (err != 0 && !disk_full(err)) return fail(function, dos_error(err, function), err);
     return done(0);
   }
-  if (locked_by_another(*f, f->position, count)) return fail(function, ERR_LOCK_VIOLATION);
   const std::uint32_t wanted = room_for(*f, count);
+  if (!writing) {
+    if (const std::int64_t n = read_ahead(*f, data, wanted); n >= 0) {
+      f->position += n;
+      return done(static_cast<std::uint32_t>(n));
+    }
+  }
+  if (locked_by_another(*f, f->position, count)) return fail(function, ERR_LOCK_VIOLATION);
   std::uint32_t total = 0;
   while (total < wanted) {
     const std::int64_t n = transfer(*f, data + total, wanted - total, f->position + total, writing);
@@ -152,6 +178,52 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
   return done(total);
 }
 
+Reply HostServices::gather(OpenFile& f, const unsigned char* data, std::uint16_t count) {
+  if (locked_by_another(f, f.position, count)) return fail(Function::Write, ERR_LOCK_VIOLATION);
+  GatheredWrites& g = *f.gathered;
+  const std::uint32_t wanted = room_for(f, count);
+  // Gathered bytes are one stretch of the file, written out in the order the
+  // writes came.
+  if (g.length != 0 && (f.position != g.end() || g.length + wanted > GatheredWrites::CAPACITY) &&
+      !write_out(f)) {
+    return fail_write_out(Function::Write);
+  }
+  if (g.length == 0) g.start = f.position;
+  std::memcpy(g.data.get() + g.length, data, wanted);
+  g.length += wanted;
+  f.position += wanted;
+  return done(wanted);
+}
+
+bool HostServices::write_out(OpenFile& f) {
+  GatheredWrites* g = f.gathered.get();
+  if (g == nullptr || g->length == 0) return true;
+  while (g->written < g->length) {
+    const std::int64_t n = transfer(f, g->data.get() + g->written, g->length - g->written,
+                                    g->start + static_cast<std::int64_t>(g->written), true);
+    if (n <= 0) {
+      write_out_error_ = n < 0 ? host_error_ : 0;
+      return false;
+    }
+    g->written += static_cast<std::size_t>(n);
+  }
+  g->length = 0;
+  g->written = 0;
+  return true;
+}
+
+// A write that meets a full disk comes back short, as it would had its bytes
+// gone out at once; every other call fails with the host's reason.
+Reply HostServices::fail_write_out(Function function) {
+  const std::int32_t err = write_out_error_;
+  const bool full = err == 0 || disk_full(err);
+  if (function == Function::Write && full) {
+    note_short_write(err);
+    return done(0);
+  }
+  return fail(function, full ? ERR_HANDLE_DISK_FULL : dos_error(err, function), err);
+}
+
 Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t origin) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr) return fail(Function::Seek, ERR_INVALID_HANDLE);
@@ -161,6 +233,7 @@ Reply HostServices::seek(std::int16_t handle, std::int32_t offset, std::uint8_t 
   if (origin == 1) {
     base = f->position;
   } else if (origin == 2) {
+    if (!write_out(*f)) return fail_write_out(Function::Seek);
     if (std::uint16_t code = file_size(*f, base); code != 0) {
       return fail(Function::Seek, code, host_error_);
     }
@@ -204,6 +277,7 @@ Reply HostServices::commit(std::int16_t handle) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr) return fail(Function::Commit, ERR_INVALID_HANDLE);
   if (f->device()) return done(0);
+  if (!write_out(*f)) return fail_write_out(Function::Commit);
   if (std::uint16_t code = flush(*f); code != 0) return fail(Function::Commit, code, host_error_);
   return done(0);
 }
@@ -211,6 +285,7 @@ Reply HostServices::commit(std::int16_t handle) {
 Reply HostServices::stamp(std::int16_t handle, FileStamp& stamp) {
   OpenFile* f = table_.find(handle);
   if (f == nullptr || f->device()) return fail(Function::FileTime, ERR_INVALID_HANDLE);
+  if (!write_out(*f)) return fail_write_out(Function::FileTime);
   if (std::uint16_t code = file_stamp(*f, stamp); code != 0) {
     return fail(Function::FileTime, code, host_error_);
   }

@@ -91,6 +91,11 @@ class HostServices : public Services {
   virtual std::int32_t set_end(OpenFile& f, std::int64_t offset) = 0;
   // True when another open of the file holds a lock on some of the bytes.
   virtual bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) = 0;
+  // Serves a read of `count` bytes at the file pointer from a read-ahead of
+  // the host's own, where the host can prove that no other program could
+  // have changed or locked those bytes since it read them: the bytes
+  // delivered, or -1 where it does not (the read then goes to the host).
+  virtual std::int64_t read_ahead(OpenFile&, unsigned char*, std::uint32_t) { return -1; }
   // A transfer to or from one of the standard devices.
   virtual Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data,
                                 std::uint16_t count, bool writing) = 0;
@@ -115,9 +120,18 @@ class HostServices : public Services {
  private:
   Reply transfer_file(Function function, std::int16_t handle, unsigned char* data,
                       std::uint16_t count, bool writing);
+  // A write to a file whose writes are gathered.
+  Reply gather(OpenFile& f, const unsigned char* data, std::uint16_t count);
+  // Writes out what `f` holds gathered. False when the host failed, with
+  // its error in write_out_error_ (0 where no more would go) and what was
+  // not written kept for the next try.
+  bool write_out(OpenFile& f);
+  // The failure of `function` for the write-out that failed before it.
+  Reply fail_write_out(Function function);
 
   ExtendedError last_;
   std::string case_twins_;
+  std::int32_t write_out_error_ = 0;
 };
 
 // Something the stand-in could not clean up, for take_cleanup_failures.

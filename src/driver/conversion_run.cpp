@@ -120,7 +120,11 @@ bool stamp_of(BufferedFile& file, dos::FileStamp& stamp) {
 std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& source,
                      const char* source_path, const dos::FileStamp& source_at_start) {
   if (destination.flush() != 0) return failed("writing", path);
-  if (destination.commit() != 0) return failed("committing", path);
+  // The host may hold writes back until the commit: a disk that fills up
+  // then is the writing's failure.
+  if (destination.commit() != 0) {
+    return failed(last_error.code == CODE_SHORT_WRITE ? "writing" : "committing", path);
+  }
   dos::FileStamp source_at_end;
   if (!stamp_of(source, source_at_end)) return failed("reading", source_path);
   if (source_at_end != source_at_start) {

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/gathered_writes.h"
 #include "dos/posix/system_calls.h"
 #include "dos/posix/temporaries.h"
 #include "dosclass/primitives.h"
@@ -270,6 +272,87 @@ TEST_F(HostErrors, AFullDiskIsAShortWriteThatKeepsTheHostsReason) {
     EXPECT_EQ(last_error.code, CODE_SHORT_WRITE);
     EXPECT_EQ(last_error.action, ACTION_USER);
     EXPECT_EQ(last_error_reason(), std::string(std::strerror(host_error)) + " (DOS error 39)");
+  }
+}
+
+// The writes to a file of its own held denying all are gathered and go to
+// the host in large pieces. A host error fails the call that writes them out,
+// a full disk as a short write where that call is a write, and what was not
+// written is kept: once the host recovers, the same call again writes it all.
+TEST_F(HostErrors, HeldBackWritesFailTheCallThatWritesThemOut) {
+  enum class Then { Write, Commit, SeekFromEnd, Close };
+  struct HeldBack {
+    Then then;
+    int host_error;
+    bool carry;
+    std::uint16_t ax;
+    std::uint16_t code;
+  };
+  const HeldBack cases[] = {
+      {Then::Write, ENOSPC, false, 0, 39},   {Then::Write, EFBIG, false, 0, 39},
+      {Then::Write, EIO, true, 5, 83},       {Then::Commit, ENOSPC, true, 6, 39},
+      {Then::Commit, EIO, true, 6, 83},      {Then::SeekFromEnd, EDQUOT, true, 1, 39},
+      {Then::SeekFromEnd, EIO, true, 1, 83}, {Then::Close, ENOSPC, true, 6, 39},
+  };
+  static int host_writes;
+  std::string block(2048, 'x');
+  for (const HeldBack& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.then)) + ": " + std::strerror(c.host_error));
+    const std::string name = dir_.file("new");
+    dos::Reply made = host_.create_temporary(name.c_str(), 0x11);
+    ASSERT_FALSE(made.carry);
+    const auto h = static_cast<std::int16_t>(made.ax);
+    SystemCalls& calls = dos::posix::system_calls();
+    host_writes = 0;
+    calls.pwrite = [](int fd, const void* buffer, size_t count, off_t offset) {
+      ++host_writes;
+      return ::pwrite(fd, buffer, count, offset);
+    };
+    std::string written;
+    for (std::size_t n = 0; n < dos::GatheredWrites::CAPACITY; n += block.size()) {
+      block[0] = static_cast<char>('a' + n / block.size() % 26);
+      ASSERT_EQ(host_.write(h, block.data(), 2048).ax, 2048);
+      written += block;
+    }
+    EXPECT_EQ(host_writes, 0) << "the writes were held back";
+    planted = c.host_error;
+    plant(calls.pwrite);
+    auto ask = [&] {
+      switch (c.then) {
+        case Then::Write:
+          return host_.write(h, "yz", 2);
+        case Then::Commit:
+          return host_.commit(h);
+        case Then::SeekFromEnd:
+          return host_.seek(h, 0, 2);
+        case Then::Close:
+          return host_.close(h);
+      }
+      return dos::Reply{};
+    };
+    dos::Reply r = ask();
+    EXPECT_EQ(r.carry, c.carry);
+    EXPECT_EQ(r.ax, c.ax);
+    dos::ExtendedError e = host_.extended_error();
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.host_error, c.host_error);
+    calls = dos::posix::host_system_calls();
+    if (c.then == Then::Close) {
+      // Closed unnamed, the file is gone with what it held.
+      EXPECT_TRUE(dir_.names().empty());
+      continue;
+    }
+    r = ask();
+    EXPECT_FALSE(r.carry);
+    if (c.then == Then::Write) {
+      EXPECT_EQ(r.ax, 2);
+      written += "yz";
+    }
+    EXPECT_FALSE(host_.commit(h).carry);
+    EXPECT_FALSE(host_.name(h, name.c_str()).carry);
+    EXPECT_FALSE(host_.close(h).carry);
+    EXPECT_TRUE(dir_.read("new") == written);
+    std::filesystem::remove(name);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/posix/host_file.h"
 #include "dos/posix/system_calls.h"
 #include "dos/posix/temporaries.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,22 @@ using dos::posix::SystemCalls;
 SystemCalls real = dos::posix::host_system_calls();
 std::string swap_target;  // what an entry swapped in at a name leads to
 int fcntl_lock_questions = 0;
+int host_reads = 0;
 int planted = 0;
+
+// Counts the lock questions and the reads the host asks of the kernel.
+void count_questions_and_reads(SystemCalls& calls) {
+  fcntl_lock_questions = 0;
+  host_reads = 0;
+  calls.fcntl_lock = [](int fd, int command, struct flock* lock) {
+    if (command == F_OFD_GETLK) ++fcntl_lock_questions;
+    return real.fcntl_lock(fd, command, lock);
+  };
+  calls.pread = [](int fd, void* buffer, size_t count, off_t offset) {
+    ++host_reads;
+    return real.pread(fd, buffer, count, offset);
+  };
+}
 
 class PosixHost : public ::testing::Test {
  protected:
@@ -253,29 +269,55 @@ TEST_F(PosixHost, ADirectoryPutInThePlaceOfItsOwnIsLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_empty(at("moved")));
 }
 
-// A reader that holds a lease reads without asking about locks, but only
-// while the kernel still reports the lease: one the kernel took back
-// without a signal that arrived is never trusted again.
+// A reader that holds a lease reads ahead in large transfers and asks no
+// lock questions, but only while the kernel reports the lease at each such
+// transfer: one the kernel took back without a signal that arrived is never
+// trusted again.
 TEST_F(PosixHost, ALeaseIsTrustedOnlyWhileTheKernelReportsIt) {
-  dir_.write("f", std::string(8192, 'a'));
+  const auto window = static_cast<std::int32_t>(dos::posix::ReadAhead::CAPACITY);
+  dir_.write("f", std::string(2 * static_cast<std::size_t>(window), 'a'));
   const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
   SystemCalls& calls = dos::posix::system_calls();
-  fcntl_lock_questions = 0;
-  calls.fcntl_lock = [](int fd, int command, struct flock* lock) {
-    if (command == F_OFD_GETLK) ++fcntl_lock_questions;
-    return real.fcntl_lock(fd, command, lock);
-  };
+  count_questions_and_reads(calls);
   char buffer[2048];
   EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
   EXPECT_EQ(fcntl_lock_questions, 0) << "the lease stood for the question";
+  EXPECT_EQ(host_reads, 1) << "both from one transfer";
   calls.fcntl = [](int fd, int command, int argument) {
     return command == F_GETLEASE ? F_UNLCK : real.fcntl(fd, command, argument);
   };
+  // Past what was read ahead: the kernel is asked, and says no.
+  dos_.seek(reader, window, 0);
   EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
   EXPECT_EQ(fcntl_lock_questions, 1);
   calls.fcntl = real.fcntl;
+  dos_.seek(reader, 0, 0);
   EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
   EXPECT_EQ(fcntl_lock_questions, 2);
+  EXPECT_EQ(host_reads, 3);
+}
+
+// Another open breaks the lease: from then on nothing read ahead is served,
+// so what the other program writes is read as it is on the disk, and every
+// read asks about locks.
+TEST_F(PosixHost, ALeaseBreakDropsWhatWasReadAhead) {
+  dir_.write("f", std::string(8192, 'a'));
+  const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
+  count_questions_and_reads(dos::posix::system_calls());
+  char buffer[2048];
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  const int read_ahead = host_reads;
+  // The open waits until the break's signal has given the lease back.
+  const int other = ::open(at("f").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::pwrite(other, "b", 1, 4096), 1);
+  ::close(other);
+  dos_.seek(reader, 4096, 0);
+  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+  EXPECT_EQ(buffer[0], 'b');
+  EXPECT_EQ(fcntl_lock_questions, 1);
+  EXPECT_EQ(host_reads, read_ahead + 1);
 }
 
 // The stamp of an open file tells a file written meanwhile, even with the

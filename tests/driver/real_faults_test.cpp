@@ -87,6 +87,25 @@ TEST_F(RealFaults, ADiskThatFillsUpIsAConversionError) {
   EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
 }
 
+// A destination of megabytes goes to the host in large pieces while the run
+// writes it: a disk that fills up before the last of them fails the write
+// under way, and the run goes no further.
+TEST_F(RealFaults, ADiskThatFillsUpMidwayStopsTheRunThere) {
+  ASSERT_TRUE(make_example(dir_, 20000));
+  inputs_ = example_inputs(dir_);
+  ProgramRun good = convert();
+  ASSERT_EQ(good.status, 0) << good.errors;
+  std::filesystem::remove(dir_.file("NEW.USR"));
+  good_progress_ = good.output.substr(kBanner.size(), good.output.size() - kBanner.size() - 1);
+  for (long long limit : {1LL << 20, (3LL << 20) + 1000}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    ProgramRun run = convert({limit});
+    expect_conversion_failure(run);
+    EXPECT_EQ(run.errors, "tarnvale: writing NEW.USR: File too large (DOS error 39)\n");
+    EXPECT_EQ(run.output.find("#19985..."), std::string::npos);
+  }
+}
+
 // Another program opens the source denying all others, as DOS programs do,
 // through the same file layer in a second process.
 class HeldSource : public RealFaults {

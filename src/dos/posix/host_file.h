@@ -2,6 +2,9 @@
 // host keeps it behind a DOS handle.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos/handle_table.h"
@@ -18,6 +21,16 @@ struct OwnDirectory {
   std::string file;    // the file's name in it
   std::string path;    // the directory's host path, for what is said of it
   int slot = -1;       // its slot with the interrupt handler
+};
+
+// Bytes of a file read ahead in one large host transfer, while a lease proves
+// that no other open of the file exists.
+struct ReadAhead {
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  std::unique_ptr<unsigned char[]> data;  // CAPACITY bytes, or null while there are none
+  std::int64_t start = 0;                 // where data[0] stands in the file
+  std::size_t length = 0;
+  bool to_end = false;  // the file ended there
 };
 
 class HostFile final : public OpenFile {
@@ -42,6 +55,7 @@ class HostFile final : public OpenFile {
   bool sole_open = false;
   // The slot of the lease a reader holds while it may still hold, or -1.
   int lease_slot = -1;
+  ReadAhead read_ahead;
   // No other open of the file exists, so none holds a region lock on it.
   bool alone() const;
 

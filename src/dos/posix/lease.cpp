@@ -119,6 +119,10 @@ bool holds(int slot) {
   return false;
 }
 
+bool still_held(int slot) {
+  return slot >= 0 && held[slot].load();
+}
+
 void give_back(int slot) {
   if (slot < 0) return;
   const int fd = leased_fd[slot].load();

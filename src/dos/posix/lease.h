@@ -25,6 +25,11 @@ int take(int fd);
 // signal could not arrive, is never trusted again.
 bool holds(int slot);
 
+// False once a break has been seen here, without asking the kernel: for
+// what was read while `holds` said true, so that a break since then is not
+// missed.
+bool still_held(int slot);
+
 // Before the descriptor is closed.
 void give_back(int slot);
 

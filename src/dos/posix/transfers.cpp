@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "dos/posix/lease.h"
 #include "dos/posix/posix_services.h"
 #include "dos/posix/system_calls.h"
 
@@ -103,6 +105,53 @@ std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size
     return -1;
   }
   if (n > 0 && writing && h.own) start_writeback(fd, offset, n);
+  return n;
+}
+
+namespace {
+
+// One large transfer from `at` on; false where the host failed, and the read
+// itself then says why.
+bool fill(ReadAhead& r, int fd, std::int64_t at) {
+  if (!r.data) r.data.reset(new (std::nothrow) unsigned char[ReadAhead::CAPACITY]);
+  if (!r.data) return false;
+  std::size_t got = 0;
+  while (got < ReadAhead::CAPACITY) {
+    const ssize_t n = restarted([&] {
+      return system_calls().pread(fd, r.data.get() + got, ReadAhead::CAPACITY - got,
+                                  static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+    });
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  r.start = at;
+  r.length = got;
+  r.to_end = got < ReadAhead::CAPACITY;
+  return true;
+}
+
+}  // namespace
+
+// While the lease holds, no other open of the file exists, so no one can have
+// locked, written or cut the bytes since they were read. The kernel is asked
+// before each large transfer; a break seen since drops what was read ahead,
+// and from then on every read goes to the host and asks about locks.
+std::int64_t PosixServices::read_ahead(OpenFile& f, unsigned char* data, std::uint32_t count) {
+  auto& h = static_cast<HostFile&>(f);
+  if (h.lease_slot < 0) return -1;
+  ReadAhead& r = h.read_ahead;
+  const std::int64_t at = f.position;
+  const std::int64_t end = r.start + static_cast<std::int64_t>(r.length);
+  const bool held = r.data && at >= r.start && (r.to_end || at + count <= end);
+  if ((!held && (!lease::holds(h.lease_slot) || !fill(r, h.fd(), at))) ||
+      !lease::still_held(h.lease_slot)) {
+    r = ReadAhead{};
+    return -1;
+  }
+  const std::int64_t available = r.start + static_cast<std::int64_t>(r.length) - at;
+  const std::int64_t n = available < count ? (available > 0 ? available : 0) : count;
+  if (n > 0) std::memcpy(data, r.data.get() + (at - r.start), static_cast<std::size_t>(n));
   return n;
 }
 

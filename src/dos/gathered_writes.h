@@ -1,0 +1,24 @@
+// The writes to a file that no other program can see, gathered so that the
+// host makes them in large pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace dos {
+
+struct GatheredWrites {
+  // 1 MiB: the run's 2048-byte writes of a large destination become a few
+  // hundred host writes instead of hundreds of thousands.
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+
+  std::unique_ptr<unsigned char[]> data;  // CAPACITY bytes
+  std::int64_t start = 0;                 // where data[0] belongs in the file
+  std::size_t length = 0;                 // bytes gathered
+  std::size_t written = 0;                // of those, the ones the file holds already
+
+  std::int64_t end() const { return start + static_cast<std::int64_t>(length); }
+};
+
+}  // namespace dos
