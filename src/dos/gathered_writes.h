@@ -13,12 +13,20 @@ struct GatheredWrites {
   // hundred host writes instead of hundreds of thousands.
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
 
-  std::unique_ptr<unsigned char[]> data;  // CAPACITY bytes
-  std::int64_t start = 0;                 // where data[0] belongs in the file
-  std::size_t length = 0;                 // bytes gathered
-  std::size_t written = 0;                // of those, the ones the file holds already
+  // Bytes of one stretch of the file, in the order the writes came.
+  struct Piece {
+    std::unique_ptr<unsigned char[]> data;  // CAPACITY bytes, or null until needed
+    std::int64_t start = 0;                 // where data[0] belongs in the file
+    std::size_t length = 0;                 // bytes held
+    std::size_t written = 0;                // of those, the ones the file holds already
+    std::int32_t error = 0;                 // why the writing out stopped short, or 0
 
-  std::int64_t end() const { return start + static_cast<std::int64_t>(length); }
+    std::int64_t end() const { return start + static_cast<std::int64_t>(length); }
+  };
+
+  Piece filling;             // the writes gathered now
+  Piece outgoing;            // a full piece the host writes out while more are gathered
+  bool out_of_hand = false;  // the host's writer has `outgoing`: wait before touching it
 };
 
 }  // namespace dos

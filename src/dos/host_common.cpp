@@ -87,8 +87,10 @@ Reply HostServices::create_temporary(const char* path, std::uint8_t mode) {
   // the memory for that, each goes as it comes.
   if (!r.carry && m.sharing == 1) {
     std::unique_ptr<GatheredWrites> g(new (std::nothrow) GatheredWrites);
-    if (g) g->data.reset(new (std::nothrow) unsigned char[GatheredWrites::CAPACITY]);
-    if (g && g->data) table_.find(static_cast<std::int16_t>(r.ax))->gathered = std::move(g);
+    if (g) g->filling.data.reset(new (std::nothrow) unsigned char[GatheredWrites::CAPACITY]);
+    if (g && g->filling.data) {
+      table_.find(static_cast<std::int16_t>(r.ax))->gathered = std::move(g);
+    }
   }
   return r;
 }
@@ -158,7 +160,8 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
   if (locked_by_another(*f, f->position, count)) return fail(function, ERR_LOCK_VIOLATION);
   std::uint32_t total = 0;
   while (total < wanted) {
-    const std::int64_t n = transfer(*f, data + total, wanted - total, f->position + total, writing);
+    const std::int64_t n =
+        transfer(*f, data + total, wanted - total, f->position + total, writing, host_error_);
     if (n < 0) {
       // A full disk or the file size limit gives a short write, as on DOS.
       if (writing && (total > 0 || disk_full(host_error_))) {
@@ -180,36 +183,66 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
 
 Reply HostServices::gather(OpenFile& f, const unsigned char* data, std::uint16_t count) {
   if (locked_by_another(f, f.position, count)) return fail(Function::Write, ERR_LOCK_VIOLATION);
-  GatheredWrites& g = *f.gathered;
+  GatheredWrites::Piece& p = f.gathered->filling;
   const std::uint32_t wanted = room_for(f, count);
-  // Gathered bytes are one stretch of the file, written out in the order the
-  // writes came.
-  if (g.length != 0 && (f.position != g.end() || g.length + wanted > GatheredWrites::CAPACITY) &&
-      !write_out(f)) {
-    return fail_write_out(Function::Write);
+  // A piece is one stretch of the file; pieces go out in the order they
+  // were gathered.
+  if (p.length != 0 && f.position != p.end()) {
+    if (!write_out(f)) return fail_write_out(Function::Write);
+  } else if (p.length + wanted > GatheredWrites::CAPACITY) {
+    if (!hand_off(f)) return fail_write_out(Function::Write);
   }
-  if (g.length == 0) g.start = f.position;
-  std::memcpy(g.data.get() + g.length, data, wanted);
-  g.length += wanted;
+  if (p.length == 0) p.start = f.position;
+  std::memcpy(p.data.get() + p.length, data, wanted);
+  p.length += wanted;
   f.position += wanted;
   return done(wanted);
 }
 
-bool HostServices::write_out(OpenFile& f) {
-  GatheredWrites* g = f.gathered.get();
-  if (g == nullptr || g->length == 0) return true;
-  while (g->written < g->length) {
-    const std::int64_t n = transfer(f, g->data.get() + g->written, g->length - g->written,
-                                    g->start + static_cast<std::int64_t>(g->written), true);
+bool HostServices::write_piece(OpenFile& f, GatheredWrites::Piece& p) {
+  while (p.written < p.length) {
+    std::int32_t error = 0;
+    const std::int64_t n = transfer(f, p.data.get() + p.written, p.length - p.written,
+                                    p.start + static_cast<std::int64_t>(p.written), true, error);
     if (n <= 0) {
-      write_out_error_ = n < 0 ? host_error_ : 0;
+      write_out_error_ = n < 0 ? error : 0;
       return false;
     }
-    g->written += static_cast<std::size_t>(n);
+    p.written += static_cast<std::size_t>(n);
   }
-  g->length = 0;
-  g->written = 0;
+  p.length = 0;
+  p.written = 0;
+  p.error = 0;
   return true;
+}
+
+bool HostServices::finish_outgoing(OpenFile& f) {
+  GatheredWrites& g = *f.gathered;
+  if (g.out_of_hand) {
+    wait_for_background(f);
+    g.out_of_hand = false;
+  }
+  // What the writer could not write is tried again here, and fails here.
+  return write_piece(f, g.outgoing);
+}
+
+bool HostServices::hand_off(OpenFile& f) {
+  GatheredWrites& g = *f.gathered;
+  if (!finish_outgoing(f)) return false;
+  if (!g.outgoing.data)
+    g.outgoing.data.reset(new (std::nothrow) unsigned char[GatheredWrites::CAPACITY]);
+  if (!g.outgoing.data) return write_piece(f, g.filling);
+  std::swap(g.filling, g.outgoing);
+  if (write_in_background(f, g.outgoing)) {
+    g.out_of_hand = true;
+    return true;
+  }
+  return write_piece(f, g.outgoing);
+}
+
+bool HostServices::write_out(OpenFile& f) {
+  if (!f.gathered) return true;
+  return finish_outgoing(f) && write_piece(f, f.gathered->filling);
 }
 
 // A write that meets a full disk comes back short, as it would had its bytes

@@ -84,9 +84,16 @@ class HostServices : public Services {
   //
   // Moves up to `count` bytes between `data` and the file at `offset`: the
   // bytes moved (0 at the end of the data, or when no more would go), or -1
-  // with the host error in host_error_.
+  // with the host error in `error`. Also made from the host's writer, for a
+  // file nothing else is done with meanwhile.
   virtual std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count,
-                                std::int64_t offset, bool writing) = 0;
+                                std::int64_t offset, bool writing, std::int32_t& error) = 0;
+  // Starts writing `piece` of `f` out on a thread of the host's own, which
+  // moves it with `transfer` and leaves in it how far it got. False where
+  // the host has no such thread: the piece is then written out at once.
+  virtual bool write_in_background(OpenFile&, GatheredWrites::Piece&) { return false; }
+  // Returns once the writing that write_in_background started has ended.
+  virtual void wait_for_background(OpenFile&) {}
   // Ends the file at `offset`; 0 or the host error.
   virtual std::int32_t set_end(OpenFile& f, std::int64_t offset) = 0;
   // True when another open of the file holds a lock on some of the bytes.
@@ -122,10 +129,17 @@ class HostServices : public Services {
                       std::uint16_t count, bool writing);
   // A write to a file whose writes are gathered.
   Reply gather(OpenFile& f, const unsigned char* data, std::uint16_t count);
-  // Writes out what `f` holds gathered. False when the host failed, with
-  // its error in write_out_error_ (0 where no more would go) and what was
-  // not written kept for the next try.
+  // Writes out what `f` holds gathered, the piece the host's writer had
+  // first. False when the host failed, with its error in write_out_error_ (0
+  // where no more would go) and what was not written kept for the next try.
   bool write_out(OpenFile& f);
+  // The same for one piece, at once.
+  bool write_piece(OpenFile& f, GatheredWrites::Piece& piece);
+  // Waits for the host's writer, and writes what it could not.
+  bool finish_outgoing(OpenFile& f);
+  // Sends the piece being gathered on its way, in the background where the
+  // host can; false as write_out.
+  bool hand_off(OpenFile& f);
   // The failure of `function` for the write-out that failed before it.
   Reply fail_write_out(Function function);
 

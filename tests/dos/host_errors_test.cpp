@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -276,10 +277,12 @@ TEST_F(HostErrors, AFullDiskIsAShortWriteThatKeepsTheHostsReason) {
 }
 
 // The writes to a file of its own held denying all are gathered and go to
-// the host in large pieces. A host error fails the call that writes them out,
-// a full disk as a short write where that call is a write, and what was not
-// written is kept: once the host recovers, the same call again writes it all.
-TEST_F(HostErrors, HeldBackWritesFailTheCallThatWritesThemOut) {
+// the host in large pieces, the host's writer writing one while the next is
+// gathered. A host error fails the call that waits for the piece: a write
+// that needs the writer again (as a short write where the disk is full), a
+// commit, a seek from the end, a close. What was not written is kept: once
+// the host recovers, the same call again writes it all.
+TEST_F(HostErrors, HeldBackWritesFailTheCallThatWaitsForThem) {
   enum class Then { Write, Commit, SeekFromEnd, Close };
   struct HeldBack {
     Then then;
@@ -294,11 +297,10 @@ TEST_F(HostErrors, HeldBackWritesFailTheCallThatWritesThemOut) {
       {Then::Commit, EIO, true, 6, 83},      {Then::SeekFromEnd, EDQUOT, true, 1, 39},
       {Then::SeekFromEnd, EIO, true, 1, 83}, {Then::Close, ENOSPC, true, 6, 39},
   };
-  static int host_writes;
-  std::string block(2048, 'x');
+  static std::atomic<int> host_writes;
+  const std::string name = dir_.file("new");
   for (const HeldBack& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.then)) + ": " + std::strerror(c.host_error));
-    const std::string name = dir_.file("new");
     dos::Reply made = host_.create_temporary(name.c_str(), 0x11);
     ASSERT_FALSE(made.carry);
     const auto h = static_cast<std::int16_t>(made.ax);
@@ -309,18 +311,28 @@ TEST_F(HostErrors, HeldBackWritesFailTheCallThatWritesThemOut) {
       return ::pwrite(fd, buffer, count, offset);
     };
     std::string written;
-    for (std::size_t n = 0; n < dos::GatheredWrites::CAPACITY; n += block.size()) {
-      block[0] = static_cast<char>('a' + n / block.size() % 26);
-      ASSERT_EQ(host_.write(h, block.data(), 2048).ax, 2048);
-      written += block;
-    }
+    std::string block(2048, 'x');
+    // Blocks until one is not taken: `full` pieces' worth of them.
+    auto write_blocks = [&](std::size_t full) {
+      for (std::size_t n = 0; n < full * dos::GatheredWrites::CAPACITY; n += block.size()) {
+        block[0] = static_cast<char>('a' + written.size() / block.size() % 26);
+        const dos::Reply r = host_.write(h, block.data(), 2048);
+        if (r.carry || r.ax != 2048) return r;
+        written += block;
+      }
+      return dos::Reply{};
+    };
+    ASSERT_FALSE(write_blocks(1).carry);
     EXPECT_EQ(host_writes, 0) << "the writes were held back";
     planted = c.host_error;
     plant(calls.pwrite);
+    // The first piece goes to the writer, which fails; the call does not wait.
+    ASSERT_EQ(host_.write(h, "yz", 2).ax, 2);
+    written += "yz";
     auto ask = [&] {
       switch (c.then) {
         case Then::Write:
-          return host_.write(h, "yz", 2);
+          return write_blocks(1);
         case Then::Commit:
           return host_.commit(h);
         case Then::SeekFromEnd:
@@ -344,10 +356,6 @@ TEST_F(HostErrors, HeldBackWritesFailTheCallThatWritesThemOut) {
     }
     r = ask();
     EXPECT_FALSE(r.carry);
-    if (c.then == Then::Write) {
-      EXPECT_EQ(r.ax, 2);
-      written += "yz";
-    }
     EXPECT_FALSE(host_.commit(h).carry);
     EXPECT_FALSE(host_.name(h, name.c_str()).carry);
     EXPECT_FALSE(host_.close(h).carry);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -32,8 +33,10 @@ using dos::posix::SystemCalls;
 
 SystemCalls real = dos::posix::host_system_calls();
 std::string swap_target;  // what an entry swapped in at a name leads to
-int fcntl_lock_questions = 0;
-int host_reads = 0;
+// Counted on the host's reader too.
+std::atomic<int> fcntl_lock_questions = 0;
+std::atomic<int> host_reads = 0;
+std::atomic<int> lease_reports = 0;
 int planted = 0;
 
 // Counts the lock questions and the reads the host asks of the kernel.
@@ -270,32 +273,39 @@ TEST_F(PosixHost, ADirectoryPutInThePlaceOfItsOwnIsLeftAlone) {
 }
 
 // A reader that holds a lease reads ahead in large transfers and asks no
-// lock questions, but only while the kernel reports the lease at each such
-// transfer: one the kernel took back without a signal that arrived is never
-// trusted again.
+// lock questions, but only while the kernel reports the lease each time a
+// transfer is made or handed to the host's reader: one the kernel took back
+// without a signal that arrived is never trusted again.
 TEST_F(PosixHost, ALeaseIsTrustedOnlyWhileTheKernelReportsIt) {
-  const auto window = static_cast<std::int32_t>(dos::posix::ReadAhead::CAPACITY);
-  dir_.write("f", std::string(2 * static_cast<std::size_t>(window), 'a'));
-  const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
-  SystemCalls& calls = dos::posix::system_calls();
-  count_questions_and_reads(calls);
-  char buffer[2048];
-  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
-  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
-  EXPECT_EQ(fcntl_lock_questions, 0) << "the lease stood for the question";
-  EXPECT_EQ(host_reads, 1) << "both from one transfer";
-  calls.fcntl = [](int fd, int command, int argument) {
-    return command == F_GETLEASE ? F_UNLCK : real.fcntl(fd, command, argument);
+  constexpr int kWindowReads = static_cast<int>(dos::posix::Window::CAPACITY / 2048);
+  dir_.write("f", std::string(3 * dos::posix::Window::CAPACITY, 'a'));
+  struct Case {
+    int reported;  // how many times the kernel reports the lease
+    int asked;     // the reads that ask about locks, of three windows' reads
   };
-  // Past what was read ahead: the kernel is asked, and says no.
-  dos_.seek(reader, window, 0);
-  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
-  EXPECT_EQ(fcntl_lock_questions, 1);
-  calls.fcntl = real.fcntl;
-  dos_.seek(reader, 0, 0);
-  EXPECT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
-  EXPECT_EQ(fcntl_lock_questions, 2);
-  EXPECT_EQ(host_reads, 3);
+  // The first window is read and the second handed over with two answers.
+  const Case cases[] = {{0, 3 * kWindowReads},
+                        {1, 3 * kWindowReads},
+                        {2, 2 * kWindowReads},
+                        {3, kWindowReads},
+                        {4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reported " + std::to_string(c.reported) + " times");
+    SystemCalls& calls = dos::posix::system_calls();
+    count_questions_and_reads(calls);
+    lease_reports = c.reported;
+    calls.fcntl = [](int fd, int command, int argument) {
+      if (command != F_GETLEASE) return real.fcntl(fd, command, argument);
+      return lease_reports-- > 0 ? real.fcntl(fd, command, argument) : F_UNLCK;
+    };
+    const std::int16_t reader = handle_of(dos_.open(at("f").c_str(), 0x40));
+    char buffer[2048];
+    for (int i = 0; i < 3 * kWindowReads; ++i)
+      ASSERT_EQ(dos_.read(reader, buffer, 2048).ax, 2048);
+    close(reader);
+    EXPECT_EQ(fcntl_lock_questions, c.asked);
+    calls = dos::posix::host_system_calls();
+  }
 }
 
 // Another open breaks the lease: from then on nothing read ahead is served,

@@ -50,6 +50,10 @@ void clear_nonblocking(int fd) {
 
 int HostFile::release() {
   if (device() || fd_ < 0) return 0;
+  // The host's own threads are done with the descriptor first.
+  read_ahead.drop();
+  read_ahead.reader.reset();
+  writer.reset();
   lease::give_back(std::exchange(lease_slot, -1));
   const int fd = std::exchange(fd_, -1);
   const int err = system_calls().close(fd) == 0 ? 0 : errno;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/handle_table.h"
+#include "dos/posix/background.h"
 
 namespace dos::posix {
 
@@ -25,12 +26,32 @@ struct OwnDirectory {
 
 // Bytes of a file read ahead in one large host transfer, while a lease proves
 // that no other open of the file exists.
-struct ReadAhead {
+struct Window {
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
   std::unique_ptr<unsigned char[]> data;  // CAPACITY bytes, or null while there are none
   std::int64_t start = 0;                 // where data[0] stands in the file
   std::size_t length = 0;
   bool to_end = false;  // the file ended there
+  bool filled = false;  // the bytes are there: the lease held and the host read them
+
+  std::int64_t end() const { return start + static_cast<std::int64_t>(length); }
+  // Holds the `count` bytes from `at` on, or all the file has of them.
+  bool holds(std::int64_t at, std::uint32_t count) const {
+    return filled && at >= start && (to_end || at + count <= end());
+  }
+};
+
+// The window the reads are served from, and the one after it, which the
+// host's own thread reads while they are.
+struct ReadAhead {
+  Window current;
+  Window next;
+  bool next_on_its_way = false;
+  std::unique_ptr<Background> reader;
+  int fd = -1;  // for the reader's job
+
+  // Waits for the reader and lets both windows go.
+  void drop();
 };
 
 class HostFile final : public OpenFile {
@@ -56,6 +77,10 @@ class HostFile final : public OpenFile {
   // The slot of the lease a reader holds while it may still hold, or -1.
   int lease_slot = -1;
   ReadAhead read_ahead;
+  // The thread that writes out the gathered writes of a file of the
+  // stand-in's own, once there is one.
+  std::unique_ptr<Background> writer;
+  GatheredWrites::Piece* outgoing = nullptr;  // what the writer writes out
   // No other open of the file exists, so none holds a region lock on it.
   bool alone() const;
 

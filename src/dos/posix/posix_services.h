@@ -41,7 +41,9 @@ class PosixServices final : public HostServices {
   std::uint16_t flush(OpenFile& f) override;
   std::uint16_t file_stamp(OpenFile& f, FileStamp& stamp) override;
   std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
-                        bool writing) override;
+                        bool writing, std::int32_t& error) override;
+  bool write_in_background(OpenFile& f, GatheredWrites::Piece& piece) override;
+  void wait_for_background(OpenFile& f) override;
   std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
   bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
   std::int64_t read_ahead(OpenFile& f, unsigned char* data, std::uint32_t count) override;

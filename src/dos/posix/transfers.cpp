@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "dos/posix/lease.h"
 #include "dos/posix/posix_services.h"
@@ -91,67 +92,145 @@ Reply PosixServices::device_transfer(OpenFile& f, std::int16_t, unsigned char* d
   return done(static_cast<std::uint32_t>(total));
 }
 
-std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
-                                     std::int64_t offset, bool writing) {
-  auto& h = static_cast<HostFile&>(f);
-  const int fd = h.fd();
+namespace {
+
+// One transfer at `offset`, from the caller's thread or the host's own.
+ssize_t move_bytes(int fd, unsigned char* data, std::size_t count, std::int64_t offset,
+                   bool writing, bool own, std::int32_t& error) {
   SystemCalls& sys = system_calls();
   const ssize_t n = restarted([&] {
     return writing ? sys.pwrite(fd, data, count, static_cast<off_t>(offset))
                    : sys.pread(fd, data, count, static_cast<off_t>(offset));
   });
   if (n < 0) {
-    host_error_ = errno;
+    error = errno;
     return -1;
   }
-  if (n > 0 && writing && h.own) start_writeback(fd, offset, n);
+  if (n > 0 && writing && own) start_writeback(fd, offset, n);
   return n;
 }
 
-namespace {
-
-// One large transfer from `at` on; false where the host failed, and the read
-// itself then says why.
-bool fill(ReadAhead& r, int fd, std::int64_t at) {
-  if (!r.data) r.data.reset(new (std::nothrow) unsigned char[ReadAhead::CAPACITY]);
-  if (!r.data) return false;
-  std::size_t got = 0;
-  while (got < ReadAhead::CAPACITY) {
-    const ssize_t n = restarted([&] {
-      return system_calls().pread(fd, r.data.get() + got, ReadAhead::CAPACITY - got,
-                                  static_cast<off_t>(at + static_cast<std::int64_t>(got)));
-    });
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+// The writer's job: the piece out, as far as it goes.
+void write_piece_out(void* file) {
+  auto& h = *static_cast<HostFile*>(file);
+  GatheredWrites::Piece& p = *h.outgoing;
+  while (p.written < p.length) {
+    const ssize_t n =
+        move_bytes(h.fd(), p.data.get() + p.written, p.length - p.written,
+                   p.start + static_cast<std::int64_t>(p.written), true, true, p.error);
+    if (n <= 0) return;
+    p.written += static_cast<std::size_t>(n);
   }
-  r.start = at;
-  r.length = got;
-  r.to_end = got < ReadAhead::CAPACITY;
-  return true;
 }
 
 }  // namespace
 
+std::int64_t PosixServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
+                                     std::int64_t offset, bool writing, std::int32_t& error) {
+  auto& h = static_cast<HostFile&>(f);
+  return move_bytes(h.fd(), data, count, offset, writing, h.own, error);
+}
+
+bool PosixServices::write_in_background(OpenFile& f, GatheredWrites::Piece& piece) {
+  auto& h = static_cast<HostFile&>(f);
+  if (!h.writer) h.writer.reset(new (std::nothrow) Background);
+  if (!h.writer) return false;
+  h.outgoing = &piece;
+  return h.writer->start(write_piece_out, &h);
+}
+
+void PosixServices::wait_for_background(OpenFile& f) {
+  auto& h = static_cast<HostFile&>(f);
+  if (h.writer) h.writer->wait();
+}
+
+namespace {
+
+// One large transfer from `at` on; the window is filled when it succeeded.
+void fill(Window& w, int fd, std::int64_t at) {
+  w.filled = false;
+  if (!w.data) return;
+  std::size_t got = 0;
+  while (got < Window::CAPACITY) {
+    std::int32_t error = 0;
+    const ssize_t n = move_bytes(fd, w.data.get() + got, Window::CAPACITY - got,
+                                 at + static_cast<std::int64_t>(got), false, false, error);
+    // The read itself then goes to the host, and says why.
+    if (n < 0) return;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  w.start = at;
+  w.length = got;
+  w.to_end = got < Window::CAPACITY;
+  w.filled = true;
+}
+
+// The reader's job: the window after the current one.
+void fill_next(void* read_ahead) {
+  auto& r = *static_cast<ReadAhead*>(read_ahead);
+  fill(r.next, r.fd, r.current.end());
+}
+
+bool has_room(Window& w) {
+  if (!w.data) w.data.reset(new (std::nothrow) unsigned char[Window::CAPACITY]);
+  return w.data != nullptr;
+}
+
+}  // namespace
+
+void ReadAhead::drop() {
+  if (reader) reader->wait();
+  next_on_its_way = false;
+  current = Window{};
+  next = Window{};
+}
+
 // While the lease holds, no other open of the file exists, so no one can have
 // locked, written or cut the bytes since they were read. The kernel is asked
-// before each large transfer; a break seen since drops what was read ahead,
-// and from then on every read goes to the host and asks about locks.
+// before each large transfer is made or handed to the reader; a break seen
+// since drops what was read ahead, and from then on every read goes to the
+// host and asks about locks.
 std::int64_t PosixServices::read_ahead(OpenFile& f, unsigned char* data, std::uint32_t count) {
   auto& h = static_cast<HostFile&>(f);
   if (h.lease_slot < 0) return -1;
   ReadAhead& r = h.read_ahead;
-  const std::int64_t at = f.position;
-  const std::int64_t end = r.start + static_cast<std::int64_t>(r.length);
-  const bool held = r.data && at >= r.start && (r.to_end || at + count <= end);
-  if ((!held && (!lease::holds(h.lease_slot) || !fill(r, h.fd(), at))) ||
-      !lease::still_held(h.lease_slot)) {
-    r = ReadAhead{};
+  // A lease lost is lost for good.
+  const auto lost = [&h, &r] {
+    r.drop();
+    lease::give_back(std::exchange(h.lease_slot, -1));
     return -1;
+  };
+  const std::int64_t at = f.position;
+  if (!lease::still_held(h.lease_slot)) return lost();
+  if (!r.current.holds(at, count)) {
+    // Read in order, the window is on its way already.
+    if (r.next_on_its_way) {
+      r.reader->wait();
+      r.next_on_its_way = false;
+      if (r.next.holds(at, count)) std::swap(r.current, r.next);
+    }
+    if (!r.current.holds(at, count)) {
+      r.fd = h.fd();
+      if (!lease::holds(h.lease_slot)) return lost();
+      // Without the memory, or where the host failed, the read goes to the
+      // host as it comes, and says why.
+      if (!has_room(r.current)) return -1;
+      fill(r.current, r.fd, at);
+      if (!r.current.filled) return -1;
+    }
+    if (!r.current.to_end && has_room(r.next)) {
+      if (!lease::holds(h.lease_slot)) return lost();
+      if (!r.reader) r.reader.reset(new (std::nothrow) Background);
+      r.next_on_its_way = r.reader && r.reader->start(fill_next, &r);
+    }
   }
-  const std::int64_t available = r.start + static_cast<std::int64_t>(r.length) - at;
+  if (!lease::still_held(h.lease_slot)) return lost();
+  const std::int64_t available = r.current.end() - at;
   const std::int64_t n = available < count ? (available > 0 ? available : 0) : count;
-  if (n > 0) std::memcpy(data, r.data.get() + (at - r.start), static_cast<std::size_t>(n));
+  if (n > 0) {
+    std::memcpy(data, r.current.data.get() + (at - r.current.start), static_cast<std::size_t>(n));
+  }
   return n;
 }
 

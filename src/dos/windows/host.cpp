@@ -329,7 +329,7 @@ class WindowsServices final : public HostServices {
   std::uint16_t flush(OpenFile& f) override;
   std::uint16_t file_stamp(OpenFile& f, FileStamp& stamp) override;
   std::int64_t transfer(OpenFile& f, unsigned char* data, std::size_t count, std::int64_t offset,
-                        bool writing) override;
+                        bool writing, std::int32_t& error) override;
   std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
   bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
   Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
@@ -608,7 +608,7 @@ Reply WindowsServices::device_transfer(OpenFile& f, std::int16_t handle, unsigne
 }
 
 std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
-                                       std::int64_t offset, bool writing) {
+                                       std::int64_t offset, bool writing, std::int32_t& error) {
   const HANDLE system = static_cast<HostFile&>(f).handle();
   OVERLAPPED o = at_offset(offset);
   DWORD n = 0;
@@ -617,7 +617,7 @@ std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::si
   if (ok) return n;
   const DWORD err = ::GetLastError();
   if (!writing && err == ERROR_HANDLE_EOF) return 0;
-  host_error_ = static_cast<std::int32_t>(err);
+  error = static_cast<std::int32_t>(err);
   return -1;
 }
 

@@ -1,0 +1,69 @@
+#include "dos/posix/background.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace dos::posix {
+
+bool Background::ours() const {
+  return made_ && owner_ == ::getpid();
+}
+
+Background::~Background() {
+  if (!ours()) return;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return !busy_; });
+    ending_ = true;
+  }
+  changed_.notify_all();
+  ::pthread_join(thread_, nullptr);
+}
+
+bool Background::start(Job job, void* context) {
+  if (made_ && !ours()) return false;
+  if (!made_) {
+    // Every signal stays with the threads that were there before: the
+    // interrupts and the lease's break are handled where they always were.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    made_ = ::pthread_create(&thread_, nullptr, run, this) == 0;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!made_) return false;
+    owner_ = ::getpid();
+  }
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return !busy_; });
+    job_ = job;
+    context_ = context;
+    busy_ = true;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void Background::wait() {
+  if (!ours()) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return !busy_; });
+}
+
+void* Background::run(void* self) {
+  auto* b = static_cast<Background*>(self);
+  std::unique_lock<std::mutex> hold(b->lock_);
+  for (;;) {
+    b->changed_.wait(hold, [b] { return b->busy_ || b->ending_; });
+    if (!b->busy_) return nullptr;
+    const Job job = b->job_;
+    void* const context = b->context_;
+    hold.unlock();
+    job(context);
+    hold.lock();
+    b->busy_ = false;
+    b->changed_.notify_all();
+  }
+}
+
+}  // namespace dos::posix
