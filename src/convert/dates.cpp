@@ -1,5 +1,7 @@
 #include "convert/dates.h"
 
+#include <cstring>
+
 #include "text/ascii.h"
 #include "text/char_words.h"
 
@@ -169,6 +171,14 @@ std::uint64_t computed_text_of(std::uint16_t month, std::uint16_t day, std::uint
 }  // namespace
 
 namespace dates_detail {
+
+DateParts split_sized_any(const unsigned char* text, std::uint16_t size) {
+  // The reader stops within DATE_TEXT_MOST bytes, so a longer field reads
+  // the same as its first DATE_TEXT_MOST bytes.
+  char copy[DATE_TEXT_MOST + 1] = {};
+  std::memcpy(copy, text, size < DATE_TEXT_MOST ? size : DATE_TEXT_MOST);
+  return split_date_text(copy);
+}
 
 std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
   const std::uint64_t text = computed_text_of(month, day, year);

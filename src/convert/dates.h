@@ -129,15 +129,16 @@ inline DateParts split_date_text_of_nine(const unsigned char* text) {
   return split_date_text(reinterpret_cast<const char*>(text));
 }
 
+namespace dates_detail {
+// split_sized_date_text for any shape.
+DateParts split_sized_any(const unsigned char* text, std::uint16_t size);
+}  // namespace dates_detail
+
 inline DateParts split_sized_date_text(const unsigned char* text, std::uint16_t size) {
   DateParts parts;
   if ((size == DATE_TEXT_SIZED || !is_ascii_digit(static_cast<char>(text[8]))) &&
       dates_detail::split_common_shape(text, parts)) {
     return parts;
   }
-  // The reader stops within DATE_TEXT_MOST bytes, so a longer field reads
-  // the same as its first DATE_TEXT_MOST bytes.
-  char copy[DATE_TEXT_MOST + 1] = {};
-  std::memcpy(copy, text, size < DATE_TEXT_MOST ? size : DATE_TEXT_MOST);
-  return split_date_text(copy);
+  return dates_detail::split_sized_any(text, size);
 }

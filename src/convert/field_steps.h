@@ -29,9 +29,11 @@
 #if defined(__GNUC__)
 #define TARNVALE_ALWAYS_INLINE [[gnu::always_inline]] inline
 #define TARNVALE_LAMBDA_INLINE __attribute__((always_inline))
+#define TARNVALE_NEVER_INLINE [[gnu::noinline]]
 #else
 #define TARNVALE_ALWAYS_INLINE inline
 #define TARNVALE_LAMBDA_INLINE
+#define TARNVALE_NEVER_INLINE
 #endif
 
 namespace field_steps {
@@ -415,9 +417,72 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
   }
 }
 
+// The MM, DD and YY of a date text source of the common MM-DD-YY shape that
+// is a calendar date: what its day number prints as, without the day number
+// or the text of it. False for any other date.
+// `guarded`: as for date_text_parts.
+TARNVALE_ALWAYS_INLINE bool calendar_digits(const unsigned char* src, std::int16_t size,
+                                            bool guarded, std::uint64_t& digits) {
+  // Where the reader would stop at the year's end: a SIZE of 8 ends it, a
+  // byte behind it that is no digit does too.
+  const auto sized = static_cast<std::uint16_t>(size);
+  if (sized != DATE_TEXT_SIZED &&
+      ((!is_sized_date_text(sized) && !guarded) || is_ascii_digit(static_cast<char>(src[8])))) {
+    return false;
+  }
+  DateParts d;
+  if (!dates_detail::split_common_shape(src, d)) return false;
+  static constexpr std::uint8_t DAYS_IN_MONTH[16] = {0,  31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
+  // 2000 is a leap year; so is every fourth year from 1980 to 2076.
+  const unsigned leap = d.month == 2 && d.year % 4 == 0 ? 1U : 0U;
+  if (d.month >= 16 || d.day == 0 || d.day > DAYS_IN_MONTH[d.month] + leap) return false;
+  const std::uint64_t text = load_word(src);
+  digits = (text & 0xFFFFU) | ((text >> 8U) & 0xFFFF0000U) | ((text >> 16U) & 0xFFFF00000000U);
+  return true;
+}
+
+// The common case of a step of one kind into one type, where it has one:
+// true when it wrote the field. A step reads from the source record buffer.
+template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
+TARNVALE_ALWAYS_INLINE bool quick_step(std::uint8_t* dest, const FieldSource& source) {
+  const bool scaled = (source.flag & 1U) != 0;
+  if constexpr (Kind == FIELD_DATE_TEXT && Type == FIELD_DATE_MMDDYY) {
+    std::uint64_t digits;
+    if (scaled || !calendar_digits(source.src, source.size, true, digits)) return false;
+    write_word_text(dest, Width, digits, 6);
+    return true;
+  } else if constexpr (Kind == FIELD_TIME_TEXT && Type == FIELD_TIME_TEXT) {
+    std::uint64_t chars;
+    if (scaled || !time_text_word(source.src, chars)) return false;
+    write_word_text(dest, Width, chars, 5);
+    return true;
+  } else if constexpr (Kind == FIELD_MBF_DOUBLE && Type == FIELD_MBF_DOUBLE) {
+    return packed_whole_copy(dest, source.src, scaled);
+  } else {
+    return false;
+  }
+}
+
+template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
+constexpr bool has_quick_step() {
+  return (Kind == FIELD_DATE_TEXT && Type == FIELD_DATE_MMDDYY) ||
+         (Kind == FIELD_TIME_TEXT && Type == FIELD_TIME_TEXT) ||
+         (Kind == FIELD_MBF_DOUBLE && Type == FIELD_MBF_DOUBLE);
+}
+
+// A step past its common case: apart, so that the common case keeps no
+// working space of the long way.
+template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
+TARNVALE_NEVER_INLINE void slow_step(std::uint8_t* dest, const FieldSource& source) {
+  convert_valid(dest, Width, Type, source.src, source.size, Kind, source.flag, true);
+}
+
 template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
 std::int16_t convert_step(std::uint8_t* dest, const FieldSource& source) {
-  if constexpr (Kind != FIELD_NONE) {
+  if constexpr (has_quick_step<Kind, Type, Width>()) {
+    if (!quick_step<Kind, Type, Width>(dest, source)) slow_step<Kind, Type, Width>(dest, source);
+  } else if constexpr (Kind != FIELD_NONE) {
     // A step reads from the source record buffer.
     convert_valid(dest, Width, Type, source.src, source.size, Kind, source.flag, true);
   }

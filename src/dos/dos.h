@@ -137,11 +137,21 @@ class Services {
   virtual EnvironmentValue environment(const char* name, std::string& value) = 0;
 };
 
-// The services in force: the host's, unless a test has put others in place.
-Services& services();
-
 // The host's own services, whatever is in force.
 Services& host_services();
+
+namespace services_detail {
+// What is in force once asked for, or null before.
+extern Services* in_force;
+Services& first_services();
+}  // namespace services_detail
+
+// The services in force: the host's, unless a test has put others in place.
+// Asked for at every DOS call, so the answer is kept.
+inline Services& services() {
+  Services* s = services_detail::in_force;
+  return s != nullptr ? *s : services_detail::first_services();
+}
 
 // Puts `replacement` in force (null restores the host's); returns what was in
 // force before.

@@ -18,14 +18,22 @@ std::vector<std::string> take_cleanup_failures() {
   return std::exchange(cleanup_failures, {});
 }
 
-Services& services() {
+namespace services_detail {
+
+Services* in_force = nullptr;
+
+Services& first_services() {
   Services* s = replacement_services;
-  return s != nullptr ? *s : host_services();
+  in_force = s != nullptr ? s : &host_services();
+  return *in_force;
 }
+
+}  // namespace services_detail
 
 Services* set_services(Services* replacement) {
   Services* before = replacement_services;
   replacement_services = replacement;
+  services_detail::in_force = replacement;
   return before;
 }
 

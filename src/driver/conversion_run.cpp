@@ -196,7 +196,7 @@ std::int16_t convert(const char* source_path, const char* destination_path,
     remaining -= n.RHDR;
     if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
-    const Mapped mapped = mapper.map();
+    const Mapped mapped = mapper.map_user();
     if (mapped == Mapped::FAILED) {
       return failed(
           "converting", source_path,

@@ -24,6 +24,8 @@ constexpr bool widths_fit() {
   return true;
 }
 static_assert(widths_fit());
+// map_user converts the name first, on its own.
+static_assert(MAPPING_STEPS[0].offset == offsetof(UserRecord, userName));
 
 }  // namespace
 
@@ -38,6 +40,7 @@ void RecordMapper::prepare_step() {
         field.POS <= SOURCE_RECORD_BUFFER_SIZE ? source_record_buffer + field.POS : nullptr,
         static_cast<std::int16_t>(field.SIZE), field.TYPE, field.FLAG};
     steps_[I] = {step_conversion<step.type, step.width>(source), source};
+    if (!is_source_kind(field.TYPE) && field.TYPE != FIELD_NONE) steps_may_fail_ = true;
   }
 }
 
@@ -76,6 +79,17 @@ int RecordMapper::run_steps(std::index_sequence<I...>) const {
 
 int RecordMapper::convert_all() const {
   return run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
+}
+
+template <std::size_t... I>
+int RecordMapper::run_rest(std::index_sequence<I...>) const {
+  int sum = 0;
+  ((sum += run_step<I + 1>()), ...);
+  return sum;
+}
+
+int RecordMapper::convert_rest() const {
+  return run_rest(std::make_index_sequence<MAPPING_STEP_COUNT - 1>{});
 }
 
 std::int16_t map_record() {

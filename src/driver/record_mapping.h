@@ -87,6 +87,12 @@ class RecordMapper {
   // record whose name begins with a blank, so blanked or so converted, is
   // no user's.
   Mapped map() const;
+  // The same verdict, for a run that writes only users: the record is
+  // converted as far as the verdict needs. A record that stands for no user
+  // gets its name blanked and no more, which no record written after it can
+  // tell: every step writes the whole of its field whatever the source
+  // holds, and its conversion cannot fail (else every step runs, as in map).
+  Mapped map_user() const;
 
  private:
   // Runs every step, whatever the others gave: 0 when all succeeded.
@@ -95,10 +101,14 @@ class RecordMapper {
   void prepare_step();
   template <std::size_t... I>
   void prepare_steps(std::index_sequence<I...>);
+  // Every step but the name's.
+  int convert_rest() const;
   template <std::size_t I>
   int run_step() const;
   template <std::size_t... I>
   int run_steps(std::index_sequence<I...>) const;
+  template <std::size_t... I>
+  int run_rest(std::index_sequence<I...>) const;
 
   struct Prepared {
     StepConversion convert;
@@ -106,6 +116,7 @@ class RecordMapper {
   };
   Prepared steps_[MAPPING_STEP_COUNT];
   SecurityIndex security_;
+  bool steps_may_fail_ = false;
 };
 
 // The same for one record, with a mapper made for it alone: 0 when every
@@ -147,4 +158,17 @@ inline Mapped RecordMapper::map() const {
   }
   if (sum != 0) return Mapped::FAILED;
   return r.userName[0] == ' ' ? Mapped::NO_USER : Mapped::USER;
+}
+
+inline Mapped RecordMapper::map_user() const {
+  if (steps_may_fail_) return map();
+  const Prepared& name = steps_[0];
+  name.convert(user_record.userName, name.source);
+  UserRecord& r = user_record;
+  if (record_mapping_detail::stands_for_no_user(r.userName)) {
+    copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
+  }
+  if (r.userName[0] == ' ') return Mapped::NO_USER;
+  convert_rest();
+  return Mapped::USER;
 }

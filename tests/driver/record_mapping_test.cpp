@@ -175,4 +175,47 @@ TEST_F(RecordMapping, AFailingStepStopsNoOtherStep) {
   EXPECT_EQ(first_difference(record(), expected), "same");
 }
 
+// A run that writes only users converts a record that stands for no user no
+// further than its name. The records written after such a one are the same,
+// to the byte, as where every record is converted whole; where a step could
+// fail, every record is converted whole.
+TEST_F(RecordMapping, ARunThatWritesOnlyUsersWritesTheSameRecords) {
+  source_fields[0] = {0, 26, 8, 0};
+  source_fields[1] = {26, 0, 25, 0};
+  source_fields[2] = {40, 16, 8, 0};
+  source_fields[17] = {60, 2, 28, 0};
+  source_fields[21] = {62, 0, 4, 0};
+  source_fields[23] = {64, 8, 14, 1};
+  source_fields[30] = {72, 0, 6, 0};
+  // Each step gets other bytes in each record.
+  const std::string names[] = {"\x03"s + "ANN", "\x07"s + "NEWUSER",      "\x04"s + " BOB",
+                               "\x03"s + "CAT", "\x0C"s + "DELETED USER", "\x03"s + "DAN"};
+  auto convert = [&](bool whole) {
+    fill_sysop_record("Secret");
+    prepare_user_records();
+    const RecordMapper mapper;
+    std::string verdicts;
+    std::string written;
+    for (std::size_t r = 0; r < std::size(names); ++r) {
+      std::memset(source_record_buffer, static_cast<int>(r * 37 + 1), 145);
+      put(0, names[r]);
+      put(26, "0" + std::to_string(r + 1) + "-1" + std::to_string(r) + "-9" + std::to_string(r));
+      put(145, r % 2 == 0 ? "SYSOP     " : "MEMBER    ");
+      const Mapped mapped = whole ? mapper.map() : mapper.map_user();
+      verdicts += std::to_string(static_cast<int>(mapped));
+      if (mapped == Mapped::USER) written += record();
+    }
+    return verdicts + written;
+  };
+  const std::string whole = convert(true);
+  EXPECT_EQ(whole.substr(0, 6), "011010");
+  EXPECT_EQ(first_difference(convert(false), whole), "same");
+  // A kind the layout check refuses fails every record, whatever its name.
+  source_fields[19] = {80, 0, 5, 0};
+  testing::internal::CaptureStdout();
+  const std::string failed = convert(false);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failed, "222222");
+}
+
 }  // namespace
