@@ -43,11 +43,6 @@ void HandleTable::put(std::int16_t handle, std::shared_ptr<OpenFile> file) {
   if (handle >= 0 && handle < SIZE) slots_[handle] = std::move(file);
 }
 
-OpenFile* HandleTable::find(std::int16_t handle) const {
-  if (handle < 0 || handle >= SIZE) return nullptr;
-  return slots_[handle].get();
-}
-
 std::shared_ptr<OpenFile> HandleTable::remove(std::int16_t handle) {
   if (handle < 0 || handle >= SIZE) return nullptr;
   return std::exchange(slots_[handle], nullptr);

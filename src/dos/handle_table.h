@@ -76,7 +76,10 @@ class HandleTable {
   // Puts `file` in slot `handle` (the standard devices at start-up).
   void put(std::int16_t handle, std::shared_ptr<OpenFile> file);
   // The open file behind `handle`, or null when the handle is not open.
-  OpenFile* find(std::int16_t handle) const;
+  OpenFile* find(std::int16_t handle) const {
+    if (handle < 0 || handle >= SIZE) return nullptr;
+    return slots_[handle].get();
+  }
   // Empties the slot and hands back what it held (null when it was empty).
   std::shared_ptr<OpenFile> remove(std::int16_t handle);
   // A second handle for the open file behind `handle`; -1 when the table is

@@ -51,11 +51,6 @@ std::uint16_t HostServices::open_refusal(std::uint8_t access, std::uint8_t shari
   return 0;
 }
 
-std::uint32_t HostServices::room_for(const OpenFile& f, std::uint16_t count) {
-  const std::int64_t room = INT32_MAX - f.position;
-  return count < room ? count : static_cast<std::uint32_t>(room);
-}
-
 namespace {
 
 HostServices::Mode mode_of(std::uint8_t byte) {

@@ -66,7 +66,10 @@ class HostServices : public Services {
   std::uint16_t open_refusal(std::uint8_t access, std::uint8_t sharing) const;
   // How many of `count` bytes a transfer at the file pointer may move: the
   // pointer never passes 2 GiB - 1.
-  static std::uint32_t room_for(const OpenFile& f, std::uint16_t count);
+  static std::uint32_t room_for(const OpenFile& f, std::uint16_t count) {
+    const std::int64_t room = INT32_MAX - f.position;
+    return count < room ? count : static_cast<std::uint32_t>(room);
+  }
 
   // The system calls behind close, seek, lock and commit. Each returns 0 or
   // the DOS error for what the host reported.

@@ -122,7 +122,7 @@ std::int32_t FileBuffer::refill() {
 }
 
 void FileBuffer::take(char* out, std::uint16_t n) {
-  std::memcpy(out, data + index, n);
+  if (out != nullptr) std::memcpy(out, data + index, n);
   index = static_cast<std::uint16_t>(index + n);
   position += n;
 }
@@ -233,7 +233,7 @@ std::int32_t FileBuffer::readAcross(void* dest, std::uint16_t wanted) {
       return total + wanted;
     }
     take(out, available);
-    out += available;
+    if (out != nullptr) out += available;
     total += available;
     wanted = static_cast<std::uint16_t>(wanted - available);
     index = 0;

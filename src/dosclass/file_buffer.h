@@ -74,6 +74,16 @@ struct FileBuffer {
     }
     return readAcross(dest, wanted);
   }
+  // Passes over `wanted` bytes as read would deliver them, with the same
+  // transfers and the same result, without delivering them anywhere.
+  std::int32_t skip(std::uint16_t wanted) {
+    if (lastOp == OP_READ && wanted != 0 && wanted <= count - index && isOpen()) {
+      index = static_cast<std::uint16_t>(index + wanted);
+      position += wanted;
+      return wanted;
+    }
+    return readAcross(nullptr, wanted);
+  }
   std::int16_t writeString(const char* text);
   std::int16_t write(const void* source, std::uint16_t n) {
     // Most writes fit in the room the buffer has left.
@@ -111,7 +121,8 @@ struct FileBuffer {
   std::int16_t readUntil(char* dest, std::uint16_t room, std::uint8_t end);
   // Copies `n` buffered bytes to `out` and moves past them.
   void take(char* out, std::uint16_t n);
-  // read and write when the buffer alone cannot serve them.
+  // read and write when the buffer alone cannot serve them; a null `dest`
+  // delivers nothing.
   std::int32_t readAcross(void* dest, std::uint16_t wanted);
   std::int16_t writeAcross(const void* source, std::uint16_t n);
   // A record's header and footer are often two bytes, which a call of memcpy

@@ -105,6 +105,8 @@ class BufferedFile : public FileObject {
   std::int16_t lock(std::int32_t offset, std::int32_t length) override;
   std::int16_t lockRetry(std::int32_t offset, std::int32_t length) override;
   std::int32_t read(void* dest, std::uint16_t count) override { return buffer_.read(dest, count); }
+  // Passes over `count` bytes as read would deliver them.
+  std::int32_t skip(std::uint16_t count) { return buffer_.skip(count); }
   std::int32_t readRetry(void* dest, std::uint16_t count) override;
   std::int16_t rewind() override;
   std::int32_t seek(std::int32_t offset, std::uint8_t origin) override;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -49,14 +50,13 @@ class Progress {
 
  private:
   static void write_text(std::uint32_t number) {
-    char text[sizeof "\rConverting User #" + 10 + sizeof "..."];
-    std::size_t length = 0;
-    for (const char* p = "\rConverting User #"; *p != '\0'; ++p)
-      text[length++] = *p;
+    static constexpr char kBefore[] = "\rConverting User #";
+    char text[sizeof kBefore - 1 + 10 + 3];
+    std::memcpy(text, kBefore, sizeof kBefore - 1);
+    std::size_t length = sizeof kBefore - 1;
     length += format_unsigned(text + length, number);
-    for (const char* p = "..."; *p != '\0'; ++p)
-      text[length++] = *p;
-    console::write(text, length);
+    std::memcpy(text + length, "...", 3);
+    console::write(text, length + 3);
   }
 
   // The first text goes out at once.
@@ -66,6 +66,13 @@ class Progress {
 
 bool read_exactly(BufferedFile& file, std::uint16_t count) {
   return file.read(source_record_buffer, count) == static_cast<std::int32_t>(count);
+}
+
+// A record's header or footer that the body read next covers: nothing of it
+// is ever looked at in the source record buffer, so it is passed over.
+inline bool pass_over(BufferedFile& file, std::uint16_t count, bool covered) {
+  const std::int32_t got = covered ? file.skip(count) : file.read(source_record_buffer, count);
+  return got == static_cast<std::int32_t>(count);
 }
 
 bool write_user_record(BufferedFile& file) {
@@ -186,13 +193,17 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   prepare_user_records();
 
   const RecordMapper mapper;
+  // Each body overwrites what the header before it and the footer of the
+  // record before left at the start of the buffer.
+  const bool header_covered = n.RHDR <= n.RSIZE;
+  const bool footer_covered = n.RFTR <= n.RSIZE;
   Progress progress;
   std::uint32_t counter = 0;
   std::uint32_t written = 0;
   while (remaining >= record_length) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    if (!read_exactly(source, n.RHDR)) return read_failed(source_path);
+    if (!pass_over(source, n.RHDR, header_covered)) return read_failed(source_path);
     remaining -= n.RHDR;
     if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
     remaining -= n.RSIZE;
@@ -207,7 +218,7 @@ std::int16_t convert(const char* source_path, const char* destination_path,
       ++written;
     }
     if (n.RFTR != 0) {
-      if (!read_exactly(source, n.RFTR)) return read_failed(source_path);
+      if (!pass_over(source, n.RFTR, footer_covered)) return read_failed(source_path);
       remaining -= n.RFTR;
     }
   }

@@ -81,15 +81,14 @@ int RecordMapper::convert_all() const {
   return run_steps(std::make_index_sequence<MAPPING_STEP_COUNT>{});
 }
 
+// No step of these can fail, so what they return is not added up.
 template <std::size_t... I>
-int RecordMapper::run_rest(std::index_sequence<I...>) const {
-  int sum = 0;
-  ((sum += run_step<I + 1>()), ...);
-  return sum;
+void RecordMapper::run_rest(std::index_sequence<I...>) const {
+  (run_step<I + 1>(), ...);
 }
 
-int RecordMapper::convert_rest() const {
-  return run_rest(std::make_index_sequence<MAPPING_STEP_COUNT - 1>{});
+void RecordMapper::convert_rest() const {
+  run_rest(std::make_index_sequence<MAPPING_STEP_COUNT - 1>{});
 }
 
 std::int16_t map_record() {

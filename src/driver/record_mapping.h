@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "convert/field.h"
@@ -101,14 +102,14 @@ class RecordMapper {
   void prepare_step();
   template <std::size_t... I>
   void prepare_steps(std::index_sequence<I...>);
-  // Every step but the name's.
-  int convert_rest() const;
+  // Every step but the name's, none of which can fail.
+  void convert_rest() const;
   template <std::size_t I>
   int run_step() const;
   template <std::size_t... I>
   int run_steps(std::index_sequence<I...>) const;
   template <std::size_t... I>
-  int run_rest(std::index_sequence<I...>) const;
+  void run_rest(std::index_sequence<I...>) const;
 
   struct Prepared {
     StepConversion convert;
@@ -165,8 +166,10 @@ inline Mapped RecordMapper::map_user() const {
   const Prepared& name = steps_[0];
   name.convert(user_record.userName, name.source);
   UserRecord& r = user_record;
+  // The empty text copied as the blank-padded name is blanks alone.
   if (record_mapping_detail::stands_for_no_user(r.userName)) {
-    copy_text_field(r.userName, sizeof r.userName, FIELD_BLANK_PADDED, "", 1, FIELD_NUL_TERMINATED);
+    std::memset(r.userName, ' ', sizeof r.userName);
+    return Mapped::NO_USER;
   }
   if (r.userName[0] == ' ') return Mapped::NO_USER;
   convert_rest();

@@ -15,14 +15,18 @@
 
 namespace dos::posix::lease {
 
+namespace lease_detail {
+std::atomic<bool> held[SLOTS];
+}  // namespace lease_detail
+
 namespace {
 
 constexpr int kBreakSignal = SIGIO;
-constexpr int kSlots = 32;
+constexpr int kSlots = SLOTS;
+using lease_detail::held;
 // The descriptor of each lease (-1 for a free slot) and whether it still
-// holds; the signal handler reads and writes them.
+// holds (lease_detail::held); the signal handler reads and writes them.
 std::atomic<int> leased_fd[kSlots];
-std::atomic<bool> held[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // Only async-signal-safe calls: it runs wherever the break struck. Every
@@ -117,10 +121,6 @@ bool holds(int slot) {
   held[slot].store(false);
   system_calls().fcntl(fd, F_SETLEASE, F_UNLCK);
   return false;
-}
-
-bool still_held(int slot) {
-  return slot >= 0 && held[slot].load();
 }
 
 void give_back(int slot) {

@@ -8,7 +8,16 @@
 // open waits no longer than that; from then on every transfer asks again.
 #pragma once
 
+#include <atomic>
+
 namespace dos::posix::lease {
+
+inline constexpr int SLOTS = 32;
+
+namespace lease_detail {
+// Whether the lease in each slot still holds, as far as a break seen says.
+extern std::atomic<bool> held[SLOTS];
+}  // namespace lease_detail
 
 // Unblocks the break signal, whatever mask the process inherited: a break
 // held back would leave the lease to the kernel's timeout, and the other
@@ -28,7 +37,9 @@ bool holds(int slot);
 // False once a break has been seen here, without asking the kernel: for
 // what was read while `holds` said true, so that a break since then is not
 // missed.
-bool still_held(int slot);
+inline bool still_held(int slot) {
+  return slot >= 0 && lease_detail::held[slot].load();
+}
 
 // Before the descriptor is closed.
 void give_back(int slot);
