@@ -180,6 +180,15 @@ DateParts split_sized_any(const unsigned char* text, std::uint16_t size) {
   return split_date_text(copy);
 }
 
+std::uint64_t made_packed_digits[65536];
+
+std::uint64_t make_packed_digits(std::uint16_t packed) {
+  const DateParts d = packed_date_parts(packed);
+  const std::uint64_t text = date_text_of(d.month, d.day, d.year);
+  return made_packed_digits[packed] =
+             (text & 0xFFFFU) | ((text >> 8U) & 0xFFFF0000U) | ((text >> 16U) & 0xFFFF00000000U);
+}
+
 std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
   const std::uint64_t text = computed_text_of(month, day, year);
   if (year < 100 && month < PART_MONTHS && day < PART_DAYS) {

@@ -74,6 +74,33 @@ std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16
 
 }  // namespace dates_detail
 
+// The month, day and two-digit year a packed DOS date prints as, before they
+// are read back as a date.
+inline DateParts packed_date_parts(std::uint16_t packed) {
+  return {static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
+          static_cast<std::uint16_t>(packed & 0x1FU),
+          static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U)};
+}
+
+namespace dates_detail {
+
+// The MMDDYY digits of each packed DOS date once they have been made, as
+// for made_part_texts: a date field fed by a packed date looks its digits
+// up by the packed date alone. 49 instructions a record fewer on bench/run's
+// example layout (two such fields) and 23 on layout2 (one) than looking the
+// text up by its parts (callgrind, as bench/run counts them).
+extern std::uint64_t made_packed_digits[65536];
+std::uint64_t make_packed_digits(std::uint16_t packed);
+
+}  // namespace dates_detail
+
+// The MMDDYY digits of a packed DOS date in a word, the first in the low
+// byte: what its day number prints as, without the dashes.
+inline std::uint64_t packed_date_digits(std::uint16_t packed) {
+  const std::uint64_t digits = dates_detail::made_packed_digits[packed];
+  return digits != 0 ? digits : dates_detail::make_packed_digits(packed);
+}
+
 // The same eight characters in a word, the first in the low byte.
 inline std::uint64_t day_number_text(std::uint16_t dayNumber) {
   const std::uint64_t text = dates_detail::made_day_texts[dayNumber];

@@ -116,13 +116,14 @@ TARNVALE_ALWAYS_INLINE bool time_text_word(const unsigned char* src, std::uint64
 
 // The month, day and two-digit year a packed DOS date prints as, before
 // they are read back as a date.
-TARNVALE_ALWAYS_INLINE DateParts dos_date_parts(const unsigned char* src, std::uint16_t kind) {
+TARNVALE_ALWAYS_INLINE std::uint16_t packed_date(const unsigned char* src, std::uint16_t kind) {
   const unsigned first = kind == FIELD_DOS_DATE ? src[0] : src[1];
   const unsigned second = kind == FIELD_DOS_DATE ? src[1] : src[0];
-  const unsigned packed = first | (second << 8U);
-  return {static_cast<std::uint16_t>((packed >> 5U) & 0x0FU),
-          static_cast<std::uint16_t>(packed & 0x1FU),
-          static_cast<std::uint16_t>(((packed >> 9U) + 1980U) % 100U)};
+  return static_cast<std::uint16_t>(first | (second << 8U));
+}
+
+TARNVALE_ALWAYS_INLINE DateParts dos_date_parts(const unsigned char* src, std::uint16_t kind) {
+  return packed_date_parts(packed_date(src, kind));
 }
 
 TARNVALE_ALWAYS_INLINE std::uint16_t dos_date_day_number(const unsigned char* src,
@@ -417,9 +418,10 @@ TARNVALE_ALWAYS_INLINE void convert_valid(void* dest, std::int16_t width, std::u
   }
 }
 
-// The MM, DD and YY of a date text source of the common MM-DD-YY shape that
-// is a calendar date: what its day number prints as, without the day number
-// or the text of it. False for any other date.
+// The MM, DD and YY of a date text source written MM-DD-YY with two digits
+// each that is a calendar date: what its day number prints as, without the
+// day number or the text of it. False for any other date, and for other
+// separators, which take the long way.
 // `guarded`: as for date_text_parts.
 TARNVALE_ALWAYS_INLINE bool calendar_digits(const unsigned char* src, std::int16_t size,
                                             bool guarded, std::uint64_t& digits) {
@@ -430,14 +432,31 @@ TARNVALE_ALWAYS_INLINE bool calendar_digits(const unsigned char* src, std::int16
       ((!is_sized_date_text(sized) && !guarded) || is_ascii_digit(static_cast<char>(src[8])))) {
     return false;
   }
-  DateParts d;
-  if (!dates_detail::split_common_shape(src, d)) return false;
-  static constexpr std::uint8_t DAYS_IN_MONTH[16] = {0,  31, 28, 31, 30, 31, 30,
-                                                     31, 31, 30, 31, 30, 31};
-  // 2000 is a leap year; so is every fourth year from 1980 to 2076.
-  const unsigned leap = d.month == 2 && d.year % 4 == 0 ? 1U : 0U;
-  if (d.month >= 16 || d.day == 0 || d.day > DAYS_IN_MONTH[d.month] + leap) return false;
+  // Digits told as in split_common_shape; the dashes, the common separators,
+  // are told at once.
   const std::uint64_t text = load_word(src);
+  const std::uint64_t x = text ^ (BYTE_ONES * '0');
+  constexpr std::uint64_t DIGIT_PLACES = 0xFFFF00FFFF00FFFFU;
+  constexpr std::uint64_t HIGH_NIBBLES = BYTE_ONES * 0xF0U;
+  constexpr std::uint64_t DASH_PLACES = 0x0000FF0000FF0000U;
+  constexpr std::uint64_t DASHES = 0x00002D00002D0000U;
+  if (((x | (x + BYTE_ONES * 6U)) & HIGH_NIBBLES & DIGIT_PLACES) != 0 ||
+      (text & DASH_PLACES) != DASHES) {
+    return false;
+  }
+  constexpr std::uint64_t TENS = 0x00FF0000FF0000FFU;
+  const std::uint64_t sums = (x & TENS) * 10U + ((x >> 8U) & TENS);
+  const auto month = static_cast<unsigned>(sums & 0xFFU);
+  const auto day = static_cast<unsigned>((sums >> 24U) & 0xFFU);
+  // Every month has days 1 to 28.
+  if (month - 1U >= 12U || day - 1U >= 28U) {
+    static constexpr std::uint8_t DAYS_IN_MONTH[13] = {0,  31, 28, 31, 30, 31, 30,
+                                                       31, 31, 30, 31, 30, 31};
+    const auto year = static_cast<unsigned>((sums >> 48U) & 0xFFU);
+    // 2000 is a leap year; so is every fourth year from 1980 to 2076.
+    const unsigned leap = month == 2 && year % 4 == 0 ? 1U : 0U;
+    if (month - 1U >= 12U || day == 0 || day > DAYS_IN_MONTH[month] + leap) return false;
+  }
   digits = (text & 0xFFFFU) | ((text >> 8U) & 0xFFFF0000U) | ((text >> 16U) & 0xFFFF00000000U);
   return true;
 }
@@ -452,10 +471,23 @@ TARNVALE_ALWAYS_INLINE bool quick_step(std::uint8_t* dest, const FieldSource& so
     if (scaled || !calendar_digits(source.src, source.size, true, digits)) return false;
     write_word_text(dest, Width, digits, 6);
     return true;
+  } else if constexpr ((Kind == FIELD_DOS_DATE || Kind == FIELD_DOS_DATE_HIGH) &&
+                       Type == FIELD_DATE_MMDDYY) {
+    if (scaled) return false;
+    write_word_text(dest, Width, packed_date_digits(packed_date(source.src, Kind)), 6);
+    return true;
   } else if constexpr (Kind == FIELD_TIME_TEXT && Type == FIELD_TIME_TEXT) {
-    std::uint64_t chars;
-    if (scaled || !time_text_word(source.src, chars)) return false;
-    write_word_text(dest, Width, chars, 5);
+    // HH:MM with minutes below 60 prints as itself (time_text_word), told a
+    // word at a time; other separators take the long way.
+    const std::uint64_t text = load_word(source.src);
+    const std::uint64_t x = text ^ (BYTE_ONES * '0');
+    constexpr std::uint64_t DIGIT_PLACES = 0xFFFF00FFFFU;
+    constexpr std::uint64_t HIGH_NIBBLES = BYTE_ONES * 0xF0U;
+    if (scaled || ((x | (x + BYTE_ONES * 6U)) & HIGH_NIBBLES & DIGIT_PLACES) != 0 ||
+        (text & 0xFF0000U) != 0x3A0000U || source.src[3] > '5') {
+      return false;
+    }
+    write_word_text(dest, Width, text & 0xFFFFFFFFFFU, 5);
     return true;
   } else if constexpr (Kind == FIELD_MBF_DOUBLE && Type == FIELD_MBF_DOUBLE) {
     return packed_whole_copy(dest, source.src, scaled);
@@ -467,6 +499,7 @@ TARNVALE_ALWAYS_INLINE bool quick_step(std::uint8_t* dest, const FieldSource& so
 template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
 constexpr bool has_quick_step() {
   return (Kind == FIELD_DATE_TEXT && Type == FIELD_DATE_MMDDYY) ||
+         ((Kind == FIELD_DOS_DATE || Kind == FIELD_DOS_DATE_HIGH) && Type == FIELD_DATE_MMDDYY) ||
          (Kind == FIELD_TIME_TEXT && Type == FIELD_TIME_TEXT) ||
          (Kind == FIELD_MBF_DOUBLE && Type == FIELD_MBF_DOUBLE);
 }

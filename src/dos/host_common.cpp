@@ -20,13 +20,6 @@ void HostServices::note_short_write(std::int32_t host_error) {
   last_.host_error = host_error;
 }
 
-Reply HostServices::done(std::uint32_t value) {
-  Reply r;
-  r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
-  r.value = value;
-  return r;
-}
-
 Reply HostServices::add_file(Function function, std::shared_ptr<OpenFile> f) {
   std::int16_t handle = table_.add(std::move(f));
   if (handle < 0) return fail(function, ERR_TOO_MANY_OPEN_FILES);
@@ -114,15 +107,28 @@ Reply HostServices::close(std::int16_t handle) {
   return done(0);
 }
 
+// The reads and writes of a large run take the shortest way first: from
+// what the host read ahead, into what it gathers.
 Reply HostServices::read(std::int16_t handle, void* buffer, std::uint16_t count) {
-  return transfer_file(Function::Read, handle, static_cast<unsigned char*>(buffer), count, false);
+  auto* data = static_cast<unsigned char*>(buffer);
+  OpenFile* f = table_.find(handle);
+  if (f != nullptr && !f->device() && f->may_transfer(false) && !f->gathered && count != 0) {
+    if (const std::int64_t n = read_ahead(*f, data, room_for(*f, count)); n >= 0) {
+      f->position += n;
+      return done(static_cast<std::uint32_t>(n));
+    }
+  }
+  return transfer_file(Function::Read, handle, data, count, false);
 }
 
 // The bytes of a write are only read from.
 Reply HostServices::write(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  return transfer_file(Function::Write, handle,
-                       const_cast<unsigned char*>(static_cast<const unsigned char*>(buffer)), count,
-                       true);
+  auto* data = const_cast<unsigned char*>(static_cast<const unsigned char*>(buffer));
+  OpenFile* f = table_.find(handle);
+  if (f != nullptr && f->gathered && count != 0 && !f->device() && f->may_transfer(true)) {
+    return gather(*f, data, count);
+  }
+  return transfer_file(Function::Write, handle, data, count, true);
 }
 
 Reply HostServices::transfer_file(Function function, std::int16_t handle, unsigned char* data,
@@ -146,12 +152,6 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
     return done(0);
   }
   const std::uint32_t wanted = room_for(*f, count);
-  if (!writing) {
-    if (const std::int64_t n = read_ahead(*f, data, wanted); n >= 0) {
-      f->position += n;
-      return done(static_cast<std::uint32_t>(n));
-    }
-  }
   if (locked_by_another(*f, f->position, count)) return fail(function, ERR_LOCK_VIOLATION);
   std::uint32_t total = 0;
   while (total < wanted) {
@@ -176,8 +176,9 @@ Reply HostServices::transfer_file(Function function, std::int16_t handle, unsign
   return done(total);
 }
 
+// Only a file held denying all others gathers its writes: no other open of
+// it exists, so none holds a lock on it.
 Reply HostServices::gather(OpenFile& f, const unsigned char* data, std::uint16_t count) {
-  if (locked_by_another(f, f.position, count)) return fail(Function::Write, ERR_LOCK_VIOLATION);
   GatheredWrites::Piece& p = f.gathered->filling;
   const std::uint32_t wanted = room_for(f, count);
   // A piece is one stretch of the file; pieces go out in the order they

@@ -54,7 +54,12 @@ class HostServices : public Services {
   // and the host's own error, if it gave one.
   void note_short_write(std::int32_t host_error);
   // Carry clear with `value` in AX (and DX:AX).
-  static Reply done(std::uint32_t value);
+  static Reply done(std::uint32_t value) {
+    Reply r;
+    r.ax = static_cast<std::uint16_t>(value & 0xFFFF);
+    r.value = value;
+    return r;
+  }
   // Gives a new open file the lowest free handle.
   Reply add_file(Function function, std::shared_ptr<OpenFile> f);
   // Puts a standard device in `handle`: input is opened for reading, the

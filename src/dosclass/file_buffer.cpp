@@ -121,12 +121,6 @@ std::int32_t FileBuffer::refill() {
   return fill(true);
 }
 
-void FileBuffer::take(char* out, std::uint16_t n) {
-  if (out != nullptr) std::memcpy(out, data + index, n);
-  index = static_cast<std::uint16_t>(index + n);
-  position += n;
-}
-
 std::int16_t FileBuffer::endLine() {
   if (index == capacity) {
     // A CR that ends a full buffer may be followed by the LF in the next

@@ -64,9 +64,12 @@ struct FileBuffer {
   // The same for lines ended by LF; a CR before it stays in the text.
   std::int16_t readLineLf(char* dest, std::uint16_t room);
   // The bytes delivered (fewer at the end of the file), or -1.
+  // The kind of the last transfer is set only on an open stream, and every
+  // way of closing clears it: it alone tells that the stream is open. A
+  // request for no bytes delivers none either way.
   std::int32_t read(void* dest, std::uint16_t wanted) {
     // Most reads of a record lie in what the buffer already holds.
-    if (lastOp == OP_READ && wanted != 0 && wanted <= count - index && isOpen()) {
+    if (lastOp == OP_READ && wanted <= count - index) {
       copy_bytes(static_cast<std::uint8_t*>(dest), data + index, wanted);
       index = static_cast<std::uint16_t>(index + wanted);
       position += wanted;
@@ -77,7 +80,7 @@ struct FileBuffer {
   // Passes over `wanted` bytes as read would deliver them, with the same
   // transfers and the same result, without delivering them anywhere.
   std::int32_t skip(std::uint16_t wanted) {
-    if (lastOp == OP_READ && wanted != 0 && wanted <= count - index && isOpen()) {
+    if (lastOp == OP_READ && wanted <= count - index) {
       index = static_cast<std::uint16_t>(index + wanted);
       position += wanted;
       return wanted;
@@ -87,7 +90,7 @@ struct FileBuffer {
   std::int16_t writeString(const char* text);
   std::int16_t write(const void* source, std::uint16_t n) {
     // Most writes fit in the room the buffer has left.
-    if (lastOp == OP_WRITE && n <= capacity - index && isOpen()) {
+    if (lastOp == OP_WRITE && n <= capacity - index) {
       copy_bytes(data + index, static_cast<const std::uint8_t*>(source), n);
       index = static_cast<std::uint16_t>(index + n);
       position += n;
@@ -120,7 +123,11 @@ struct FileBuffer {
   // The line reader of both: `end` is the byte that ends a line, CR or LF.
   std::int16_t readUntil(char* dest, std::uint16_t room, std::uint8_t end);
   // Copies `n` buffered bytes to `out` and moves past them.
-  void take(char* out, std::uint16_t n);
+  void take(char* out, std::uint16_t n) {
+    if (out != nullptr) std::memcpy(out, data + index, n);
+    index = static_cast<std::uint16_t>(index + n);
+    position += n;
+  }
   // read and write when the buffer alone cannot serve them; a null `dest`
   // delivers nothing.
   std::int32_t readAcross(void* dest, std::uint16_t wanted);

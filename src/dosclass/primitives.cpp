@@ -291,18 +291,50 @@ std::int16_t retry_policy(std::int16_t attempt, const char* path, const char* op
 
 namespace {
 
-// Runs `attempt` until it succeeds or the retry policy gives up; `before_policy`
-// runs after each failure, before the policy is asked.
-template <typename Attempt, typename Succeeded, typename BeforePolicy>
-auto with_retries(const char* path, const char* operation, Attempt attempt, Succeeded succeeded,
-                  BeforePolicy before_policy) -> decltype(attempt()) {
+// Runs `attempt` again after the failed first attempt that gave `result`,
+// until it succeeds or the retry policy gives up; `before_policy` runs after
+// each failure, before the policy is asked.
+template <typename Result, typename Attempt, typename Succeeded, typename BeforePolicy>
+Result retried(const char* path, const char* operation, Result result, Attempt attempt,
+               Succeeded succeeded, BeforePolicy before_policy) {
   for (std::int16_t tries = 0;;) {
-    auto result = attempt();
-    if (succeeded(result)) return result;
     before_policy(result);
     tries = retry_policy(tries, path, operation);
     if (tries == -1) return -1;
+    result = attempt();
+    if (succeeded(result)) return result;
   }
+}
+
+template <typename Attempt, typename Succeeded, typename BeforePolicy>
+auto with_retries(const char* path, const char* operation, Attempt attempt, Succeeded succeeded,
+                  BeforePolicy before_policy) -> decltype(attempt()) {
+  const auto result = attempt();
+  if (succeeded(result)) return result;
+  return retried(path, operation, result, attempt, succeeded, before_policy);
+}
+
+// A short count is the end of the data, not a failure.
+bool read_done(std::int32_t n, std::uint16_t count) {
+  return n == count || (n != -1 && last_error.code == CODE_SHORT_READ);
+}
+
+// The reads and writes after a first attempt that failed; apart, so that
+// the first attempt, nearly always the only one, carries nothing of them.
+[[gnu::noinline]] std::int32_t read_again(std::int16_t handle, void* buffer, std::uint16_t count,
+                                          std::int32_t n) {
+  return retried(
+      recorded_path(handle), "Reading", n, [&] { return handle_read(handle, buffer, count); },
+      [&](std::int32_t got) { return read_done(got, count); },
+      [&](std::int32_t) { mark_if_not_ours(handle); });
+}
+
+[[gnu::noinline]] std::int32_t write_again(std::int16_t handle, const void* buffer,
+                                           std::uint16_t count, std::int32_t n) {
+  return retried(
+      recorded_path(handle), "Writing", n, [&] { return handle_write(handle, buffer, count); },
+      [&](std::int32_t written) { return written == count; },
+      [&](std::int32_t) { mark_if_not_ours(handle); });
 }
 
 bool is_handle(std::int16_t handle) {
@@ -345,17 +377,12 @@ std::int16_t handle_lock_retry(std::int16_t handle, std::int32_t offset, std::in
 }
 
 std::int32_t handle_read_retry(std::int16_t handle, void* buffer, std::uint16_t count) {
-  return with_retries(
-      recorded_path(handle), "Reading", [&] { return handle_read(handle, buffer, count); },
-      // A short count is the end of the data, not a failure.
-      [&](std::int32_t n) { return n == count || (n != -1 && last_error.code == CODE_SHORT_READ); },
-      [&](std::int32_t) { mark_if_not_ours(handle); });
+  const std::int32_t n = handle_read(handle, buffer, count);
+  return read_done(n, count) ? n : read_again(handle, buffer, count, n);
 }
 
 std::int16_t handle_write_retry(std::int16_t handle, const void* buffer, std::uint16_t count) {
-  const std::int32_t n = with_retries(
-      recorded_path(handle), "Writing", [&] { return handle_write(handle, buffer, count); },
-      [&](std::int32_t written) { return written == count; },
-      [&](std::int32_t) { mark_if_not_ours(handle); });
+  std::int32_t n = handle_write(handle, buffer, count);
+  if (n != count) n = write_again(handle, buffer, count, n);
   return n == -1 ? -1 : 0;
 }

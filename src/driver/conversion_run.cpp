@@ -193,20 +193,25 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   prepare_user_records();
 
   const RecordMapper mapper;
+  // The sizes as they stand, which no write of the loop can change, and each
+  // record's share of the remaining count at once: no failure goes on to
+  // use the count.
+  const std::uint16_t header = n.RHDR;
+  const std::uint16_t body = n.RSIZE;
+  const std::uint16_t footer = n.RFTR;
   // Each body overwrites what the header before it and the footer of the
   // record before left at the start of the buffer.
-  const bool header_covered = n.RHDR <= n.RSIZE;
-  const bool footer_covered = n.RFTR <= n.RSIZE;
+  const bool header_covered = header <= body;
+  const bool footer_covered = footer <= body;
   Progress progress;
   std::uint32_t counter = 0;
   std::uint32_t written = 0;
   while (remaining >= record_length) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    if (!pass_over(source, n.RHDR, header_covered)) return read_failed(source_path);
-    remaining -= n.RHDR;
-    if (!read_exactly(source, n.RSIZE)) return read_failed(source_path);
-    remaining -= n.RSIZE;
+    remaining -= record_length;
+    if (!pass_over(source, header, header_covered)) return read_failed(source_path);
+    if (!read_exactly(source, body)) return read_failed(source_path);
     const Mapped mapped = mapper.map_user();
     if (mapped == Mapped::FAILED) {
       return failed(
@@ -217,9 +222,8 @@ std::int16_t convert(const char* source_path, const char* destination_path,
       if (!write_user_record(destination)) return failed("writing", destination_path);
       ++written;
     }
-    if (n.RFTR != 0) {
-      if (!pass_over(source, n.RFTR, footer_covered)) return read_failed(source_path);
-      remaining -= n.RFTR;
+    if (footer != 0 && !pass_over(source, footer, footer_covered)) {
+      return read_failed(source_path);
     }
   }
   progress.finish(counter);

@@ -334,6 +334,65 @@ void expect_step_agrees(std::mt19937& random) {
   EXPECT_EQ(console, expectedConsole) << "type " << Type << " width " << Width;
 }
 
+// Every two-digit date and time of the common shapes, with the sizes and
+// flags that change how they are read, through the conversion chosen for the
+// mapping's types and against the reference: the common cases have ways of
+// their own, which random bytes seldom meet.
+template <std::uint16_t Type, std::int16_t Width>
+void expect_two_digit_texts_agree(std::uint16_t kind, std::string& failed) {
+  std::vector<unsigned char> expected(DEST_ROOM);
+  std::vector<unsigned char> actual(DEST_ROOM);
+  std::vector<unsigned char> src(SOURCE_ROOM, 0);
+  std::string console;
+  const auto digits = [&](std::size_t at, unsigned value) {
+    src[at] = static_cast<unsigned char>('0' + value / 10);
+    src[at + 1] = static_cast<unsigned char>('0' + value % 10);
+  };
+  for (unsigned first = 0; first < 26; ++first) {
+    for (unsigned second = 0; second < 62; ++second) {
+      for (unsigned year : {0U, 3U, 4U, 78U, 79U, 96U, 99U}) {
+        for (const char* separators : {"--", "//", "-:", "  "}) {
+          for (std::int16_t size : {0, 5, 8, 9}) {
+            for (std::uint8_t flag : {0, 1}) {
+              std::fill(src.begin(), src.end(), 0);
+              digits(0, first);
+              src[2] = static_cast<unsigned char>(separators[0]);
+              digits(3, second);
+              if (kind == FIELD_DATE_TEXT) {
+                src[5] = static_cast<unsigned char>(separators[1]);
+                digits(6, year);
+                // A digit behind the year makes it longer, unless SIZE ends it.
+                if (year == 96) src[8] = '1';
+              }
+              std::fill(expected.begin(), expected.end(), UNTOUCHED);
+              std::fill(actual.begin(), actual.end(), UNTOUCHED);
+              reference::convert(expected.data(), Width, Type, src.data(), size, kind, flag,
+                                 console);
+              const FieldSource source{src.data(), size, kind, flag};
+              step_conversion<Type, Width>(source)(actual.data(), source);
+              if (actual != expected && failed.empty()) {
+                failed = std::string(src.begin(), src.begin() + 9) + " size " +
+                         std::to_string(size) + " flag " + std::to_string(flag) + " type " +
+                         std::to_string(Type);
+              }
+            }
+          }
+        }
+        if (kind != FIELD_DATE_TEXT) break;
+      }
+    }
+  }
+}
+
+TEST(FieldDifferential, TwoDigitDatesAndTimesAgreeWithTheThreeWayScratch) {
+  std::string failed;
+  expect_two_digit_texts_agree<FIELD_DATE_MMDDYY, 6>(FIELD_DATE_TEXT, failed);
+  expect_two_digit_texts_agree<FIELD_DATE_TEXT, 8>(FIELD_DATE_TEXT, failed);
+  expect_two_digit_texts_agree<FIELD_TIME_TEXT, 5>(FIELD_TIME_TEXT, failed);
+  expect_two_digit_texts_agree<FIELD_DATE_MMDDYY, 6>(FIELD_TIME_TEXT, failed);
+  EXPECT_EQ(failed, "");
+}
+
 TEST(FieldDifferential, ConversionsChosenForATypeAndWidthAgreeWithTheThreeWayScratch) {
   std::mt19937 random(5);
   expect_step_agrees<FIELD_BLANK_PADDED, 1>(random);

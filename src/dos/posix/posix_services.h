@@ -47,6 +47,8 @@ class PosixServices final : public HostServices {
   std::int32_t set_end(OpenFile& f, std::int64_t offset) override;
   bool locked_by_another(OpenFile& f, std::int64_t start, std::int64_t length) override;
   std::int64_t read_ahead(OpenFile& f, unsigned char* data, std::uint32_t count) override;
+  // read_ahead beyond the window, or where the lease may be gone.
+  std::int64_t read_ahead_window(HostFile& h, unsigned char* data, std::uint32_t count);
   Reply device_transfer(OpenFile& f, std::int16_t handle, unsigned char* data, std::uint16_t count,
                         bool writing) override;
   std::uint16_t dos_error(std::int32_t host_error, Function function) const override {

@@ -195,6 +195,20 @@ std::int64_t PosixServices::read_ahead(OpenFile& f, unsigned char* data, std::ui
   auto& h = static_cast<HostFile&>(f);
   if (h.lease_slot < 0) return -1;
   ReadAhead& r = h.read_ahead;
+  // Most reads lie whole in the window.
+  if (const std::int64_t at = f.position; r.current.filled && at >= r.current.start &&
+                                          at + count <= r.current.end() &&
+                                          lease::still_held(h.lease_slot)) {
+    std::memcpy(data, r.current.data.get() + (at - r.current.start), count);
+    return count;
+  }
+  return read_ahead_window(h, data, count);
+}
+
+std::int64_t PosixServices::read_ahead_window(HostFile& h, unsigned char* data,
+                                              std::uint32_t count) {
+  ReadAhead& r = h.read_ahead;
+  OpenFile& f = h;
   // A lease lost is lost for good.
   const auto lost = [&h, &r] {
     r.drop();
