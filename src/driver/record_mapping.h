@@ -114,6 +114,7 @@ class RecordMapper {
   struct Prepared {
     StepConversion convert;
     FieldSource source;
+    bool copies;  // the conversion is the source's first bytes
   };
   Prepared steps_[MAPPING_STEP_COUNT];
   SecurityIndex security_;

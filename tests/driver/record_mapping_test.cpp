@@ -175,6 +175,29 @@ TEST_F(RecordMapping, AFailingStepStopsNoOtherStep) {
   EXPECT_EQ(first_difference(record(), expected), "same");
 }
 
+// An integer field into a byte or a word, of every kind and scaled or not,
+// gives what the field conversion gives it.
+TEST_F(RecordMapping, IntegerFieldsGiveWhatTheirConversionGives) {
+  const std::string bytes = "\xF3\x9A\x81\xC4"s;
+  put(0, "\x03"s + "ANN");
+  source_fields[0] = {0, 26, 8, 0};
+  put(40, bytes);
+  for (std::uint16_t kind : {FIELD_BYTE, FIELD_INT16, FIELD_WORD, FIELD_INT32}) {
+    for (std::uint8_t flag : {0, 1}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + " flag " + std::to_string(flag));
+      // Slot 20 feeds a byte, slot 19 a word.
+      source_fields[19] = {40, 0, kind, flag};
+      source_fields[20] = {40, 0, kind, flag};
+      EXPECT_EQ(RecordMapper().map(), Mapped::USER);
+      std::uint8_t word[2], byte[1];
+      convert_field(word, 2, FIELD_WORD, bytes.data(), 0, kind, flag);
+      convert_field(byte, 1, FIELD_BYTE, bytes.data(), 0, kind, flag);
+      EXPECT_EQ(record().substr(108, 3), std::string(reinterpret_cast<char*>(word), 2) +
+                                             std::string(reinterpret_cast<char*>(byte), 1));
+    }
+  }
+}
+
 // A run that writes only users converts a record that stands for no user no
 // further than its name. The records written after such a one are the same,
 // to the byte, as where every record is converted whole; where a step could
