@@ -1,12 +1,24 @@
 #include "dos/posix/background.h"
 
 #include <signal.h>
-#include <unistd.h>
+
+#include <atomic>
 
 namespace dos::posix {
 
+namespace {
+
+// Set in a child made by fork, which has none of the threads.
+std::atomic<bool> in_child{false};
+
+extern "C" void note_child() {
+  in_child.store(true);
+}
+
+}  // namespace
+
 bool Background::ours() const {
-  return made_ && owner_ == ::getpid();
+  return made_ && !in_child.load(std::memory_order_relaxed);
 }
 
 Background::~Background() {
@@ -25,13 +37,14 @@ bool Background::start(Job job, void* context) {
   if (!made_) {
     // Every signal stays with the threads that were there before: the
     // interrupts and the lease's break are handled where they always were.
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, note_child) == 0;
+    if (!watched) return false;
     sigset_t all, before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
     made_ = ::pthread_create(&thread_, nullptr, run, this) == 0;
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!made_) return false;
-    owner_ = ::getpid();
   }
   {
     std::unique_lock<std::mutex> hold(lock_);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <pthread.h>
-#include <sys/types.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -34,7 +33,6 @@ class Background {
 
   pthread_t thread_{};
   bool made_ = false;
-  pid_t owner_ = 0;
   std::mutex lock_;
   std::condition_variable changed_;
   Job job_ = nullptr;
