@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -82,6 +83,13 @@ ConsoleEventsHeld::~ConsoleEventsHeld() {
 // masks; a pipe whose reader has gone fails the write and ends nothing.
 void prepare_process() {
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
+  // The C runtime leaves standard output unbuffered where it leads to a
+  // character device, a console or the null device, and each progress text
+  // was then a call of the system of its own: 100,000 records took 14 s more
+  // under wine with it on /dev/null than on a pipe. Whole buffers instead:
+  // every line end and every progress shown flushes it.
+  static char buffer[65536];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 // Kept with Windows line ends, as the console's own lines are written.

@@ -200,6 +200,10 @@ class HostFile final : public OpenFile {
 
   HANDLE handle() const { return handle_; }
 
+  // Where the system handle's own file pointer stands, as the host moved it
+  // last, or -1 when that is not known.
+  std::int64_t system_position = 0;
+
   // The hidden name of a file of the stand-in's own; it goes with the file
   // when the file is closed unnamed.
   std::string hidden;
@@ -607,15 +611,32 @@ Reply WindowsServices::device_transfer(OpenFile& f, std::int16_t handle, unsigne
   return done(total);
 }
 
+// At the handle's own file pointer, moved only where the transfer does not
+// begin there: a transfer at an offset of its own (OVERLAPPED) costs wine a
+// call of its server each, for the completion it would queue.
 std::int64_t WindowsServices::transfer(OpenFile& f, unsigned char* data, std::size_t count,
                                        std::int64_t offset, bool writing, std::int32_t& error) {
-  const HANDLE system = static_cast<HostFile&>(f).handle();
-  OVERLAPPED o = at_offset(offset);
+  auto& h = static_cast<HostFile&>(f);
+  const HANDLE system = h.handle();
+  if (h.system_position != offset) {
+    h.system_position = -1;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (!::SetFilePointerEx(system, at, nullptr, FILE_BEGIN)) {
+      error = static_cast<std::int32_t>(::GetLastError());
+      return -1;
+    }
+    h.system_position = offset;
+  }
   DWORD n = 0;
-  const BOOL ok = writing ? ::WriteFile(system, data, static_cast<DWORD>(count), &n, &o)
-                          : ::ReadFile(system, data, static_cast<DWORD>(count), &n, &o);
-  if (ok) return n;
+  const BOOL ok = writing ? ::WriteFile(system, data, static_cast<DWORD>(count), &n, nullptr)
+                          : ::ReadFile(system, data, static_cast<DWORD>(count), &n, nullptr);
+  if (ok) {
+    h.system_position = offset + n;
+    return n;
+  }
   const DWORD err = ::GetLastError();
+  h.system_position = -1;
   if (!writing && err == ERROR_HANDLE_EOF) return 0;
   error = static_cast<std::int32_t>(err);
   return -1;
@@ -629,10 +650,15 @@ std::int32_t WindowsServices::set_end(OpenFile& f, std::int64_t offset) {
       locked_elsewhere(static_cast<HostFile&>(f), static_cast<std::uint64_t>(offset), 0xFFFF)) {
     return ERROR_LOCK_VIOLATION;
   }
+  auto& h = static_cast<HostFile&>(f);
+  h.system_position = -1;
   LARGE_INTEGER at;
   at.QuadPart = offset;
-  if (::SetFilePointerEx(system, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(system)) return 0;
-  return static_cast<std::int32_t>(::GetLastError());
+  if (!::SetFilePointerEx(system, at, nullptr, FILE_BEGIN)) {
+    return static_cast<std::int32_t>(::GetLastError());
+  }
+  h.system_position = offset;
+  return ::SetEndOfFile(system) ? 0 : static_cast<std::int32_t>(::GetLastError());
 }
 
 // Asked here where the system does not refuse a transfer across another
