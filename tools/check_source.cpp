@@ -47,7 +47,6 @@ namespace {
 constexpr int kExitFine = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitDoubtful = 2;
-constexpr int kExitUsage = 64;
 
 // The profile names listed one by one, the most frequent.
 constexpr std::size_t kShownProfiles = 20;
