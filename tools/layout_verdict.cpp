@@ -28,7 +28,7 @@ std::string profile_text(const ProfileName& n) {
   return length == 0 ? "(blank)" : shown_text(n.bytes, length, false);
 }
 
-ProfileCounts::ProfileCounts(const SecurityTable& table) : marked_(table), slots_(kSlots) {
+ListedNames::ListedNames(const SecurityTable& table) : marked_(table) {
   for (int e = 1; e < marked_.next && e < SECURITY_ENTRY_COUNT; ++e) {
     char* entry = marked_.entries[e];
     const std::size_t length = std::strlen(entry);
@@ -37,9 +37,11 @@ ProfileCounts::ProfileCounts(const SecurityTable& table) : marked_(table), slots
   }
 }
 
-bool ProfileCounts::listed(const std::uint8_t* body) const {
-  return lookup_security_level(marked_, body + SECURITY_NAME_OFFSET) == 11;
+bool ListedNames::lists(const std::uint8_t* name) const {
+  return lookup_security_level(marked_, name) == 11;
 }
+
+ProfileCounts::ProfileCounts(const SecurityTable& table) : listed_(table), slots_(kSlots) {}
 
 void ProfileCounts::count(const std::uint8_t* body, std::uint8_t level) {
   const ProfileName name = profile_name_of(body);
@@ -69,7 +71,7 @@ void ProfileCounts::count(const std::uint8_t* body, std::uint8_t level) {
       p.used = true;
       p.name = name;
       p.level = level;
-      p.listed = listed(body);
+      p.listed = listed_.lists(body + SECURITY_NAME_OFFSET);
       if (!p.listed) ++lacking_;
       ++used_;
       counted(p);

@@ -25,6 +25,19 @@ ProfileName profile_name_of(const std::uint8_t* body);
 // "(blank)" for an empty name, else the name as the board shows it.
 std::string profile_text(const ProfileName& n);
 
+// Whether the security definitions list a profile name: the table's own
+// lookup over a copy of it in which every entry gives level 11, so that 11
+// means an entry matched and 10 that none did.
+class ListedNames {
+ public:
+  explicit ListedNames(const SecurityTable& table);
+  // The SECURITY_NAME_SIZE bytes at `name`, as the lookup reads them.
+  bool lists(const std::uint8_t* name) const;
+
+ private:
+  SecurityTable marked_;
+};
+
 struct Profile {
   ProfileName name{};
   std::uint64_t users = 0;
@@ -54,11 +67,7 @@ class ProfileCounts {
   std::uint64_t lacking_users() const { return lacking_users_; }
 
  private:
-  bool listed(const std::uint8_t* body) const;
-
-  // The table with every entry's level made 11: the lookup gives 11 where an
-  // entry matches and 10 where none does.
-  SecurityTable marked_;
+  ListedNames listed_;
   std::vector<Profile> slots_;
   std::size_t used_ = 0;
   std::uint64_t others_ = 0;
