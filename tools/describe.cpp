@@ -122,7 +122,6 @@ int main(int argc, char** argv) {
   input.security = have_security ? &security_table : nullptr;
 
   FileBytes bytes(file, static_cast<std::uint64_t>(size));
-  Progress progress(kTool, "records", 0, terminal::error_is_terminal());
   std::uint64_t total = 0;
   std::optional<Progress> shown;
   input.progress = [&](std::uint64_t done, std::uint64_t of) {
@@ -141,7 +140,8 @@ int main(int argc, char** argv) {
   }
   for (const Proposal::Guess& g : p.guesses)
     say("line " + std::to_string(g.line) + " is a guess: " + g.setting + " (" + g.why + ")");
-  const std::string read = plural(p.read, "record", "records") + " read of " + grouped(p.records);
+  const std::string read = grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " +
+                           grouped(p.records);
   if (!p.doubts.empty()) {
     std::string verdict = "the layout check says: usable, but something looks wrong: ";
     for (std::size_t i = 0; i < p.doubts.size(); ++i)

@@ -1,8 +1,6 @@
 #include "field_finder.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <unordered_set>
 
@@ -22,6 +20,8 @@ constexpr std::int64_t MINUTES_A_DAY = 24 * 60;
 constexpr unsigned LAST_DOS_YEAR = 2078 - 1980;
 // Candidate boundaries between blank-padded texts looked at in one stretch.
 constexpr std::size_t MOST_BOUNDARIES = 24;
+// Records the boundaries between blank-padded texts are weighed over.
+constexpr std::size_t SPLIT_RECORDS = 4096;
 // Bytes of zeros a length-prefixed text is taken to reach over behind its
 // longest value.
 constexpr std::uint32_t MOST_PADDING = 8;
@@ -67,6 +67,19 @@ bool is_phone(const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
+// Whether a packed real of a normal exponent holds a whole number: no
+// fraction bit worth less than 1 is set. Eight bytes that only look like a
+// packed real by their last one have such bits.
+bool is_whole_real(const std::uint8_t* v) {
+  if (v[7] == 0) return true;
+  std::uint64_t word = 0;
+  for (int i = 6; i >= 0; --i)
+    word = word << 8 | v[i];
+  const unsigned whole_bits = v[7] - 129U;  // 0 to 30 for an exponent the fields hold
+  const std::uint64_t fraction = word & ((std::uint64_t{1} << 55) - 1);
+  return (fraction & ((std::uint64_t{1} << (55 - whole_bits)) - 1)) == 0;
+}
+
 bool is_number_text(const std::uint8_t* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n && p[i] == ' ')
@@ -110,7 +123,7 @@ class Finder {
   const std::uint64_t spare_;
   std::vector<bool> claimed_;
   std::vector<bool> varies_;
-  std::vector<std::uint64_t> text_, ascii_, blank_, zero_;
+  std::vector<std::uint64_t> text_, ascii_, blank_, zero_, letter_, digit_;
   std::vector<std::uint16_t> distinct_;
   std::vector<std::uint8_t> low_, high_;
   std::vector<FoundField> found_;
@@ -127,6 +140,8 @@ Finder::Finder(const Sample& s)
       ascii_(s.body_size, 0),
       blank_(s.body_size, 0),
       zero_(s.body_size, 0),
+      letter_(s.body_size, 0),
+      digit_(s.body_size, 0),
       distinct_(s.body_size, 0),
       low_(s.body_size, 0xFF),
       high_(s.body_size, 0) {
@@ -140,6 +155,8 @@ Finder::Finder(const Sample& s)
       ascii_[o] += is_ascii_text(v) ? 1 : 0;
       blank_[o] += v == ' ' ? 1 : 0;
       zero_[o] += v == 0 ? 1 : 0;
+      letter_[o] += is_upper(v) || (v >= 'a' && v <= 'z') ? 1 : 0;
+      digit_[o] += is_digit(v) ? 1 : 0;
       low_[o] = std::min(low_[o], v);
       high_[o] = std::max(high_[o], v);
     }
@@ -189,6 +206,7 @@ void Finder::add(std::uint32_t pos, std::uint32_t size, std::uint16_t kind, Cont
 // A length byte, then that many characters, then zero bytes or blanks up to
 // the longest value: a text of kind 8.
 void Finder::find_length_prefixed() {
+  std::vector<std::uint8_t> fits(records_, 0);
   for (std::uint32_t p = 0; p + 2 < n_; ++p) {
     if (claimed_[p]) continue;
     // A length byte that never changes and is a character is none.
@@ -197,17 +215,16 @@ void Finder::find_length_prefixed() {
     std::uint32_t longest = 0;
     std::uint32_t shortest = 0xFF;
     bool lengths_differ = false;
-    std::vector<std::uint8_t> fits(records_, 0);
     for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
       const std::uint8_t length = at(r, p);
       bool ok = p + 1 + std::uint32_t{length} <= n_;
       for (std::uint32_t k = 1; ok && k <= length; ++k)
         ok = is_ascii_text(at(r, p + k));
+      fits[r] = ok ? 1 : 0;
       if (!ok) {
         ++bad;
         continue;
       }
-      fits[r] = 1;
       filled += length > 0 ? 1 : 0;
       lengths_differ = lengths_differ || (longest != 0 && length != longest) ||
                        (shortest != 0xFF && length != shortest);
@@ -302,11 +319,11 @@ void Finder::find_time_texts() {
 // 129 to 159, or zero with zero bytes below it.
 void Finder::find_packed_reals() {
   for (std::uint32_t p = 0; p + 8 <= n_; ++p) {
-    if (!free(p, p + 8) || !varies_[p + 7]) continue;
+    if (!free(p, p + 8) || !varies(p, p + 8)) continue;
     std::uint64_t bad = 0, filled = 0;
     for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
       const std::uint8_t* v = s_.body(r) + p;
-      if (packed_real_fault(v) != nullptr) {
+      if (packed_real_fault(v) != nullptr || !is_whole_real(v)) {
         ++bad;
       } else if (v[7] != 0) {
         ++filled;
@@ -337,12 +354,12 @@ void Finder::find_dos_dates() {
         if (values.size() < 3) values.insert(w);
         const unsigned month = (w >> 5) & 0xF;
         const unsigned day = w & 0x1F;
-        months |= 1U << month;
+        if (month >= 1 && month <= 12) months |= 1U << month;
         if (!is_real_date(month, day, (w >> 9) + 1980) || (w >> 9) > LAST_DOS_YEAR) ++bad;
       }
       // The dates of many users fall in many months; bytes that only read
       // like dates fall in few.
-      const bool months_vary = filled < 50 || __builtin_popcount(months) >= 4;
+      const bool months_vary = filled < 50 || __builtin_popcount(months) >= 6;
       if (bad < best_bad && filled * 4 >= records_ && filled != 0 && values.size() >= 2 &&
           months_vary) {
         best_bad = bad;
@@ -409,9 +426,18 @@ void Finder::split_padded(std::uint32_t a, std::uint32_t b) {
   if (b <= a || !varies(a, b)) return;
   std::vector<std::uint32_t> cut = {a};
   std::vector<std::pair<std::uint64_t, std::uint32_t>> inner;
+  // A one-character code, a letter of a few, and digits right behind it (or
+  // the other way round) are two fields though no blank lies between them.
+  const auto code_before = [&](std::uint32_t s) {
+    if (blanks(s - 1) != 0 || distinct_[s - 1] > 32) return false;
+    const bool letters = letter_[s - 1] == records_ && digit_[s] + blanks(s) == records_;
+    const bool digits = digit_[s - 1] == records_ && letter_[s] + blanks(s) == records_;
+    return (letters || digits) && non_blank(s) * 10 >= records_ * 6;
+  };
   for (std::uint32_t s = a + 1; s < b; ++s) {
-    if (non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 10 >= records_ * 4) {
-      inner.emplace_back(blanks(s - 1), s);
+    if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
+        code_before(s)) {
+      inner.emplace_back(code_before(s) ? records_ : blanks(s - 1), s);
     }
   }
   if (inner.size() > MOST_BOUNDARIES) {
@@ -425,24 +451,34 @@ void Finder::split_padded(std::uint32_t a, std::uint32_t b) {
   cut.push_back(b);
   const std::size_t k = cut.size();
 
-  // The values of each stretch [cut i, cut j) by record, as hashes.
+  // The values of each stretch [cut i, cut j) by record, as hashes, over
+  // at most SPLIT_RECORDS records spread over the sample.
+  const std::size_t step = (records_ + SPLIT_RECORDS - 1) / SPLIT_RECORDS;
+  std::vector<std::size_t> rs;
+  for (std::size_t r = 0; r < records_; r += step)
+    rs.push_back(r);
+  const std::size_t n = rs.size();
+  const std::uint64_t spare = std::max<std::uint64_t>(n >= 100 ? n / 100 : 0, n / 20);
   const auto index = [k](std::size_t i, std::size_t j) { return i * k + j; };
   std::vector<std::vector<std::uint64_t>> hash(k * k);
   std::vector<bool> valid(k * k, false);
+  std::vector<std::uint64_t> filled_of(k * k, 0);
   for (std::size_t i = 0; i + 1 < k; ++i) {
     for (std::size_t j = i + 1; j < k; ++j) {
       const std::uint32_t x = cut[i];
       const std::uint32_t y = cut[j];
       std::uint64_t bad = 0, filled = 0;
-      std::vector<std::uint64_t> h(records_);
-      for (std::size_t r = 0; r < records_; ++r) {
-        const std::uint8_t* t = s_.body(r) + x;
+      std::vector<std::uint64_t> h(n);
+      for (std::size_t q = 0; q < n; ++q) {
+        const std::uint8_t* t = s_.body(rs[q]) + x;
         const bool empty = all_of(t, y - x, ' ', ' ');
         if (!empty) ++filled;
         if (!empty && t[0] == ' ') ++bad;
-        h[r] = bytes_hash(t, y - x);
+        h[q] = bytes_hash(t, y - x);
       }
-      if (bad <= spare_ && filled != 0) {
+      filled_of[index(i, j)] = filled;
+      // A value with a blank in front (a name typed so) here and there.
+      if (bad <= spare && filled != 0) {
         valid[index(i, j)] = true;
         hash[index(i, j)] = std::move(h);
       }
@@ -453,13 +489,15 @@ void Finder::split_padded(std::uint32_t a, std::uint32_t b) {
     const std::vector<std::uint64_t>& ha = hash[index(i, j)];
     const std::vector<std::uint64_t>& hb = hash[index(j, m)];
     std::unordered_set<std::uint64_t> first, pairs;
-    for (std::size_t r = 0; r < records_; ++r) {
-      first.insert(ha[r]);
-      pairs.insert(ha[r] * 31 + hb[r]);
+    for (std::size_t q = 0; q < n; ++q) {
+      first.insert(ha[q]);
+      pairs.insert(ha[q] * 31 + hb[q]);
     }
     if (pairs.size() > first.size()) return true;
-    // A first text whose values hardly repeat cannot tell: the padding can.
-    return first.size() * 10 >= records_ * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8;
+    // A first text whose values hardly repeat cannot tell: the padding can,
+    // where the second holds a value in most records.
+    return first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
+           filled_of[index(j, m)] * 2 >= n;
   };
   // best[i][j]: the most texts from a to cut j, the last [cut i, cut j).
   constexpr int NONE = -1;
@@ -673,10 +711,6 @@ std::vector<FoundField> Finder::run() {
   }
   for (FoundField& f : found_)
     figure(f);
-  if (std::getenv("DESCRIBE_DEBUG")) {
-    for (const FoundField& f : found_)
-      std::fprintf(stderr, "found %u size %u kind %u content %d low %lld high %lld\n", f.pos, f.size, f.kind, static_cast<int>(f.content), static_cast<long long>(f.low), static_cast<long long>(f.high));
-  }
   return found_;
 }
 

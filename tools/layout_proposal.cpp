@@ -354,7 +354,13 @@ Proposal propose_layout(SourceBytes& source, const ProposalInput& input) {
   }
   bool have = false;
   Candidate best;
+  // Framings that read much less like records than the likeliest are not
+  // weighed against it.
+  std::uint64_t likeliest = 0;
   for (const Framing& framing : framings.candidates) {
+    const std::uint64_t likeness = std::uint64_t{framing.equal_permille} * framing.anchor_score;
+    likeliest = std::max(likeliest, likeness);
+    if (have && likeness * 10 < likeliest * 8) continue;
     Candidate k;
     k.framing = framing;
     bool read_fault = false;

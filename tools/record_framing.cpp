@@ -1,8 +1,6 @@
 #include "record_framing.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unordered_set>
@@ -89,15 +87,22 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
   const auto short_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(longest, SHORT_PERIODS));
   for (std::uint32_t l = SHORTEST_RECORD; l <= longest; ++l)
     rough[l] = agreement(w, l, l <= short_end ? 8192 : 2048, chance);
+  // The likeliest of the short lengths and of the long ones apart: the
+  // long ones were looked at over fewer positions, and chance lifts some.
   std::vector<std::uint32_t> order;
-  for (std::uint32_t l = SHORTEST_RECORD; l <= longest; ++l)
-    order.push_back(l);
-  const std::size_t likeliest = std::min<std::size_t>(CLOSE_LOOKS, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(likeliest),
-                    order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                      return rough[a] != rough[b] ? rough[a] > rough[b] : a < b;
-                    });
-  order.resize(likeliest);
+  const auto likeliest_of = [&](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> part;
+    for (std::uint32_t l = from; l <= to; ++l)
+      part.push_back(l);
+    const std::size_t n = std::min<std::size_t>(CLOSE_LOOKS, part.size());
+    std::partial_sort(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(n), part.end(),
+                      [&](std::uint32_t a, std::uint32_t b) {
+                        return rough[a] != rough[b] ? rough[a] > rough[b] : a < b;
+                      });
+    order.insert(order.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  likeliest_of(SHORTEST_RECORD, short_end);
+  if (short_end < longest) likeliest_of(short_end + 1, static_cast<std::uint32_t>(longest));
   std::vector<std::uint32_t> looked;
   for (const std::uint32_t l : order) {
     for (std::uint32_t k = 1; l / k >= SHORTEST_RECORD; ++k) {
@@ -118,10 +123,6 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
   std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2),
                    all.end());
   const std::uint32_t median = all[all.size() / 2];
-  if (std::getenv("DESCRIBE_DEBUG")) {
-    for (const Period& p : close) std::fprintf(stderr, "close %u: %u\n", p.length, p.permille);
-    std::fprintf(stderr, "median %u\n", median);
-  }
   if (best.permille < LEAST_AGREEMENT || best.permille < 2 * median ||
       best.permille < median + LEAST_AGREEMENT / 2) {
     return out;
@@ -212,6 +213,7 @@ std::vector<Anchor> find_anchors(const std::vector<std::uint8_t>& w, std::uint32
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const Anchor& a, const Anchor& b) { return a.score > b.score; });
+
   if (out.size() > 2) out.resize(2);
   return out;
 }
@@ -228,7 +230,7 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
                                std::uint32_t length, std::uint64_t records) {
   std::vector<Column> c(length);
   // A record or two of the file header or footer may lie in the window.
-  const std::uint64_t spare = records >= 10 ? std::max<std::uint64_t>(1, records / 50) : 0;
+  const std::uint64_t spare = records >= 4 ? std::max<std::uint64_t>(1, records / 50) : 0;
   for (std::uint32_t x = 0; x < length; ++x) {
     const auto at = [&](std::uint64_t r) { return w[first + r * length + x]; };
     Column& col = c[x];
@@ -293,8 +295,14 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
                   std::to_string(SHORTEST_RECORD) + " bytes (the security name is bytes 145 to 154)";
     return out;
   }
-  std::uint64_t begin = std::min<std::uint64_t>(LONGEST_HEADER, size / 8);
-  std::uint64_t end = size - std::min<std::uint64_t>(LONGEST_FOOTER, size / 16);
+  // Past the file header and before the footer where the file is long;
+  // a short file is looked at whole.
+  std::uint64_t begin = 0;
+  std::uint64_t end = size;
+  if (size > 4 * LONGEST_RECORD) {
+    begin = std::min<std::uint64_t>(LONGEST_HEADER, size / 8);
+    end = size - std::min<std::uint64_t>(LONGEST_FOOTER, size / 16);
+  }
   if (end - begin > WINDOW) {
     begin = std::max(begin, (begin + end - WINDOW) / 2);
     end = begin + WINDOW;
@@ -311,7 +319,7 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
             ? "it is too short to show records: the record length is told by bytes that repeat "
               "from one record to the next"
             : "no record structure: no length of " + std::to_string(SHORTEST_RECORD) + " to " +
-                  std::to_string(LONGEST_RECORD) +
+                  std::to_string(std::min<std::uint64_t>(LONGEST_RECORD, w.size() / 2)) +
                   " bytes makes its bytes repeat from one record to the next";
     return out;
   }
@@ -329,6 +337,7 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
       f.profile_permille = anchor.profile_permille;
       f.listed_permille = anchor.listed_permille;
       f.profile_names = anchor.names;
+      f.anchor_score = anchor.score;
       // The first body in the window, and the records from it.
       const std::uint64_t first =
           (anchor.offset + length - SECURITY_NAME_OFFSET % length) % length;

@@ -32,6 +32,7 @@ struct Framing {
   std::uint32_t profile_permille = 0;  // records whose bytes 145 to 154 read like a profile name
   std::int32_t listed_permille = -1;   // those WCSEC.DES lists; -1 without WCSEC.DES
   std::uint32_t profile_names = 0;     // distinct names seen there
+  std::uint32_t anchor_score = 0;      // how much those bytes look like profile names
   bool footer_counts = false;          // the footer's bytes count the records
   bool header_constant = true;         // the header's bytes are the same in every record
   // Where the first record begins when it is not right after the file

@@ -58,19 +58,6 @@ int number_rank(int slot) {
   return -1;
 }
 
-// Every way of choosing `n` of `m` places in order.
-void subsets(int m, int n, std::vector<int>& now, std::vector<std::vector<int>>& out, int from = 0) {
-  if (static_cast<int>(now.size()) == n) {
-    out.push_back(now);
-    return;
-  }
-  for (int i = from; i < m; ++i) {
-    now.push_back(i);
-    subsets(m, n, now, out, i + 1);
-    now.pop_back();
-  }
-}
-
 class Chooser {
  public:
   Chooser(const std::vector<FoundField>& fields, const Sample& sample)
@@ -184,6 +171,19 @@ void Chooser::texts() {
     set(2, password, false,
         "short (at most " + std::to_string(t.longest) + " characters), no blanks, " +
             percent(t.digits, t.filled) + " with a digit: the password");
+  } else {
+    // The converter needs one: the shortest text left.
+    for (int i : free_texts()) {
+      const double mean = share(figures(i).characters, figures(i).filled);
+      if (password < 0 || mean < share(figures(password).characters, figures(password).filled)) {
+        password = i;
+      }
+    }
+    if (password >= 0) {
+      set(2, password, true,
+          "no short text without blanks in the records: the shortest text left, taken for the "
+          "password");
+    }
   }
 
   // The comments: the longer free texts, in order of position.
@@ -291,7 +291,6 @@ void Chooser::numbers() {
   // destination, gives the large ones the packed reals and the small ones
   // the counters, and keeps the order of all the number fields.
   constexpr int COUNTERS = 6, REALS = 3, RANKS = 10;
-  constexpr int NONE = -1000000;
   const int n = static_cast<int>(numbers.size());
   // score[i][c][r][k]: the best from number i on, the next counter slot c,
   // the next real's r, the last rank taken k (0 for none yet).
@@ -332,10 +331,8 @@ void Chooser::numbers() {
       }
     }
   }
-  (void)NONE;
   const bool whole = n == COUNTERS + REALS;
   int c = 0, r = 0, k = 0;
-  bool all_ordered = true;
   for (int i = 0; i < n; ++i) {
     const int slot = pick[at(i, c, r, k)];
     if (slot < 0) continue;
@@ -343,7 +340,6 @@ void Chooser::numbers() {
     const bool real = std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot) !=
                       std::end(REAL_SLOTS);
     const int rank = number_rank(slot) + 1;
-    all_ordered = all_ordered && rank > k;
     if (real) {
       r = static_cast<int>(std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot) -
                            std::begin(REAL_SLOTS)) +
@@ -362,7 +358,6 @@ void Chooser::numbers() {
                  : "; which is which is not in the bytes, and some are missing: a guess";
     set(slot, numbers[i], !whole, why);
   }
-  (void)all_ordered;
 }
 
 SlotChoices Chooser::run() {
