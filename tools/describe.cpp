@@ -122,12 +122,15 @@ int main(int argc, char** argv) {
   input.security = have_security ? &security_table : nullptr;
 
   FileBytes bytes(file, static_cast<std::uint64_t>(size));
+  // One line for the sample of each framing weighed, the second counted
+  // from the start as well.
+  const Progress::Clock::time_point start = Progress::Clock::now();
   std::uint64_t total = 0;
   std::optional<Progress> shown;
   input.progress = [&](std::uint64_t done, std::uint64_t of) {
     if (of != total || !shown) {
       total = of;
-      shown.emplace(kTool, "records read", of, terminal::error_is_terminal());
+      shown.emplace(kTool, "records read", of, terminal::error_is_terminal(), start);
     }
     shown->update(done);
   };
