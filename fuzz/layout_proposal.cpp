@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((choice & 1) != 0) {
     static const char kSecurity[] =
         "Security Definition File\r\n 10 GUEST\r\n 30 MEMBER\r\n255 SYSOP\r\n";
-    env.write("WCSEC.DES", reinterpret_cast<const std::uint8_t*>(kSecurity),
-              sizeof kSecurity - 1);
+    env.write("WCSEC.DES", reinterpret_cast<const std::uint8_t*>(kSecurity), sizeof kSecurity - 1);
     if (load_security_definitions(env.file("WCSEC.DES").c_str()) != 0) {
       fuzz::broken("WCSEC.DES");
     }

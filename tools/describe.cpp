@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   }
   for (const Proposal::Guess& g : p.guesses)
     say("line " + std::to_string(g.line) + " is a guess: " + g.setting + " (" + g.why + ")");
-  const std::string read = grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " +
-                           grouped(p.records);
+  const std::string read =
+      grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " + grouped(p.records);
   if (!p.doubts.empty()) {
     std::string verdict = "the layout check says: usable, but something looks wrong: ";
     for (std::size_t i = 0; i < p.doubts.size(); ++i)
@@ -152,8 +152,9 @@ int main(int argc, char** argv) {
     say(path + std::string(": ") + read + "; " + verdict);
   } else {
     say(path + std::string(": ") + read + "; the layout check says: fits and looks right" +
-        (p.guesses.empty() ? "" : ", but " + plural(p.guesses.size(), "line is", "lines are") +
-                                      " a guess"));
+        (p.guesses.empty()
+             ? ""
+             : ", but " + plural(p.guesses.size(), "line is", "lines are") + " a guess"));
   }
   return p.doubts.empty() && p.guesses.empty() ? kExitFine : kExitUnsure;
 }

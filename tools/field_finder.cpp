@@ -646,9 +646,8 @@ void Finder::figure(FoundField& f) const {
       t.digits += digit ? 1 : 0;
       t.phones += is_phone(c, n) ? 1 : 0;
       t.numbers += is_number_text(c, n) ? 1 : 0;
-      const bool state =
-          n >= 4 && is_upper(c[n - 1]) && is_upper(c[n - 2]) &&
-          (c[n - 3] == ',' || (n >= 5 && c[n - 3] == ' ' && c[n - 4] == ','));
+      const bool state = n >= 4 && is_upper(c[n - 1]) && is_upper(c[n - 2]) &&
+                         (c[n - 3] == ',' || (n >= 5 && c[n - 3] == ' ' && c[n - 4] == ','));
       t.states += state ? 1 : 0;
     }
     t.distinct = values.size();
@@ -677,8 +676,7 @@ void Finder::figure(FoundField& f) const {
   }
   if (f.content == Content::NumberText) return;
   // A number that is a day number in every record is a date kept so.
-  if (f.size >= 2 && zeros + days + spare_ >= records_ && days * 4 >= records_ &&
-      f.distinct >= 3) {
+  if (f.size >= 2 && zeros + days + spare_ >= records_ && days * 4 >= records_ && f.distinct >= 3) {
     f.content = Content::DayNumber;
     f.empty = zeros;
   } else if (f.size >= 2 && minutes + spare_ >= records_ && f.high >= 20 * 60 && f.low <= 4 * 60 &&
@@ -717,8 +715,7 @@ std::vector<FoundField> Finder::run() {
 }  // namespace
 
 std::int64_t field_value(const FoundField& f, const std::uint8_t* body) {
-  return field_steps::source_integer(body + f.pos, static_cast<std::int16_t>(f.size), f.kind,
-                                     true);
+  return field_steps::source_integer(body + f.pos, static_cast<std::int16_t>(f.size), f.kind, true);
 }
 
 std::vector<FoundField> find_fields(const Sample& sample) {

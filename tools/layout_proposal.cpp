@@ -41,8 +41,7 @@ Sample read_sample(SourceBytes& source, const Framing& f, const ProposalInput& i
     if (in.progress) in.progress(i, s.count);
     // Spread over the file: the i-th of `count` equal parts.
     const std::uint64_t record = count == f.records ? i : i * f.records / count;
-    const std::uint64_t at =
-        std::uint64_t{f.numbers.FHDR} + record * f.period + f.numbers.RHDR;
+    const std::uint64_t at = std::uint64_t{f.numbers.FHDR} + record * f.period + f.numbers.RHDR;
     if (!source.read(at, s.bytes.data() + i * s.body_size, s.body_size)) {
       read_fault = true;
       s.count = i;
@@ -136,8 +135,8 @@ std::string type_comment(const FoundField& f) {
         return share + " of records hold a length byte and that many characters: " +
                field_kind(f.kind).name;
       }
-      return "characters in " + share + " of records, padded with blanks: " +
-             field_kind(f.kind).name;
+      return "characters in " + share +
+             " of records, padded with blanks: " + field_kind(f.kind).name;
     case Content::NumberText:
       return "digits alone in every record that holds any, " + range + ": a number written as " +
              field_kind(f.kind).name;
@@ -162,7 +161,9 @@ std::string type_comment(const FoundField& f) {
         return "a character in every record, values " + range + ": read as its code, " +
                std::string(field_kind(f.kind).name);
       }
-      return "values " + range + ", low byte first, the top byte's few: " +
+      return "values " + range +
+             (f.size == 1 ? " in one byte: "
+                          : " in " + std::to_string(f.size) + " bytes, low byte first: ") +
              field_kind(f.kind).name;
   }
   return {};
@@ -175,7 +176,7 @@ std::string size_comment(const FoundField& f) {
              (f.size > f.longest + 1 ? ", zero bytes behind them up to its end" : "");
     case FIELD_BLANK_PADDED:
       return "up to " + std::to_string(f.text.longest != 0 ? f.text.longest : f.longest) +
-             " characters, blanks behind them in every record up to its end";
+             " characters, padded with blanks";
     case FIELD_DATE_TEXT:
       return "read as its first " + std::to_string(f.size) + " bytes and no further";
     default:
@@ -259,32 +260,35 @@ std::string compose(const Candidate& k, const ProposalInput& in, std::uint64_t s
   out.comment("the board keeps such a value.");
   out.comment("");
   out.comment(grouped(size) + " bytes = " + grouped(n.FHDR) + " + " + grouped(fr.records) +
-              " records of " + grouped(fr.period) + " + " + grouped(n.FFTR) + "; " +
-              percent(fr.equal_permille) + " of the bytes one record apart are equal" +
+              " records of " + grouped(fr.period) + " + " + grouped(n.FFTR) + ".");
+  out.comment(percent(fr.equal_permille) + " of the bytes one record apart are equal, " +
+              percent(fr.chance_permille) + " would be by chance" +
               (fr.other_period != 0 ? ", " + percent(fr.other_permille) + " at " +
-                                          grouped(fr.other_period) + ", the best other length"
-                                    : ""));
+                                          grouped(fr.other_period) + " bytes, the best other length"
+                                    : "") +
+              ".");
   std::string profile = percent(fr.profile_permille) + " of records hold a profile name at " +
                         "bytes 145 to 154 of the body, " +
-                        plural(fr.profile_names, "name", "names");
+                        (fr.profile_names > 64 ? std::string("more than 64 names")
+                                               : plural(fr.profile_names, "name", "names"));
   if (fr.listed_permille >= 0) {
-    profile += ", " + percent(static_cast<std::uint64_t>(fr.listed_permille)) +
-               " listed in WCSEC.DES";
+    profile +=
+        ", " + percent(static_cast<std::uint64_t>(fr.listed_permille)) + " listed in WCSEC.DES";
   } else {
     profile += " (no WCSEC.DES here to match them)";
   }
-  out.comment(profile);
+  out.comment(profile + ".");
   std::string anchor_guess;
   if (fr.listed_permille >= 0 ? fr.listed_permille < 500 : fr.profile_names > 32) {
     anchor_guess = "the profile names do not stand out; the body may begin elsewhere";
   }
-  out.setting("FHDR", n.FHDR,
-              "the bytes before the first record" +
-                  (fr.unlike_first != 0
-                       ? std::string(", past ") +
-                             plural(fr.unlike_first, "record length", "record lengths") +
-                             " that look like no record"
-                       : std::string()));
+  out.setting(
+      "FHDR", n.FHDR,
+      "the bytes before the first record" +
+          (fr.unlike_first != 0 ? std::string(", past ") +
+                                      plural(fr.unlike_first, "record length", "record lengths") +
+                                      " that look like no record"
+                                : std::string()));
   out.setting("RHDR", n.RHDR,
               n.RHDR == 0 ? std::string("no record header: each body follows the one before")
               : fr.header_constant
@@ -293,16 +297,16 @@ std::string compose(const Candidate& k, const ProposalInput& in, std::uint64_t s
   out.setting("RSIZE", n.RSIZE,
               "the body, its bytes 145 to 154 the profile names, up to the footer", anchor_guess);
   out.setting("RFTR", n.RFTR,
-              n.RFTR == 0      ? std::string("no record footer")
+              n.RFTR == 0        ? std::string("no record footer")
               : fr.footer_counts ? std::string("bytes that count the records: the record footer")
                                  : std::string("the record footer"));
-  out.setting("FFTR", n.FFTR,
-              "the bytes after the last record" +
-                  (fr.unlike_last != 0
-                       ? std::string(", with ") +
-                             plural(fr.unlike_last, "record length", "record lengths") +
-                             " that look like no record"
-                       : std::string()));
+  out.setting(
+      "FFTR", n.FFTR,
+      "the bytes after the last record" +
+          (fr.unlike_last != 0 ? std::string(", with ") +
+                                     plural(fr.unlike_last, "record length", "record lengths") +
+                                     " that look like no record"
+                               : std::string()));
 
   // What the layout check points at, by the slots it names.
   std::vector<std::string> flagged(SOURCE_FIELD_COUNT);
@@ -358,7 +362,7 @@ Proposal propose_layout(SourceBytes& source, const ProposalInput& input) {
   // weighed against it.
   std::uint64_t likeliest = 0;
   for (const Framing& framing : framings.candidates) {
-    const std::uint64_t likeness = std::uint64_t{framing.equal_permille} * framing.anchor_score;
+    const std::uint64_t likeness = std::uint64_t{framing.repeat_permille} * framing.anchor_score;
     likeliest = std::max(likeliest, likeness);
     if (have && likeness * 10 < likeliest * 8) continue;
     Candidate k;

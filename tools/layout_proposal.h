@@ -19,7 +19,7 @@ inline constexpr std::uint64_t DEFAULT_SAMPLE = 5000;
 inline constexpr std::uint64_t SAMPLE_BYTES = 64ull << 20;
 
 struct ProposalInput {
-  std::string name;         // the users file, as the comments name it
+  std::string name;                     // the users file, as the comments name it
   std::uint64_t most = DEFAULT_SAMPLE;  // records read at most
   // WCSEC.DES as read, or null without it.
   const SecurityTable* security = nullptr;

@@ -30,13 +30,18 @@ bool is_text_byte(std::uint8_t b) {
   return b >= 0x20 && b < 0x7F;
 }
 
-// How much more often than chance the bytes `length` apart in `w` are equal,
-// over about `positions` of them, in 1/1000: 0 for bytes that do not repeat
-// at that distance, 1000 for bytes that all do. Chance is the share of
-// equal pairs that bytes drawn at random from the window would give.
-std::uint32_t agreement(const std::vector<std::uint8_t>& w, std::uint32_t length,
-                        std::size_t positions, double chance) {
-  if (w.size() <= length) return 0;
+// How often the bytes `length` apart in `w` are equal, over about
+// `positions` of them, in 1/1000: `equal` of all, and `above` on a scale
+// from chance (0) to every one (1000). Chance is the share of equal pairs
+// that bytes drawn at random from the window would give.
+struct Agreement {
+  std::uint32_t above = 0;
+  std::uint32_t equal = 0;
+};
+
+Agreement agreement(const std::vector<std::uint8_t>& w, std::uint32_t length, std::size_t positions,
+                    double chance) {
+  if (w.size() <= length) return {};
   const std::size_t span = w.size() - length;
   const std::size_t step = span > positions ? span / positions : 1;
   std::uint64_t equal = 0, compared = 0;
@@ -44,10 +49,13 @@ std::uint32_t agreement(const std::vector<std::uint8_t>& w, std::uint32_t length
     ++compared;
     equal += w[i] == w[i + length] ? 1 : 0;
   }
-  if (compared < 64 || chance >= 1.0) return 0;
+  if (compared < 64 || chance >= 1.0) return {};
   const double share = static_cast<double>(equal) / static_cast<double>(compared);
-  if (share <= chance) return 0;
-  return static_cast<std::uint32_t>((share - chance) / (1.0 - chance) * 1000.0);
+  Agreement a;
+  a.equal = static_cast<std::uint32_t>(equal * 1000 / compared);
+  if (share > chance)
+    a.above = static_cast<std::uint32_t>((share - chance) / (1.0 - chance) * 1000.0);
+  return a;
 }
 
 // The share of equal pairs among bytes drawn at random from `w`.
@@ -64,12 +72,14 @@ double chance_of_equal(const std::vector<std::uint8_t>& w) {
 
 struct Period {
   std::uint32_t length = 0;
-  std::uint32_t permille = 0;
+  std::uint32_t permille = 0;  // above chance
+  std::uint32_t equal = 0;     // of all
 };
 
 struct PeriodSearch {
   std::vector<Period> candidates;  // the likeliest first
   Period other;                    // the best that is no multiple of the first
+  std::uint32_t chance = 0;        // of equal bytes, in 1/1000
 };
 
 bool related(std::uint32_t a, std::uint32_t b) {
@@ -84,9 +94,10 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
   // A first look over a few thousand positions for every length, then a
   // close one over every position for the likeliest and what divides them.
   std::vector<std::uint32_t> rough(longest + 1, 0);
-  const auto short_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(longest, SHORT_PERIODS));
+  const auto short_end =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(longest, SHORT_PERIODS));
   for (std::uint32_t l = SHORTEST_RECORD; l <= longest; ++l)
-    rough[l] = agreement(w, l, l <= short_end ? 8192 : 2048, chance);
+    rough[l] = agreement(w, l, l <= short_end ? 8192 : 2048, chance).above;
   // The likeliest of the short lengths and of the long ones apart: the
   // long ones were looked at over fewer positions, and chance lifts some.
   std::vector<std::uint32_t> order;
@@ -112,8 +123,11 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
   std::sort(looked.begin(), looked.end());
   looked.erase(std::unique(looked.begin(), looked.end()), looked.end());
   std::vector<Period> close;
-  for (const std::uint32_t l : looked)
-    close.push_back({l, agreement(w, l, w.size(), chance)});
+  for (const std::uint32_t l : looked) {
+    const Agreement a = agreement(w, l, w.size(), chance);
+    close.push_back({l, a.above, a.equal});
+  }
+  out.chance = static_cast<std::uint32_t>(chance * 1000.0);
   Period best;
   for (const Period& p : close) {
     if (p.permille > best.permille) best = p;
@@ -292,7 +306,8 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
   if (size < SHORTEST_RECORD) {
     out.failure = "it is " + std::to_string(size) +
                   " bytes long, too short for one record: a record body holds at least " +
-                  std::to_string(SHORTEST_RECORD) + " bytes (the security name is bytes 145 to 154)";
+                  std::to_string(SHORTEST_RECORD) +
+                  " bytes (the security name is bytes 145 to 154)";
     return out;
   }
   // Past the file header and before the footer where the file is long;
@@ -316,8 +331,9 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
   if (periods.candidates.empty()) {
     out.failure =
         w.size() < 2 * SHORTEST_RECORD
-            ? "it is too short to show records: the record length is told by bytes that repeat "
-              "from one record to the next"
+            ? "it is " + std::to_string(size) +
+                  " bytes long, too short for two records: the record length is told by bytes "
+                  "that repeat from one record to the next"
             : "no record structure: no length of " + std::to_string(SHORTEST_RECORD) + " to " +
                   std::to_string(std::min<std::uint64_t>(LONGEST_RECORD, w.size() / 2)) +
                   " bytes makes its bytes repeat from one record to the next";
@@ -331,16 +347,17 @@ FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
     for (const Anchor& anchor : find_anchors(w, length, listed ? &*listed : nullptr)) {
       Framing f;
       f.period = length;
-      f.equal_permille = period.permille;
+      f.repeat_permille = period.permille;
+      f.equal_permille = period.equal;
+      f.chance_permille = periods.chance;
       f.other_period = periods.other.length;
-      f.other_permille = periods.other.permille;
+      f.other_permille = periods.other.equal;
       f.profile_permille = anchor.profile_permille;
       f.listed_permille = anchor.listed_permille;
       f.profile_names = anchor.names;
       f.anchor_score = anchor.score;
       // The first body in the window, and the records from it.
-      const std::uint64_t first =
-          (anchor.offset + length - SECURITY_NAME_OFFSET % length) % length;
+      const std::uint64_t first = (anchor.offset + length - SECURITY_NAME_OFFSET % length) % length;
       if (first + length > w.size()) continue;
       const std::uint64_t records = (w.size() - first) / length;
       if (records < 2) continue;

@@ -25,10 +25,13 @@ struct Framing {
   std::uint64_t records = 0;
 
   // What the bytes showed.
-  std::uint64_t window_records = 0;  // records in the stretch of the file looked at
-  std::uint32_t equal_permille = 0;  // of the bytes one record apart (not both zero), equal
-  std::uint32_t other_period = 0;    // the best length that is no multiple of `period`
-  std::uint32_t other_permille = 0;
+  std::uint64_t window_records = 0;   // records in the stretch of the file looked at
+  std::uint32_t equal_permille = 0;   // of the bytes one record apart, equal
+  std::uint32_t chance_permille = 0;  // the same for bytes drawn at random
+  // Of the way from chance to every byte equal: how strongly they repeat.
+  std::uint32_t repeat_permille = 0;
+  std::uint32_t other_period = 0;      // the best length that is no multiple of `period`
+  std::uint32_t other_permille = 0;    // its bytes equal
   std::uint32_t profile_permille = 0;  // records whose bytes 145 to 154 read like a profile name
   std::int32_t listed_permille = -1;   // those WCSEC.DES lists; -1 without WCSEC.DES
   std::uint32_t profile_names = 0;     // distinct names seen there

@@ -193,9 +193,8 @@ void Chooser::texts() {
       comments.push_back(i);
     }
   }
-  std::stable_sort(comments.begin(), comments.end(), [&](int a, int b) {
-    return figures(a).longest > figures(b).longest;
-  });
+  std::stable_sort(comments.begin(), comments.end(),
+                   [&](int a, int b) { return figures(a).longest > figures(b).longest; });
   if (comments.size() > 2) comments.resize(2);
   std::sort(comments.begin(), comments.end());
   for (std::size_t k = 0; k < comments.size(); ++k) {
@@ -297,9 +296,8 @@ void Chooser::numbers() {
   const auto at = [&](int i, int c, int r, int k) {
     return ((i * (COUNTERS + 1) + c) * (REALS + 1) + r) * (RANKS + 1) + k;
   };
-  std::vector<int> score(static_cast<std::size_t>((n + 1) * (COUNTERS + 1) * (REALS + 1) *
-                                                  (RANKS + 1)),
-                         0);
+  std::vector<int> score(
+      static_cast<std::size_t>((n + 1) * (COUNTERS + 1) * (REALS + 1) * (RANKS + 1)), 0);
   std::vector<int> pick(score.size(), -1);  // the slot taken, or -1 for none
   for (int i = n - 1; i >= 0; --i) {
     const FoundField& f = fields_[numbers[i]];
@@ -336,9 +334,8 @@ void Chooser::numbers() {
   for (int i = 0; i < n; ++i) {
     const int slot = pick[at(i, c, r, k)];
     if (slot < 0) continue;
-    const FoundField& f = fields_[numbers[i]];
-    const bool real = std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot) !=
-                      std::end(REAL_SLOTS);
+    const bool real =
+        std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot) != std::end(REAL_SLOTS);
     const int rank = number_rank(slot) + 1;
     if (real) {
       r = static_cast<int>(std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot) -
@@ -350,12 +347,12 @@ void Chooser::numbers() {
           1;
     }
     k = std::max(k, rank);
-    std::string why = "a number from " + std::to_string(f.low) + " to " + std::to_string(f.high);
-    why += real ? (large(numbers[i]) ? ", too large for 16 bits: a packed real's place"
-                                     : ": a packed real's place")
-                : ": a counter";
-    why += whole ? "; which is which is not in the bytes: in order of position"
-                 : "; which is which is not in the bytes, and some are missing: a guess";
+    std::string why = real ? (large(numbers[i]) ? "a number more than 16 bits hold"
+                                                : "a number, in a packed real's place")
+                           : "a counter";
+    why += whole ? ", by position: which number is which is not in the bytes"
+                 : ", by position and size: which number is which is not in the bytes, and some "
+                   "are missing";
     set(slot, numbers[i], !whole, why);
   }
 }
@@ -384,7 +381,9 @@ SlotChoices Chooser::run() {
       out.left.push_back(i);
       continue;
     }
-    out.spare.push_back({SPARE_SLOTS[spare++], i, false, "a field the conversion does not carry over"});
+    out.spare.push_back({SPARE_SLOTS[spare++], i, false,
+                         "a field the conversion does not carry over, described so that its bytes "
+                         "count as read"});
   }
   return out;
 }
