@@ -316,6 +316,143 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DescribeLayouts, testing::ValuesIn(layouts()),
                            return info.param.name;
                          });
 
+// The whole proposal for the example's layout, line by line, with the file
+// found by the converter's rules (lower case names it too) and left as it
+// was.
+TEST(Describe, TheExampleIsProposedLineByLine) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "200", "1"}).status, 0);
+  const std::string before = dir.read("USERS.DAT");
+  const ProgramRun run = describe(dir, {"users.dat"});
+  EXPECT_EQ(run.status, 0);
+  std::string expected = source_file("tests/tools/proposed_example.des");
+  for (std::size_t at = expected.find('\n'); at != std::string::npos;
+       at = expected.find('\n', at + 2))
+    expected.insert(at, "\r");
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: users.dat: 200 records read of 200; "
+                                         "the layout check says: fits and looks right\n"));
+  EXPECT_EQ(dir.read("USERS.DAT"), before);
+}
+
+// The settings of a description, its comments and comment lines left out.
+std::string settings(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find(';'));
+    line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (!line.empty()) out += line + "\n";
+  }
+  return out;
+}
+
+// Without WCSEC.DES the profile names are found by their form, and the
+// layout is the same; the check's verdict lacks them all. A WCSEC.DES the
+// converter would refuse is said so and left aside.
+TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "500", "4"}).status, 0);
+  const ProgramRun with = describe(dir, {"USERS.DAT"});
+  ASSERT_EQ(with.status, 0) << with.errors;
+  fs::remove(dir.file("WCSEC.DES"));
+  const ProgramRun without = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(without.status, 2);
+  EXPECT_EQ(settings(without.output), settings(with.output));
+  EXPECT_NE(without.output.find(
+                "; 100 % of records hold a profile name at bytes 145 to 154 of the body, 7 names "
+                "(no WCSEC.DES here to match them).\r\n"),
+            std::string::npos);
+  EXPECT_EQ(without.errors,
+            native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
+                             "check says: usable, but something looks wrong: WCSEC.DES lacks 8 "
+                             "profile names\n"));
+  dir.write("WCSEC.DES", "Security Definitions\r\n 10 GUEST\r\n");
+  const ProgramRun refused = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(settings(refused.output), settings(with.output));
+  EXPECT_EQ(refused.errors.rfind(
+                native_line_ends("tarnvale-describe: WCSEC.DES: line 1 is not \"Security "
+                                 "Definition File\"; the profile names are found without "
+                                 "it\n"),
+                0),
+            0u)
+      << refused.errors;
+}
+
+// --records bounds the sample, spread over the file.
+TEST(Describe, TheSampleIsAsLargeAsAsked) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("bench/layout2/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("bench/layout2/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "1000"}).status, 0);
+  const ProgramRun all = describe(dir, {"USERS.DAT"});
+  for (const char* n : {"100", "1000", "5000"}) {
+    SCOPED_TRACE(n);
+    const ProgramRun run = describe(dir, {"--records", n, "USERS.DAT"});
+    const std::string read = std::string(n) == "100" ? "100" : "1,000";
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(
+        run.output.find("; Proposed by tarnvale-describe " TARNVALE_VERSION " for USERS.DAT from " +
+                        read + " of its 1,000 records.\r\n"),
+        std::string::npos);
+    EXPECT_EQ(run.errors,
+              native_line_ends("tarnvale-describe: USERS.DAT: " + read +
+                               " records read of 1,000; the layout check says: fits and looks "
+                               "right\n"));
+    EXPECT_EQ(settings(run.output), settings(all.output));
+  }
+  const ProgramRun zero = describe(dir, {"--records=0", "USERS.DAT"});
+  EXPECT_EQ(zero.status, 64);
+  EXPECT_EQ(zero.errors,
+            native_line_ends("tarnvale-describe: --records needs a number of records from 1 to "
+                             "4294967295, not '0'; see tarnvale-describe --help\n"));
+}
+
+// The figures over many layouts of the generator, from seeds the rest of the
+// tests leave alone: how many proposals are usable, how many give every
+// name, city, password, phone, date, time, comment and level right in
+// every record, and how many number fields are right.
+TEST(Describe, MeasuredOverManyLayouts) {
+  const char* asked = std::getenv("TARNVALE_DESCRIBE_MEASURE");
+  if (asked == nullptr || std::atoi(asked) <= 0) GTEST_SKIP() << "TARNVALE_DESCRIBE_MEASURE unset";
+  const int n = std::atoi(asked);
+  const std::string security = source_file("examples/WCSEC.DES");
+  int usable = 0, right = 0, numbers = 0, exits[3] = {};
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t seed = 1000 + static_cast<std::uint32_t>(i);
+    const Generated g = random_layout(seed, seed % 2 == 0, true);
+    const Outcome o = try_layout(g.description, security, true, kRecords);
+    if (o.status >= 0 && o.status <= 2) ++exits[o.status];
+    if (!o.converted || !o.same_count) {
+      std::cout << "seed " << seed << ": not usable\n" << o.errors;
+      continue;
+    }
+    ++usable;
+    int wrong_numbers = 0;
+    std::string wrong;
+    for (const RecordField* f : o.wrong) {
+      wrong += std::string(" ") + f->name;
+      if (is_number_field(*f)) ++wrong_numbers;
+    }
+    const bool all = static_cast<int>(o.wrong.size()) == wrong_numbers;
+    right += all ? 1 : 0;
+    numbers += 9 - wrong_numbers;
+    std::cout << "seed " << seed << ": exit " << o.status << (all ? "" : ", WRONG:") << wrong
+              << "\n";
+  }
+  std::cout << n << " layouts: " << usable << " usable, " << right
+            << " with every text, date, time and level right, " << numbers << " of " << 9 * n
+            << " number fields right; exit 0: " << exits[0] << ", 2: " << exits[2]
+            << ", 1: " << exits[1] << "\n";
+  EXPECT_EQ(usable, n);
+}
+
 // Every line marked GUESS is listed on standard error with its number and
 // setting, and no other.
 TEST(Describe, EveryGuessIsMarkedAndListed) {
