@@ -25,6 +25,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
     const std::vector<std::string>& sections;
   } pages[] = {
       {"tarnvale.1", commands},      {"tarnvale-check.1", commands},
+      {"tarnvale-describe.1", commands},
       {"tarnvale-list.1", commands}, {"tarnvale-make-users.1", commands},
       {"wc40.des.5", formats},       {"wcsec.des.5", formats},
   };
