@@ -160,6 +160,20 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
   return out;
 }
 
+// Ten bytes the security lookup reads as a profile name: characters from
+// the first, not a blank, up to a zero byte or to the tenth; the lookup
+// stops at the zero byte. A name ended so holds three characters at least,
+// so that a byte of a number with zero bytes behind it reads as none.
+bool reads_like_name(const std::uint8_t* p) {
+  if (p[0] == ' ') return false;
+  std::size_t n = 0;
+  while (n < SECURITY_NAME_SIZE && p[n] != 0) {
+    if (!is_text_byte(p[n])) return false;
+    ++n;
+  }
+  return n == SECURITY_NAME_SIZE || n >= 3;
+}
+
 // What the bytes 145 to 154 of every body would be if the body began `at`
 // bytes into each stretch of `length` bytes of the window.
 struct Anchor {
@@ -171,7 +185,9 @@ struct Anchor {
 };
 
 std::uint64_t name_hash(const std::uint8_t* p) {
-  std::size_t n = SECURITY_NAME_SIZE;
+  std::size_t n = 0;
+  while (n < SECURITY_NAME_SIZE && p[n] != 0)
+    ++n;
   while (n > 0 && p[n - 1] == ' ')
     --n;
   std::uint64_t h = 1469598103934665603ull;
@@ -190,14 +206,11 @@ std::vector<Anchor> find_anchors(const std::vector<std::uint8_t>& w, std::uint32
     for (std::uint64_t at = o; at + SECURITY_NAME_SIZE <= w.size(); at += length) {
       const std::uint8_t* p = w.data() + at;
       ++records;
-      bool name = p[0] != ' ';
-      for (std::size_t k = 0; k < SECURITY_NAME_SIZE && name; ++k)
-        name = is_text_byte(p[k]);
-      if (name) {
+      if (reads_like_name(p)) {
         ++named;
         if (names.size() <= 64) names.insert(name_hash(p));
         if (listed != nullptr && listed->lists(p)) ++on_list;
-        if (p[SECURITY_NAME_SIZE - 1] == ' ') ++padded;
+        if (p[SECURITY_NAME_SIZE - 1] == ' ' || p[SECURITY_NAME_SIZE - 1] == 0) ++padded;
         if (at > 0 && is_text_byte(p[-1]) && p[-1] != ' ') ++after_text;
       }
       // A tenth of the records without a name rules the place out.
@@ -264,14 +277,6 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     col.counting = !col.constant && ups > 0 && wrong <= spare;
   }
   return c;
-}
-
-bool reads_like_name(const std::uint8_t* p) {
-  if (p[0] == ' ') return false;
-  for (std::size_t k = 0; k < SECURITY_NAME_SIZE; ++k) {
-    if (!is_text_byte(p[k])) return false;
-  }
-  return true;
 }
 
 // Whether the `count` bytes of the file from `at`, which stand at the place

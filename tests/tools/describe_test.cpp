@@ -385,6 +385,28 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
       << refused.errors;
 }
 
+// The security lookup stops at a zero byte: names padded with zero bytes in
+// place of blanks anchor the body as well.
+TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "400", "2"}).status, 0);
+  const ProgramRun blanks = describe(dir, {"USERS.DAT"});
+  ASSERT_EQ(blanks.status, 0) << blanks.errors;
+  std::string bytes = dir.read("USERS.DAT");
+  // The example's records: 128 bytes of file header, then 2 + 512 + 2.
+  for (std::size_t at = 128 + 2 + 145; at + 10 <= bytes.size(); at += 516) {
+    for (std::size_t k = 0; k < 10; ++k) {
+      if (bytes[at + k] == ' ') bytes[at + k] = '\0';
+    }
+  }
+  dir.write("USERS.DAT", bytes);
+  const ProgramRun zeros = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(zeros.status, 0) << zeros.errors;
+  EXPECT_EQ(settings(zeros.output), settings(blanks.output));
+}
+
 // --records bounds the sample, spread over the file.
 TEST(Describe, TheSampleIsAsLargeAsAsked) {
   TempDir dir;
