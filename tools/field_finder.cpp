@@ -16,8 +16,6 @@ namespace {
 constexpr std::int64_t FIRST_TWO_DIGIT_DAY = 28855;
 constexpr std::int64_t LAST_TWO_DIGIT_DAY = 65379;
 constexpr std::int64_t MINUTES_A_DAY = 24 * 60;
-// A packed DOS date past 2078 prints as a year a century earlier.
-constexpr unsigned LAST_DOS_YEAR = 2078 - 1980;
 // Candidate boundaries between blank-padded texts looked at in one stretch.
 constexpr std::size_t MOST_BOUNDARIES = 24;
 // Records the boundaries between blank-padded texts are weighed over.
@@ -336,7 +334,8 @@ void Finder::find_packed_reals() {
   }
 }
 
-// Two bytes of a packed DOS date up to 2078, in either byte order.
+// Two bytes of a packed DOS date, in either byte order: real dates of 1980
+// to 2107 in nearly every record, in many months.
 void Finder::find_dos_dates() {
   for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
     if (!free(p, p + 2) || !varies(p, p + 2)) continue;
@@ -355,7 +354,7 @@ void Finder::find_dos_dates() {
         const unsigned month = (w >> 5) & 0xF;
         const unsigned day = w & 0x1F;
         if (month >= 1 && month <= 12) months |= 1U << month;
-        if (!is_real_date(month, day, (w >> 9) + 1980) || (w >> 9) > LAST_DOS_YEAR) ++bad;
+        if (!is_real_date(month, day, (w >> 9) + 1980)) ++bad;
       }
       // The dates of many users fall in many months; bytes that only read
       // like dates fall in few.

@@ -146,7 +146,7 @@ std::string type_comment(const FoundField& f) {
     case Content::TimeText:
       return share + " of the records that hold a time read HH:MM: a time text";
     case Content::DosDate:
-      return share + " of records hold a month, day and year up to 2078 in their bits: a " +
+      return share + " of records hold a real month, day and year in their bits: a " +
              field_kind(f.kind).name;
     case Content::DayNumber:
       return "values " + range + ", all day numbers of 1979 to 2078: a date kept as " +

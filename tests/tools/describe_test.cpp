@@ -307,7 +307,8 @@ TEST_P(DescribeLayouts, TheProposalConvertsAsTheRightDescription) {
   // unsure, or what the check found.
   const bool guesses = o.errors.find(" is a guess: ") != std::string::npos;
   const bool clean =
-      o.errors.find("the layout check says: fits and looks right\n") != std::string::npos;
+      o.errors.find(native_line_ends("the layout check says: fits and looks right\n")) !=
+      std::string::npos;
   EXPECT_EQ(o.status == 0, clean && !guesses) << o.errors;
 }
 
