@@ -29,8 +29,8 @@
 namespace {
 
 constexpr const char* kTool = "tarnvale-describe";
+// A file with no record structure to find exits 1, as every file error does.
 constexpr int kExitFine = 0;
-constexpr int kExitNone = 1;
 constexpr int kExitUnsure = 2;
 
 const char* const kAbout =
