@@ -8,11 +8,12 @@ set(TARNVALE_MAINTAINER "Tarnvale maintainers <maintainers@tarnvale.invalid>"
 set(TARNVALE_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the .deb (1.1-REVISION)")
 set(TARNVALE_DEBIAN_VERSION "${PROJECT_VERSION}-${TARNVALE_DEBIAN_REVISION}")
 
-set(tarnvale_programs tarnvale tarnvale-check tarnvale-list tarnvale-make-users)
+set(tarnvale_programs tarnvale tarnvale-describe tarnvale-check tarnvale-list tarnvale-make-users)
 set(tarnvale_examples ${PROJECT_SOURCE_DIR}/examples/WC40.DES ${PROJECT_SOURCE_DIR}/examples/WCSEC.DES)
 set(tarnvale_docs ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/performance.md
                   ${PROJECT_SOURCE_DIR}/docs/testing.md ${PROJECT_SOURCE_DIR}/docs/walk-through.md)
-set(tarnvale_pages_1 tarnvale.1 tarnvale-check.1 tarnvale-list.1 tarnvale-make-users.1)
+set(tarnvale_pages_1 tarnvale.1 tarnvale-describe.1 tarnvale-check.1 tarnvale-list.1
+                     tarnvale-make-users.1)
 set(tarnvale_pages_5 wc40.des.5 wcsec.des.5)
 
 # A text file with CR LF line ends, as Windows programs write them.
@@ -87,7 +88,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "tarnvale reads the users file of a Wildcat 4.x bulletin board, laid out by a\n"
     "description file the sysop writes, and writes a new Drovane users file. With it\n"
-    "come tarnvale-check, which tells whether a layout fits a users file before\n"
+    "come tarnvale-describe, which proposes that description from the users file\n"
+    "alone, tarnvale-check, which tells whether a layout fits a users file before\n"
     "converting, tarnvale-list, which shows a converted file in the board's own\n"
     "characters, and tarnvale-make-users, which makes made-up users for trying a\n"
     "layout.")

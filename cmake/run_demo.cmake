@@ -15,7 +15,13 @@ endfunction()
 message(STATUS "Making 40 example users in ${WORK}/USERS.DAT")
 run(0 ${MAKE_USERS} WC40.DES USERS.DAT 40 1)
 # The made-up users include an empty name and a profile that WCSEC.DES does
-# not list, so the verdict points at them (exit status 2) and the demo goes on.
+# not list, so the verdicts point at them (exit status 2) and the demo goes on.
+message(STATUS "Proposing a description from USERS.DAT alone, into PROPOSED.DES")
+execute_process(COMMAND ${DESCRIBE} USERS.DAT WORKING_DIRECTORY ${WORK}
+                OUTPUT_FILE ${WORK}/PROPOSED.DES RESULT_VARIABLE status)
+if(NOT status MATCHES "^[02]$")
+  message(FATAL_ERROR "demo step failed (${status}): ${DESCRIBE} USERS.DAT")
+endif()
 message(STATUS "Checking WC40.DES against it")
 run("0;2" ${CHECK_SOURCE} USERS.DAT)
 message(STATUS "Converting them to ${WORK}/DROVANE.USR")

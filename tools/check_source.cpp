@@ -35,6 +35,7 @@
 #include "driver/source_record.h"
 #include "file_access.h"
 #include "layout_signals.h"
+#include "layout_verdict.h"
 #include "options.h"
 #include "progress.h"
 #include "record_fields.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr int kExitFine = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitDoubtful = 2;
-constexpr int kExitUsage = 64;
 
 // The profile names listed one by one, the most frequent.
 constexpr std::size_t kShownProfiles = 20;
@@ -91,126 +91,6 @@ std::string long_line(const LoadFailure& why) {
 std::string csv_cell(const std::string& text) {
   if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr) return "'" + text;
   return text;
-}
-
-// ---- The security profiles -----------------------------------------------
-
-// A profile name as the lookup reads it: up to the first NUL of the 10 bytes,
-// trailing blanks dropped; zero bytes behind it.
-struct ProfileName {
-  std::uint8_t bytes[SECURITY_NAME_SIZE];
-  bool operator==(const ProfileName& o) const {
-    return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
-  }
-};
-
-ProfileName profile_name_of(const std::uint8_t* body) {
-  ProfileName n{};
-  std::size_t length = 0;
-  while (length < SECURITY_NAME_SIZE && body[SECURITY_NAME_OFFSET + length] != 0)
-    ++length;
-  while (length > 0 && body[SECURITY_NAME_OFFSET + length - 1] == ' ')
-    --length;
-  std::memcpy(n.bytes, body + SECURITY_NAME_OFFSET, length);
-  return n;
-}
-
-struct Profile {
-  ProfileName name{};
-  std::uint64_t users = 0;
-  std::uint8_t level = 0;
-  bool listed = false;
-  bool used = false;
-};
-
-// Whether WCSEC.DES lists the security name of the record body at `body`.
-// The converter's own lookup runs over a copy of the table in which every
-// entry gives level 11: 11 means an entry matched, 10 that none did.
-bool profile_listed(const std::uint8_t* body) {
-  static SecurityTable marked;
-  static bool made = false;
-  if (!made) {
-    marked = security_table;
-    for (int e = 1; e < marked.next && e < SECURITY_ENTRY_COUNT; ++e) {
-      char* entry = marked.entries[e];
-      const std::size_t length = std::strlen(entry);
-      std::memcpy(entry, " 11 ", 4);
-      if (length < 4) entry[4] = '\0';
-    }
-    made = true;
-  }
-  return lookup_security_level(marked, body + SECURITY_NAME_OFFSET) == 11;
-}
-
-// Counts users by profile name in constant memory: names beyond the table's
-// room are counted together.
-class ProfileCounts {
- public:
-  static constexpr std::size_t kRoom = 4096;
-  static constexpr std::size_t kSlots = 8192;
-
-  ProfileCounts() : slots_(kSlots) {}
-
-  void count(const std::uint8_t* body) {
-    const ProfileName name = profile_name_of(body);
-    if (last_ != nullptr && last_->name == name) {
-      ++last_->users;
-      return;
-    }
-    std::uint32_t h = 2166136261u;
-    for (std::uint8_t b : name.bytes)
-      h = (h ^ b) * 16777619u;
-    for (std::size_t i = h % kSlots;; i = (i + 1) % kSlots) {
-      Profile& p = slots_[i];
-      if (p.used && p.name == name) {
-        ++p.users;
-        last_ = &p;
-        return;
-      }
-      if (!p.used) {
-        if (used_ == kRoom) {
-          ++others_;
-          return;
-        }
-        p.used = true;
-        p.name = name;
-        p.users = 1;
-        p.level = user_record.securityLevel;
-        p.listed = profile_listed(body);
-        ++used_;
-        last_ = &p;
-        return;
-      }
-    }
-  }
-
-  // Most frequent first, then by name.
-  std::vector<Profile> sorted() const {
-    std::vector<Profile> out;
-    for (const Profile& p : slots_) {
-      if (p.used) out.push_back(p);
-    }
-    std::sort(out.begin(), out.end(), [](const Profile& a, const Profile& b) {
-      if (a.users != b.users) return a.users > b.users;
-      return std::memcmp(a.name.bytes, b.name.bytes, SECURITY_NAME_SIZE) < 0;
-    });
-    return out;
-  }
-
-  std::uint64_t others() const { return others_; }
-
- private:
-  std::vector<Profile> slots_;
-  std::size_t used_ = 0;
-  std::uint64_t others_ = 0;
-  Profile* last_ = nullptr;
-};
-
-std::string profile_text(const ProfileName& n) {
-  std::size_t length = 0;
-  while (length < SECURITY_NAME_SIZE && n.bytes[length] != 0)
-    ++length;
-  return length == 0 ? "(blank)" : shown_text(n.bytes, length, false);
 }
 
 // ---- What lands ----------------------------------------------------------
@@ -431,7 +311,7 @@ int main(int argc, char** argv) {
 
   // The walk of the converter, record by record, without the destination.
   LayoutAnalysis analysis(loaded_layout());
-  ProfileCounts profiles;
+  ProfileCounts profiles(security_table);
   bool read_fault = !read_exactly(source, n.FHDR);
   fill_sysop_record("");
   prepare_user_records();
@@ -452,7 +332,7 @@ int main(int argc, char** argv) {
     }
     analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
     const Skip skip = analysis.last_skip();
-    if (skip == WRITTEN) profiles.count(source_record_buffer);
+    if (skip == WRITTEN) profiles.count(source_record_buffer, user_record.securityLevel);
     if (r <= o.show) {
       show_record(r, std::uint64_t{n.FHDR} + (r - 1) * record_length + n.RHDR, skip);
     }
@@ -467,19 +347,8 @@ int main(int argc, char** argv) {
                   "the source users file cannot be read through");
   }
 
-  std::uint64_t odd_values = 0, odd_fields = 0;
-  for (const FieldFigures& f : analysis.figures()) {
-    odd_values += f.odd;
-    if (f.odd != 0) ++odd_fields;
-  }
   const std::vector<Profile> found = profiles.sorted();
-  std::uint64_t lacking = 0, lacking_users = 0;
-  for (const Profile& p : found) {
-    if (!p.listed) {
-      ++lacking;
-      lacking_users += p.users;
-    }
-  }
+  const std::uint64_t lacking = profiles.lacking();
   const std::vector<Finding> findings = analysis.findings();
   const std::uint64_t written = analysis.skipped(WRITTEN);
 
@@ -577,7 +446,8 @@ int main(int argc, char** argv) {
     if (found.empty() && profiles.others() == 0) report += "        0         (no users)\n";
     if (lacking != 0) {
       report += "  WCSEC.DES lacks " + plural(lacking, "profile name", "profile names") +
-                ": their " + plural(lacking_users, "user gets", "users get") + " level 10\n";
+                ": their " + plural(profiles.lacking_users(), "user gets", "users get") +
+                " level 10\n";
     }
 
     report += "\nConversion\n";
@@ -594,18 +464,7 @@ int main(int argc, char** argv) {
     print(report);
   }
 
-  std::vector<std::string> doubts;
-  if (left_over != 0) doubts.push_back("a remainder of " + plural(left_over, "byte", "bytes"));
-  if (odd_values != 0) {
-    doubts.push_back(plural(odd_values, "odd value", "odd values") + " in " +
-                     plural(odd_fields, "field", "fields"));
-  }
-  for (std::string& part : LayoutAnalysis::verdict_parts(findings))
-    doubts.push_back(std::move(part));
-  if (lacking != 0) {
-    doubts.push_back("WCSEC.DES lacks " + plural(lacking, "profile name", "profile names"));
-  }
-  if (profiles.others() != 0) doubts.push_back("too many profile names");
+  const std::vector<std::string> doubts = verdict_doubts(left_over, analysis, findings, profiles);
   std::string verdict;
   if (doubts.empty()) {
     verdict = format("verdict: fits and looks right: %s, %s to be written\n",

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "convert/dates.h"
 #include "convert/field.h"
@@ -642,13 +643,20 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   std::vector<Finding> out;
   const auto add = [&out](Finding::Kind kind, std::string what, std::string look,
                           std::uint64_t count = 1) {
-    out.push_back({kind, std::move(what), std::move(look), count});
+    out.push_back({kind, std::move(what), std::move(look), count, {}});
+  };
+  // The slots a finding names, the security name left out.
+  const auto naming = [&out](std::initializer_list<int> named) {
+    for (const int slot : named) {
+      if (slot >= 0 && slot < SOURCE_FIELD_COUNT) out.back().slots.push_back(slot);
+    }
   };
 
   if (records_ != 0 && written_ == 0) {
     add(Finding::NO_USER_WRITTEN,
         "No record would be written: every name is empty, NEWUSER or DELETED USER.",
         "Look at FIELD[0].POS, SIZE and TYPE.");
+    naming({0});
   }
 
   // Which slots read each byte: a slot number, SECURITY_NAME, or two.
@@ -694,6 +702,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
             second, first);
       }
       add(Finding::OVERLAP, what, look);
+      naming({first, second});
     }
   }
 
@@ -756,6 +765,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
         "narrower kind leaves such bytes.",
         slot);
     add(Finding::UNREAD_BESIDE, what, look, varying);
+    naming({slot});
     i = end;
   }
 
@@ -801,6 +811,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
           look +
               ": a text a byte short or a byte late leaves a character that never changes "
               "unread.");
+      naming({after, before});
     }
   }
 
@@ -820,6 +831,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
           format("Look at FIELD[%d].POS: a whole number is stored low byte first, so one whose "
                  "low byte never changes likely starts a byte early.",
                  f.slot));
+      naming({f.slot});
     }
   }
 
@@ -839,6 +851,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
           format("Look at FIELD[%d].TYPE (9 a blank-padded text, 8 one with a length byte "
                  "first), SIZE and POS.",
                  f.slot));
+      naming({f.slot});
     }
   }
 
@@ -853,6 +866,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
         format("Look at FIELD[%d].TYPE (2 a byte, 3 and 4 16-bit, 6 32-bit whole numbers, 14 a "
                "packed real) and POS.",
                f.slot));
+    naming({f.slot});
   }
 
   for (const FieldFigures& f : figures_) {
@@ -870,6 +884,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
             plural(records_, "value", "values") + (f.odd == 1 ? " looks" : " look") + " wrong (" +
             why + ").",
         "Look at " + fault_look(static_cast<Fault>(most), f.slot) + ".");
+    naming({f.slot});
   }
 
   if (written_ >= SAME_VALUE_USERS) {
@@ -890,6 +905,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
                         "fine; otherwise look at FIELD[%d].POS, TYPE and FLAG.",
                         f.slot);
       add(Finding::SAME_FOR_EVERY_USER, what, look);
+      naming({f.slot});
     }
   }
 
@@ -906,6 +922,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
         slot_name(f.slot) + " has FLAG = 1 on " + kind_text(s.TYPE) +
             ": FLAG multiplies whole numbers by 1024, which a text, date or time has no use for.",
         format("Look at FIELD[%d].FLAG and TYPE.", f.slot));
+    naming({f.slot});
   }
 
   for (const FieldFigures& f : figures_) {
@@ -930,6 +947,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
         format("If the board keeps this value there, give FIELD[%d] its kind; if it has no such "
                "field, leave POS out.",
                f.slot));
+    naming({f.slot});
   }
 
   // The run sets byte191 to 0 before the first user; every other field the
@@ -937,6 +955,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
   const int zeroed = slot_feeding(offsetof(UserRecord, byte191));
   std::string kept;
   std::uint64_t kept_count = 0;
+  std::vector<int> kept_slots;
   bool zero_byte = false;
   for (const FieldFigures& f : figures_) {
     const SourceField& s = layout_.fields[f.slot];
@@ -948,12 +967,14 @@ std::vector<Finding> LayoutAnalysis::findings() const {
             (kept.empty() ? "" : ", ") + std::string(f.into->name) + format(" (FIELD[%d])", f.slot);
         ++kept_count;
       }
+      kept_slots.push_back(f.slot);
     } else if (is_text_kind(s.TYPE) && !reads_something(s)) {
       add(Finding::NOT_DESCRIBED,
           slot_name(f.slot) +
               " is a text with no SIZE: it reads nothing, and every user gets "
               "blanks.",
           format("Give FIELD[%d].SIZE, or TYPE = 30 for blanks on purpose.", f.slot));
+      naming({f.slot});
     }
   }
   if (kept_count != 0 || zero_byte) {
@@ -970,6 +991,7 @@ std::vector<Finding> LayoutAnalysis::findings() const {
         "Describe each with TYPE = 30 or 31 when the board has no such field, which gives zero "
         "or blanks; otherwise give its POS, SIZE and TYPE.",
         kept_count + (zero_byte ? 1 : 0));
+    out.back().slots = kept_slots;
   }
   return out;
 }

@@ -116,6 +116,7 @@ struct Finding {
   std::string what;
   std::string look;
   std::uint64_t count = 1;  // of what the verdict counts: fields, pairs or bytes
+  std::vector<int> slots;   // the field slots it names
 };
 
 class LayoutAnalysis {

@@ -37,16 +37,6 @@ std::string shown_text(const std::uint8_t* bytes, std::size_t count, bool raw) {
   return out;
 }
 
-std::string grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
 std::size_t columns(std::string_view utf8) {
   std::size_t n = 0;
   for (char c : utf8) {

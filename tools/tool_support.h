@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/number_format.h"
+
 // printf into a string, of up to 511 characters.
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 
@@ -46,8 +48,6 @@ bool is_six_digit_date(const std::uint8_t* p);
 // Whether the five characters are HH:MM of a real time of day.
 bool is_hh_mm(const std::uint8_t* p);
 
-// "1,234,567".
-std::string grouped(std::uint64_t n);
 // Whether to colour what goes to a terminal: `always` and `never` as asked,
 // otherwise only on a terminal that takes colours and when NO_COLOR (given
 // as `no_color`, nullptr when unset) is unset or empty.

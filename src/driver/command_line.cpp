@@ -17,6 +17,7 @@
 #include "driver/conversion_run.h"
 #include "driver/layout_check.h"
 #include "text/ascii.h"
+#include "text/number_format.h"
 #include "userrec/user_record.h"
 
 namespace {
@@ -75,17 +76,6 @@ Password sysop_password(std::string& value) {
     if (value[i] != ' ') return Password::Usable;
   }
   return Password::Blank;
-}
-
-// "1,234,567".
-std::string grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
 }
 
 // How long the conversion took and how fast it read: "in 1.3 s (950,000

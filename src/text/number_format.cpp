@@ -91,3 +91,13 @@ std::size_t format_general(char* out, std::int32_t value) {
   out[length++] = static_cast<char>('0' + exponent % 10U);
   return length;
 }
+
+std::string grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}

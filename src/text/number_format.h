@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // "%lu" of a 32-bit value; at most 10 characters.
 std::size_t format_unsigned(char* out, std::uint32_t value);
@@ -19,3 +20,6 @@ std::size_t format_two_digits(char* out, std::int32_t value);
 // ties to even, exponent form from a million on, trailing zeros dropped; at
 // most 12 characters.
 std::size_t format_general(char* out, std::int32_t value);
+
+// A count for people to read, its digits in groups of three: "1,234,567".
+std::string grouped(std::uint64_t n);

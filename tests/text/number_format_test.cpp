@@ -29,4 +29,18 @@ TEST(NumberFormat, GivesTheBytesOfThePrintfFormats) {
   }
 }
 
+TEST(NumberFormat, GroupsACountInThrees) {
+  const struct {
+    std::uint64_t n;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {950000, "950,000"},
+               {1234567, "1,234,567"},
+               {UINT64_MAX, "18,446,744,073,709,551,615"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(grouped(c.n), c.text);
+}
+
 }  // namespace

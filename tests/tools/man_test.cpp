@@ -24,9 +24,13 @@ TEST(ManualPages, RenderWithoutWarnings) {
     const char* page;
     const std::vector<std::string>& sections;
   } pages[] = {
-      {"tarnvale.1", commands},      {"tarnvale-check.1", commands},
-      {"tarnvale-list.1", commands}, {"tarnvale-make-users.1", commands},
-      {"wc40.des.5", formats},       {"wcsec.des.5", formats},
+      {"tarnvale.1", commands},
+      {"tarnvale-check.1", commands},
+      {"tarnvale-describe.1", commands},
+      {"tarnvale-list.1", commands},
+      {"tarnvale-make-users.1", commands},
+      {"wc40.des.5", formats},
+      {"wcsec.des.5", formats},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);

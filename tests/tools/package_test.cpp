@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPrograms = {"tarnvale", "tarnvale-check", "tarnvale-list",
-                                            "tarnvale-make-users"};
+const std::vector<std::string> kPrograms = {"tarnvale", "tarnvale-check", "tarnvale-describe",
+                                            "tarnvale-list", "tarnvale-make-users"};
 
 std::string package_file(const std::string& extension) {
   std::error_code ec;
@@ -96,7 +96,8 @@ TEST_F(Deb, ItsFieldsNameTheVersionWithItsRevisionAndTheBuildersMaintainer) {
             "Description: Converts a Wildcat 4.x users file into a Drovane users file\n"
             " tarnvale reads the users file of a Wildcat 4.x bulletin board, laid out by a\n"
             " description file the sysop writes, and writes a new Drovane users file. With it\n"
-            " come tarnvale-check, which tells whether a layout fits a users file before\n"
+            " come tarnvale-describe, which proposes that description from the users file\n"
+            " alone, tarnvale-check, which tells whether a layout fits a users file before\n"
             " converting, tarnvale-list, which shows a converted file in the board's own\n"
             " characters, and tarnvale-make-users, which makes made-up users for trying a\n"
             " layout.\n");
@@ -199,8 +200,7 @@ TEST_F(Deb, TheProgramsAreHardened) {
 }
 
 TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
-  for (const std::string p :
-       {"tarnvale", "tarnvale-check", "tarnvale-list", "tarnvale-make-users"}) {
+  for (const std::string& p : kPrograms) {
     ProgramRun version = run_program(".", {"--version"}, {}, root_.file("usr/bin/" + p));
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, p + " " TARNVALE_VERSION "\n");
@@ -220,6 +220,11 @@ TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
       run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-check"));
   EXPECT_EQ(checked.output,
             run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK_SOURCE).output);
+  ProgramRun described =
+      run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-describe"));
+  EXPECT_EQ(described.output,
+            run_program(built.path(), {"users.dat"}, {}, TARNVALE_DESCRIBE).output);
+  EXPECT_NE(described.output, "");
   ProgramRun listed =
       run_program(installed.path(), {"NEW.USR"}, {}, root_.file("usr/bin/tarnvale-list"));
   EXPECT_EQ(listed.status, 0);

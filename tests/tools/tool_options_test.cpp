@@ -23,6 +23,7 @@ struct Tool {
 
 const Tool kTools[] = {
     {"tarnvale-check", TARNVALE_CHECK_SOURCE},
+    {"tarnvale-describe", TARNVALE_DESCRIBE},
     {"tarnvale-list", TARNVALE_LIST_USERS},
     {"tarnvale-make-users", TARNVALE_MAKE_USERS},
 };

@@ -1,0 +1,561 @@
+// tarnvale-describe as a sysop runs it, on users files tarnvale-make-users
+// made for known layouts: the example, bench/layout2 and random layouts of
+// our own. The proposal and the right description each convert the file
+// with the real tarnvale, and the two users files are compared field by
+// field. Also the files with no record structure, the exact text of one
+// proposal, and what the tool promises about its files.
+//
+// TARNVALE_DESCRIBE_MEASURE=N adds N random layouts from seed 1000 on,
+// including ones no proposal can tell apart (a board with one phone or one
+// comment line of two), and prints how many came out right.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record_fields.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "tools/tool_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// Every program started costs more under wine.
+constexpr int kRecords = 500;
+#else
+constexpr int kRecords = 2000;
+#endif
+
+std::string source_file(const std::string& name) {
+  std::ifstream in(std::string(TARNVALE_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ProgramRun describe(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_program(dir.path(), args, {}, TARNVALE_DESCRIBE);
+}
+
+ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_program(dir.path(), args, {}, TARNVALE_MAKE_USERS);
+}
+
+// A layout of our own: every field the mapping reads, each of a kind and
+// size that holds what make-users puts in it, at random places around the
+// security name with small gaps or none, in an order that keeps the fields
+// of one kind of content in slot order: all the texts, the dates, all the
+// numbers (or, `apart`, the phones, the comments, the counters and the
+// packed reals each by themselves). A few are described as zero, as for a
+// board without them; `any_text` lets a phone or a comment line be one.
+struct Generated {
+  std::string description;
+  std::set<int> zero;
+  std::set<int> scaled;  // FLAG = 1
+};
+
+Generated random_layout(std::uint32_t seed, bool apart, bool any_text) {
+  std::mt19937 random(seed);
+  const auto pick = [&](const std::vector<int>& options) {
+    return options[random() % options.size()];
+  };
+  const auto longest_text = [](int slot) {
+    switch (slot) {
+      case 0:
+        return 16;
+      case 1:
+        return 14;
+      case 2:
+        return 8;
+      case 3:
+      case 4:
+      case 7:
+        return 13;
+      case 24:
+      case 25:
+        return 24;
+      default:
+        return -1;
+    }
+  };
+  const auto number_kinds = [](int slot) -> std::vector<int> {
+    if (slot == 23 || slot == 29 || slot == 30) return {6, 14};
+    if (slot == 20 || slot == 26 || slot == 28) return {2, 3, 4, 6, 14};
+    return {3, 4, 6, 14};
+  };
+  std::vector<std::vector<int>> classes;
+  if (apart) {
+    classes = {{0},         {1}, {2}, {3, 4}, {24, 25}, {5, 17, 27}, {6}, {19, 20, 21, 22, 26, 28},
+               {23, 29, 30}};
+    if (random() % 2 == 0) classes.push_back({7});
+  } else {
+    classes = {{0, 1, 2, 3, 4, 24, 25}, {5, 17, 27}, {6}, {19, 20, 21, 22, 23, 26, 28, 29, 30}};
+    if (random() % 2 == 0) classes[0].insert(classes[0].begin() + 5, 7);
+  }
+  std::vector<int> optional = {1, 6, 17, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30};
+  if (any_text) optional.insert(optional.end(), {3, 4, 24, 25});
+  Generated g;
+  for (int n = pick({0, 0, 1, 2, 3}); n > 0; --n) {
+    const std::size_t at = random() % optional.size();
+    g.zero.insert(optional[at]);
+    optional.erase(optional.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  for (std::vector<int>& c : classes)
+    std::erase_if(c, [&](int slot) { return g.zero.count(slot) != 0; });
+  std::vector<int> order;
+  for (;;) {
+    std::vector<std::size_t> open;
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+      if (!classes[c].empty()) open.push_back(c);
+    }
+    if (open.empty()) break;
+    std::vector<int>& c = classes[open[random() % open.size()]];
+    order.push_back(c.front());
+    c.erase(c.begin());
+  }
+  std::vector<std::string> lines;
+  const auto put = [&](int slot, int pos, int size, int kind, int flag) {
+    const std::string at = "FIELD[" + std::to_string(slot) + "].";
+    lines.push_back(at + "POS=" + std::to_string(pos));
+    if (size != 0) lines.push_back(at + "SIZE=" + std::to_string(size));
+    lines.push_back(at + "TYPE=" + std::to_string(kind));
+    if (flag != 0) lines.push_back(at + "FLAG=1");
+  };
+  for (int slot : g.zero)
+    put(slot, 0, 0, pick({30, 31}), 0);
+  int pos = pick({0, 0, 1, 2});
+  for (int slot : order) {
+    int kind = 0, size = 0, flag = 0;
+    if (longest_text(slot) >= 0) {
+      kind = pick({8, 9});
+      size = longest_text(slot) + (kind == 8 ? 1 : 0) + pick({0, 0, 1, 2, 4, 7});
+    } else if (slot == 5 || slot == 17 || slot == 27) {
+      kind = pick({25, 25, 28, 29, 4});
+      if (kind == 25) size = pick({0, 8, 9});
+    } else if (slot == 6) {
+      kind = pick({27, 27, 4});
+      if (kind == 27 && random() % 2 == 0) size = 5;
+    } else {
+      kind = pick(number_kinds(slot));
+      if (random() % 10 == 0) {
+        kind = 9;  // a number written as text
+        size = pick({7, 8, 10});
+      }
+      if (kind == 14 && random() % 2 == 0) size = 8;
+      if ((slot == 23 || slot == 29 || slot == 30) && random() % 2 == 0) flag = 1;
+    }
+    if (flag != 0) g.scaled.insert(slot);
+    const int width = kind == 8 || kind == 9                               ? size
+                      : kind == 25                                         ? std::max(8, size)
+                      : kind == 2                                          ? 1
+                      : kind == 3 || kind == 4 || kind == 28 || kind == 29 ? 2
+                      : kind == 6                                          ? 4
+                      : kind == 27                                         ? 5
+                                                                           : 8;
+    if (pos < 155 && pos + width > 145) pos = 155 + pick({0, 0, 1, 3});
+    put(slot, pos, size, kind, flag);
+    int gap = pick({0, 0, 0, 1, 2, 3});
+    // A date text that its SIZE does not end needs a byte behind it that is
+    // no digit.
+    if (kind == 25 && size < 8) gap = std::max(gap, 1);
+    pos += width + gap;
+  }
+  const int rsize = std::max(pos + pick({0, 0, 3, 17, 40}), 155);
+  g.description =
+      crlf_lines({"Tarnvale Source Description File",
+                  "FHDR=" + std::to_string(pick({0, 4, 128, 256})),
+                  "RHDR=" + std::to_string(pick({0, 1, 2, 6})), "RSIZE=" + std::to_string(rsize),
+                  "RFTR=" + std::to_string(pick({0, 1, 2, 10})),
+                  "FFTR=" + std::to_string(pick({0, 2, 16, 64}))}) +
+      crlf_lines(lines);
+  return g;
+}
+
+// The destination fields that differ in some record between two users files
+// of the same number of records.
+std::vector<const RecordField*> differing(const std::string& a, const std::string& b) {
+  std::vector<const RecordField*> out;
+  for (const RecordField& f : RECORD_FIELDS) {
+    for (std::size_t at = 400; at + 400 <= a.size(); at += 400) {
+      if (a.compare(at + f.offset, f.width, b, at + f.offset, f.width) != 0) {
+        out.push_back(&f);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool is_number_field(const RecordField& f) {
+  return f.shown == Shown::Word || f.shown == Shown::Real ||
+         (f.shown == Shown::Byte && f.slot >= 0);
+}
+
+// One layout's run: the file made, described, and converted both ways.
+struct Outcome {
+  int status = -1;  // tarnvale-describe's
+  std::string proposal;
+  std::string errors;
+  bool converted = false;  // the converter took the proposal
+  bool same_count = false;
+  std::vector<const RecordField*> wrong;
+};
+
+Outcome try_layout(const std::string& description, const std::string& security, bool clean,
+                   int records) {
+  Outcome o;
+  TempDir made, proposed;
+  made.write("WC40.DES", description);
+  made.write("WCSEC.DES", security);
+  std::vector<std::string> args = {"WC40.DES", "USERS.DAT", std::to_string(records), "1"};
+  if (clean) args.insert(args.begin(), "--clean");
+  if (make_users(made, args).status != 0) return o;
+  const ProgramRun run = describe(made, {"USERS.DAT"});
+  o.status = run.status;
+  o.proposal = run.output;
+  o.errors = run.errors;
+  if (run.status != 0 && run.status != 2) return o;
+  const std::vector<std::string> password = {"TARNVALE_SYSOP_PASSWORD=describe"};
+  if (run_program(made.path(), {"USERS.DAT", "RIGHT.USR"}, password).status != 0) return o;
+  fs::copy_file(made.file("USERS.DAT"), proposed.file("USERS.DAT"));
+  proposed.write("WCSEC.DES", security);
+  proposed.write("WC40.DES", run.output);
+  if (run_program(proposed.path(), {"USERS.DAT", "PROPOSED.USR"}, password).status != 0) return o;
+  o.converted = true;
+  const std::string right = made.read("RIGHT.USR");
+  const std::string mine = proposed.read("PROPOSED.USR");
+  o.same_count = right.size() == mine.size();
+  if (o.same_count) o.wrong = differing(right, mine);
+  return o;
+}
+
+struct Layout {
+  std::string name;
+  std::string description;
+  std::string security;
+  bool clean;
+  std::set<int> scaled;  // FLAG = 1: a unit no bytes show
+  bool numbers_known;    // every number field there: their order tells which is which
+  int status;            // the exit status expected, or -1 for 0 or 2
+};
+
+std::ostream& operator<<(std::ostream& out, const Layout& l) {
+  return out << l.name;
+}
+
+std::vector<Layout> layouts() {
+  const std::string security = source_file("examples/WCSEC.DES");
+  std::vector<Layout> out = {
+      {"example", source_file("examples/WC40.DES"), security, true, {23, 29}, true, 0},
+      {"example_planted", source_file("examples/WC40.DES"), security, false, {23, 29}, true, 2},
+      {"layout2",
+       source_file("bench/layout2/WC40.DES"),
+       source_file("bench/layout2/WCSEC.DES"),
+       true,
+       {23, 29},
+       true,
+       0},
+      {"layout2_planted",
+       source_file("bench/layout2/WC40.DES"),
+       source_file("bench/layout2/WCSEC.DES"),
+       false,
+       {23, 29},
+       true,
+       2},
+  };
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    const bool apart = seed % 2 == 0;
+    const Generated g = random_layout(seed, apart, false);
+    bool known = true;
+    for (int slot : {19, 20, 21, 22, 23, 26, 28, 29, 30})
+      known = known && g.zero.count(slot) == 0;
+    out.push_back({std::string(apart ? "apart" : "ordered") + std::to_string(seed), g.description,
+                   security, true, g.scaled, known, -1});
+  }
+  return out;
+}
+
+class DescribeLayouts : public testing::TestWithParam<Layout> {};
+
+// Usable, and every name, city, password, phone, date, time, comment and
+// level as the right description gives it; the numbers too, but for a FLAG
+// no bytes show, where every number field is there to be told by order.
+TEST_P(DescribeLayouts, TheProposalConvertsAsTheRightDescription) {
+  const Layout& l = GetParam();
+  const Outcome o = try_layout(l.description, l.security, l.clean, kRecords);
+  if (l.status >= 0) {
+    EXPECT_EQ(o.status, l.status) << o.errors;
+  }
+  ASSERT_TRUE(o.status == 0 || o.status == 2) << o.errors;
+  ASSERT_TRUE(o.converted) << o.proposal;
+  ASSERT_TRUE(o.same_count) << o.proposal;
+  for (const RecordField* f : o.wrong) {
+    const bool excused = is_number_field(*f) && (l.scaled.count(f->slot) != 0 || !l.numbers_known);
+    EXPECT_TRUE(excused) << f->name << " differs\n" << o.proposal;
+  }
+  // Exit status 0 is a clean verdict and no guess; 2 says which lines are
+  // unsure, or what the check found.
+  const bool guesses = o.errors.find(" is a guess: ") != std::string::npos;
+  const bool clean =
+      o.errors.find(native_line_ends("the layout check says: fits and looks right\n")) !=
+      std::string::npos;
+  EXPECT_EQ(o.status == 0, clean && !guesses) << o.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DescribeLayouts, testing::ValuesIn(layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                           return info.param.name;
+                         });
+
+// The whole proposal for the example's layout, line by line, with the file
+// found by the converter's rules (lower case names it too) and left as it
+// was.
+TEST(Describe, TheExampleIsProposedLineByLine) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "200", "1"}).status, 0);
+  const std::string before = dir.read("USERS.DAT");
+  const ProgramRun run = describe(dir, {"users.dat"});
+  EXPECT_EQ(run.status, 0);
+  std::string expected = source_file("tests/tools/proposed_example.des");
+  for (std::size_t at = expected.find('\n'); at != std::string::npos;
+       at = expected.find('\n', at + 2))
+    expected.insert(at, "\r");
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: users.dat: 200 records read of 200; "
+                                         "the layout check says: fits and looks right\n"));
+  EXPECT_EQ(dir.read("USERS.DAT"), before);
+}
+
+// The settings of a description, its comments and comment lines left out.
+std::string settings(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find(';'));
+    line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (!line.empty()) out += line + "\n";
+  }
+  return out;
+}
+
+// Without WCSEC.DES the profile names are found by their form, and the
+// layout is the same; the check's verdict lacks them all. A WCSEC.DES the
+// converter would refuse is said so and left aside.
+TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "500", "4"}).status, 0);
+  const ProgramRun with = describe(dir, {"USERS.DAT"});
+  ASSERT_EQ(with.status, 0) << with.errors;
+  fs::remove(dir.file("WCSEC.DES"));
+  const ProgramRun without = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(without.status, 2);
+  EXPECT_EQ(settings(without.output), settings(with.output));
+  EXPECT_NE(without.output.find(
+                "; 100 % of records hold a profile name at bytes 145 to 154 of the body, 7 names "
+                "(no WCSEC.DES here to match them).\r\n"),
+            std::string::npos);
+  EXPECT_EQ(without.errors,
+            native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
+                             "check says: usable, but something looks wrong: WCSEC.DES lacks 8 "
+                             "profile names\n"));
+  dir.write("WCSEC.DES", "Security Definitions\r\n 10 GUEST\r\n");
+  const ProgramRun refused = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(settings(refused.output), settings(with.output));
+  EXPECT_EQ(refused.errors.rfind(
+                native_line_ends("tarnvale-describe: WCSEC.DES: line 1 is not \"Security "
+                                 "Definition File\"; the profile names are found without "
+                                 "it\n"),
+                0),
+            0u)
+      << refused.errors;
+}
+
+// The security lookup stops at a zero byte: names padded with zero bytes in
+// place of blanks anchor the body as well.
+TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "400", "2"}).status, 0);
+  const ProgramRun blanks = describe(dir, {"USERS.DAT"});
+  ASSERT_EQ(blanks.status, 0) << blanks.errors;
+  std::string bytes = dir.read("USERS.DAT");
+  // The example's records: 128 bytes of file header, then 2 + 512 + 2.
+  for (std::size_t at = 128 + 2 + 145; at + 10 <= bytes.size(); at += 516) {
+    for (std::size_t k = 0; k < 10; ++k) {
+      if (bytes[at + k] == ' ') bytes[at + k] = '\0';
+    }
+  }
+  dir.write("USERS.DAT", bytes);
+  const ProgramRun zeros = describe(dir, {"USERS.DAT"});
+  EXPECT_EQ(zeros.status, 0) << zeros.errors;
+  EXPECT_EQ(settings(zeros.output), settings(blanks.output));
+}
+
+// --records bounds the sample, spread over the file.
+TEST(Describe, TheSampleIsAsLargeAsAsked) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("bench/layout2/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("bench/layout2/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "1000"}).status, 0);
+  const ProgramRun all = describe(dir, {"USERS.DAT"});
+  for (const char* n : {"100", "1000", "5000"}) {
+    SCOPED_TRACE(n);
+    const ProgramRun run = describe(dir, {"--records", n, "USERS.DAT"});
+    const std::string read = std::string(n) == "100" ? "100" : "1,000";
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(
+        run.output.find("; Proposed by tarnvale-describe " TARNVALE_VERSION " for USERS.DAT from " +
+                        read + " of its 1,000 records.\r\n"),
+        std::string::npos);
+    EXPECT_EQ(run.errors,
+              native_line_ends("tarnvale-describe: USERS.DAT: " + read +
+                               " records read of 1,000; the layout check says: fits and looks "
+                               "right\n"));
+    EXPECT_EQ(settings(run.output), settings(all.output));
+  }
+  const ProgramRun zero = describe(dir, {"--records=0", "USERS.DAT"});
+  EXPECT_EQ(zero.status, 64);
+  EXPECT_EQ(zero.errors,
+            native_line_ends("tarnvale-describe: --records needs a number of records from 1 to "
+                             "4294967295, not '0'; see tarnvale-describe --help\n"));
+}
+
+// The figures over many layouts of the generator, from seeds the rest of the
+// tests leave alone: how many proposals are usable, how many give every
+// name, city, password, phone, date, time, comment and level right in
+// every record, and how many number fields are right.
+TEST(Describe, MeasuredOverManyLayouts) {
+  const char* asked = std::getenv("TARNVALE_DESCRIBE_MEASURE");
+  if (asked == nullptr || std::atoi(asked) <= 0) GTEST_SKIP() << "TARNVALE_DESCRIBE_MEASURE unset";
+  const int n = std::atoi(asked);
+  const std::string security = source_file("examples/WCSEC.DES");
+  int usable = 0, right = 0, numbers = 0, exits[3] = {};
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t seed = 1000 + static_cast<std::uint32_t>(i);
+    const Generated g = random_layout(seed, seed % 2 == 0, true);
+    const Outcome o = try_layout(g.description, security, true, kRecords);
+    if (o.status >= 0 && o.status <= 2) ++exits[o.status];
+    if (!o.converted || !o.same_count) {
+      std::cout << "seed " << seed << ": not usable\n" << o.errors;
+      continue;
+    }
+    ++usable;
+    int wrong_numbers = 0;
+    std::string wrong;
+    for (const RecordField* f : o.wrong) {
+      wrong += std::string(" ") + f->name;
+      if (is_number_field(*f)) ++wrong_numbers;
+    }
+    const bool all = static_cast<int>(o.wrong.size()) == wrong_numbers;
+    right += all ? 1 : 0;
+    numbers += 9 - wrong_numbers;
+    std::cout << "seed " << seed << ": exit " << o.status << (all ? "" : ", WRONG:") << wrong
+              << "\n";
+  }
+  std::cout << n << " layouts: " << usable << " usable, " << right
+            << " with every text, date, time and level right, " << numbers << " of " << 9 * n
+            << " number fields right; exit 0: " << exits[0] << ", 2: " << exits[2]
+            << ", 1: " << exits[1] << "\n";
+  EXPECT_EQ(usable, n);
+}
+
+// Every line marked GUESS is listed on standard error with its number and
+// setting, and no other.
+TEST(Describe, EveryGuessIsMarkedAndListed) {
+  const Generated g = random_layout(3, false, true);
+  TempDir dir;
+  dir.write("WC40.DES", g.description);
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "300"}).status, 0);
+  const ProgramRun run = describe(dir, {"USERS.DAT"});
+  ASSERT_EQ(run.status, 2) << run.errors;
+  std::vector<std::string> lines;
+  std::istringstream in(run.output);
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    line.pop_back();
+    EXPECT_LE(line.size(), 256u);
+    lines.push_back(line);
+  }
+  std::set<std::size_t> marked, listed;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("; GUESS: ") != std::string::npos) marked.insert(i + 1);
+  }
+  std::istringstream errors(run.errors);
+  const std::string head = "tarnvale-describe: line ";
+  for (std::string line; std::getline(errors, line);) {
+    if (line.rfind(head, 0) != 0) continue;
+    const std::size_t number = std::stoul(line.substr(head.size()));
+    listed.insert(number);
+    const std::size_t at = line.find(" is a guess: ");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string setting = line.substr(at + 13, line.find(" (", at) - at - 13);
+    ASSERT_LE(number, lines.size());
+    EXPECT_EQ(lines[number - 1].rfind(setting + " ", 0), 0u) << line;
+  }
+  EXPECT_FALSE(marked.empty());
+  EXPECT_EQ(marked, listed);
+}
+
+// What cannot be described: exit status 1, nothing on standard output, and
+// why on standard error.
+TEST(Describe, NoRecordStructureIsSaidWithItsReason) {
+  TempDir dir;
+  std::mt19937 random(7);
+  std::string noise(200000, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random() & 0xFF);
+  dir.write("NOISE.DAT", noise);
+  dir.write("SHORT.DAT", noise.substr(0, 154));
+  dir.write("EMPTY.DAT", "");
+  dir.write("WC40.DES", crlf_lines(small_layout()));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "ONE.DAT", "1"}).status, 0);
+  fs::create_directory(dir.file("BOARD"));
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"NOISE.DAT",
+       "no record structure: no length of 155 to 49152 bytes makes its bytes repeat from one "
+       "record to the next"},
+      {"SHORT.DAT",
+       "it is 154 bytes long, too short for one record: a record body holds at least 155 bytes "
+       "(the security name is bytes 145 to 154)"},
+      {"EMPTY.DAT",
+       "it is 0 bytes long, too short for one record: a record body holds at least 155 bytes "
+       "(the security name is bytes 145 to 154)"},
+      {"ONE.DAT",
+       "it is 168 bytes long, too short for two records: the record length is told by bytes that "
+       "repeat from one record to the next"},
+      {"BOARD", "it is a directory, not a file"},
+      {"NONE.DAT", "no file or directory has this name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = describe(dir, {c.file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, native_line_ends(std::string("tarnvale-describe: ") + c.file + ": " +
+                                           c.reason + "\n"));
+  }
+}
+
+}  // namespace
