@@ -463,6 +463,9 @@ TARNVALE_ALWAYS_INLINE bool calendar_digits(const unsigned char* src, std::int16
 
 // The common case of a step of one kind into one type, where it has one:
 // true when it wrote the field. A step reads from the source record buffer.
+// 110 instructions a record fewer on bench/run's example layout and 109 on
+// layout2 than the long way for every field (callgrind, as bench/run counts
+// them).
 template <std::uint16_t Kind, std::uint16_t Type, std::int16_t Width>
 TARNVALE_ALWAYS_INLINE bool quick_step(std::uint8_t* dest, const FieldSource& source) {
   const bool scaled = (source.flag & 1U) != 0;

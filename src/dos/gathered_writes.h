@@ -10,7 +10,9 @@ namespace dos {
 
 struct GatheredWrites {
   // 1 MiB: the run's 2048-byte writes of a large destination become a few
-  // hundred host writes instead of hundreds of thousands.
+  // hundred host writes instead of hundreds of thousands. With the leased
+  // source's read-ahead, 1,000,000 records went from 6.1 times the floor of
+  // bench/run to 1.4 (example layout; 5.7 to 1.7 on layout2).
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
 
   // Bytes of one stretch of the file, in the order the writes came.

@@ -93,6 +93,9 @@ class RecordMapper {
   // gets its name blanked and no more, which no record written after it can
   // tell: every step writes the whole of its field whatever the source
   // holds, and its conversion cannot fail (else every step runs, as in map).
+  // 135 instructions a record fewer than map on bench/run's example layout
+  // and 151 on layout2, where about a fifth of the records stand for no user
+  // (callgrind, as bench/run counts them).
   Mapped map_user() const;
 
  private:

@@ -190,7 +190,8 @@ void ReadAhead::drop() {
 // locked, written or cut the bytes since they were read. The kernel is asked
 // before each large transfer is made or handed to the reader; a break seen
 // since drops what was read ahead, and from then on every read goes to the
-// host and asks about locks.
+// host and asks about locks. 1 MiB transfers in place of 2048-byte ones: see
+// GatheredWrites for what both gave.
 std::int64_t PosixServices::read_ahead(OpenFile& f, unsigned char* data, std::uint32_t count) {
   auto& h = static_cast<HostFile&>(f);
   if (h.lease_slot < 0) return -1;
