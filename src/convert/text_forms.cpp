@@ -49,16 +49,8 @@ void copy_text_field(void* dest, std::int16_t width, std::uint16_t destForm, con
         break;
     }
   }
-  // Most texts end in a character; blank-padded fields that do not are often
-  // mostly blanks, so those go eight at a time first.
-  if (length > 0 && start[length - 1] == ' ') {
-    for (std::uint64_t tail; length >= 8; length -= 8) {
-      std::memcpy(&tail, start + length - 8, 8);
-      if (tail != EIGHT_BLANKS) break;
-    }
-    while (length > 0 && start[length - 1] == ' ')
-      --length;
-  }
+  while (length > 0 && start[length - 1] == ' ')
+    --length;
 
   if (width < 1) return;
   const auto room = static_cast<std::size_t>(width);
