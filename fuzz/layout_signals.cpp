@@ -1,4 +1,4 @@
-// The layout analysis of check-source over any description the layout check
+// The layout analysis of tarnvale-check over any description the layout check
 // lets through and any record bodies: every record is mapped by the
 // converter's own mapping and added, then every sign, the map and the bytes
 // each field reads are made. Nothing may read outside the source record

@@ -1,5 +1,5 @@
 // The bundled example as a test's starting point: both description files and
-// a 50-user source made by make-users in a directory, and what the program
+// a 50-user source made by tarnvale-make-users in a directory, and what the program
 // prints around a conversion.
 #pragma once
 
@@ -15,7 +15,7 @@ inline const std::vector<std::string> kExampleArgs = {"users.dat", "new.usr"};
 inline const std::string kExamplePassword = "Secret Pass";
 
 // Copies the description files and makes USERS.DAT in `dir`, with no planted
-// oddities when `clean`; false when make-users fails.
+// oddities when `clean`; false when tarnvale-make-users fails.
 bool make_example(const TempDir& dir, int users = 50, bool clean = false);
 
 // The three input files and their bytes, to compare after a run.

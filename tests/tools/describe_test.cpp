@@ -52,7 +52,7 @@ ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) 
 }
 
 // A layout of our own: every field the mapping reads, each of a kind and
-// size that holds what make-users puts in it, at random places around the
+// size that holds what tarnvale-make-users puts in it, at random places around the
 // security name with small gaps or none, in an order that keeps the fields
 // of one kind of content in slot order: all the texts, the dates, all the
 // numbers (or, `apart`, the phones, the comments, the counters and the

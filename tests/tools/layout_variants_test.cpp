@@ -3,12 +3,12 @@
 // each other kind, a byte shorter and with its FLAG flipped, and the record
 // framing shifted. Each variant and the right description convert the file
 // with the real tarnvale; every variant whose output differs must be
-// flagged by check-source, and the right one must pass.
+// flagged by tarnvale-check, and the right one must pass.
 //
 // TARNVALE_VARIANT_TABLE names a file that receives the table of every
 // variant (layout, variant, listed or another kind, output changed, exit
 // status, why the bytes cannot tell it), and
-// TARNVALE_VARIANT_CHECKER another check-source to run in its place.
+// TARNVALE_VARIANT_CHECKER another tarnvale-check to run in its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +50,7 @@ std::string read_file(const std::string& path) {
 
 // A layout of our own: the fields the mapping reads placed in a random order
 // that keeps the order of the fields of one kind of content (texts, dates,
-// numbers), each of a kind and size that holds what make-users puts in it,
+// numbers), each of a kind and size that holds what tarnvale-make-users puts in it,
 // with small gaps or none, around the security name; a few described as
 // zero, as for a board without them.
 std::string random_layout(std::uint32_t seed) {
@@ -200,7 +200,7 @@ struct Variant {
 };
 
 // FLAG scales a whole number by 1024; a packed real holds the values of a
-// make-users file either way, and kilobytes and bytes look alike.
+// tarnvale-make-users file either way, and kilobytes and bytes look alike.
 const char* const kUnitNotInBytes =
     "FLAG flipped on a number into a packed real: the value fits either way, and its unit "
     "(kilobytes or bytes, minutes or 1024ths) is not in its bytes";
@@ -267,7 +267,7 @@ class LayoutVariants : public testing::TestWithParam<Layout> {
   int check() {
     const char* other = std::getenv("TARNVALE_VARIANT_CHECKER");
     return run_program(dir_.path(), {"users.dat"}, {},
-                       other != nullptr && *other != '\0' ? other : TARNVALE_CHECK_SOURCE)
+                       other != nullptr && *other != '\0' ? other : TARNVALE_CHECK)
         .status;
   }
 

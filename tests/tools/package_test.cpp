@@ -219,7 +219,7 @@ TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
   ProgramRun checked =
       run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-check"));
   EXPECT_EQ(checked.output,
-            run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK_SOURCE).output);
+            run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK).output);
   ProgramRun described =
       run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-describe"));
   EXPECT_EQ(described.output,
@@ -228,7 +228,7 @@ TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
   ProgramRun listed =
       run_program(installed.path(), {"NEW.USR"}, {}, root_.file("usr/bin/tarnvale-list"));
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.output, run_program(built.path(), {"NEW.USR"}, {}, TARNVALE_LIST_USERS).output);
+  EXPECT_EQ(listed.output, run_program(built.path(), {"NEW.USR"}, {}, TARNVALE_LIST).output);
   ProgramRun made = run_program(installed.path(), {"WC40.DES", "MORE.DAT", "50"}, {},
                                 root_.file("usr/bin/tarnvale-make-users"));
   EXPECT_EQ(made.status, 0);

@@ -22,9 +22,9 @@ struct Tool {
 };
 
 const Tool kTools[] = {
-    {"tarnvale-check", TARNVALE_CHECK_SOURCE},
+    {"tarnvale-check", TARNVALE_CHECK},
     {"tarnvale-describe", TARNVALE_DESCRIBE},
-    {"tarnvale-list", TARNVALE_LIST_USERS},
+    {"tarnvale-list", TARNVALE_LIST},
     {"tarnvale-make-users", TARNVALE_MAKE_USERS},
 };
 
@@ -88,19 +88,19 @@ TEST(ToolOptions, ValuesAndTheEndOfOptions) {
     for (const std::string& a : args)
       trace += a + " ";
     SCOPED_TRACE(trace);
-    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_LIST_USERS);
+    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_LIST);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, listed);
     EXPECT_EQ(run.errors, "");
   }
   // After "--" an option is an operand: here a second file.
   ProgramRun run =
-      run_program(dir.path(), {"--", "-a.usr", "--fields=name"}, {}, TARNVALE_LIST_USERS);
+      run_program(dir.path(), {"--", "-a.usr", "--fields=name"}, {}, TARNVALE_LIST);
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.errors,
             native_line_ends("tarnvale-list: too many operands: give one users file, DestUsers; "
                              "see tarnvale-list --help\n"));
-  run = run_program(dir.path(), {"-a.usr"}, {}, TARNVALE_LIST_USERS);
+  run = run_program(dir.path(), {"-a.usr"}, {}, TARNVALE_LIST);
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.errors,
             native_line_ends("tarnvale-list: unknown option -a.usr; see tarnvale-list --help\n"));

@@ -43,7 +43,7 @@ std::string users_file() {
 
 ProgramRun list(const TempDir& dir, std::vector<std::string> args) {
   args.push_back("drovane.usr");
-  return run_program(dir.path(), args, {}, TARNVALE_LIST_USERS);
+  return run_program(dir.path(), args, {}, TARNVALE_LIST);
 }
 
 // The expected outputs, line by line.
@@ -272,7 +272,7 @@ TEST(ListUsers, FieldsFindAndRecordsCombine) {
       trace += a + " ";
     SCOPED_TRACE(trace);
     ProgramRun run = c.args.back() == "drovane.usr"
-                         ? run_program(dir.path(), c.args, {}, TARNVALE_LIST_USERS)
+                         ? run_program(dir.path(), c.args, {}, TARNVALE_LIST)
                          : list(dir, c.args);
     EXPECT_EQ(run.status, 0);
     // CSV ends its lines in CR LF on every host.
@@ -342,7 +342,7 @@ TEST(ListUsers, RefusesWhatIsNoUsersFile) {
   for (const Case& c : cases) {
     for (const char* format : {"--csv", "--json", "--raw"}) {
       SCOPED_TRACE(c.path + " " + format);
-      ProgramRun run = run_program(dir.path(), {format, c.path}, {}, TARNVALE_LIST_USERS);
+      ProgramRun run = run_program(dir.path(), {format, c.path}, {}, TARNVALE_LIST);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.output, "");
       EXPECT_EQ(run.errors, native_line_ends("tarnvale-list: " + c.path + ": " + c.reason + "\n"));
@@ -358,7 +358,7 @@ TEST(ListUsers, FindsFilesAsTheConverterDoes) {
   dir.write("Board/DROVANE.USR", sysop_record("Sysop Pass"));
   for (const char* path : {"board/drovane.usr", "BOARD\\Drovane.Usr", ".\\board//DROVANE.USR"}) {
     SCOPED_TRACE(path);
-    ProgramRun run = run_program(dir.path(), {"--fields=name", path}, {}, TARNVALE_LIST_USERS);
+    ProgramRun run = run_program(dir.path(), {"--fields=name", path}, {}, TARNVALE_LIST);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               native_line_ends("   #  Name\n   0  SYSOP RECORD\n\n1 record (the sysop record and "
@@ -417,7 +417,7 @@ TEST(ListUsers, UsageErrors) {
     for (const std::string& a : c.args)
       trace += a + " ";
     SCOPED_TRACE(trace);
-    ProgramRun run = run_program(dir.path(), c.args, {}, TARNVALE_LIST_USERS);
+    ProgramRun run = run_program(dir.path(), c.args, {}, TARNVALE_LIST);
     EXPECT_EQ(run.status, 64);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, native_line_ends("tarnvale-list: " + c.error + see));
@@ -432,7 +432,7 @@ TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
   dir.write("drovane.usr", board_file());
   const std::string count =
       "\n5 records (the sysop record and 4 users): 0 with an empty name, 0 with an odd field\n";
-  ProgramRun run = run_on_terminal(dir.path(), {"drovane.usr"}, TARNVALE_LIST_USERS, 80);
+  ProgramRun run = run_on_terminal(dir.path(), {"drovane.usr"}, TARNVALE_LIST, 80);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output,
             "   #  Name                       City                      Date 87   Security\n"
@@ -443,7 +443,7 @@ TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
             "   4  CAROL JONES                AUSTIN, TX                00-00-00        40\n" +
                 count);
   // Wider: the other dates, then the first fields in record order that fit.
-  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST_USERS, 120);
+  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST, 120);
   EXPECT_EQ(run.output,
             "   #  Name                       City                      Password      Date 87   "
             "Time   Date 101  Security  Date 185\n"
@@ -451,13 +451,13 @@ TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
             "00:00  00-00-00       255  00-00-00\n"
             "\n1 of 5 records listed: 0 with an empty name, 0 with an odd field\n");
   // Narrower than the name: the name all the same.
-  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST_USERS, 20);
+  run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST, 20);
   EXPECT_EQ(run.output,
             "   #  Name\n   0  SYSOP RECORD\n\n1 of 5 records listed: 0 with an empty name, 0 "
             "with an odd field\n");
   // Every field, as off a terminal.
   ProgramRun piped = list(dir, {});
-  run = run_on_terminal(dir.path(), {"--wide", "drovane.usr"}, TARNVALE_LIST_USERS, 80);
+  run = run_on_terminal(dir.path(), {"--wide", "drovane.usr"}, TARNVALE_LIST, 80);
   EXPECT_EQ(run.output, piped.output);
 }
 #endif

@@ -1,4 +1,4 @@
-// check-source as a sysop runs it: the real program on real files in a fresh
+// tarnvale-check as a sysop runs it: the real program on real files in a fresh
 // directory, whole outputs compared.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct Board {
   ProgramRun check(std::vector<std::string> args = {},
                    const std::vector<std::string>& environment = {}) const {
     args.push_back("users.dat");
-    return run_program(dir.path(), args, environment, TARNVALE_CHECK_SOURCE);
+    return run_program(dir.path(), args, environment, TARNVALE_CHECK);
   }
 };
 
@@ -789,7 +789,7 @@ TEST(CheckSource, ValuesTooWideForTheirFieldAreInformationOnly) {
   EXPECT_EQ(verdict_line(run.output), native_line_ends(kClean));
 }
 
-// What the converter refuses, check-source refuses with the same words.
+// What the converter refuses, tarnvale-check refuses with the same words.
 TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
   struct Case {
     const char* what;
@@ -835,7 +835,7 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
     EXPECT_EQ(run.output, native_line_ends(c.output));
   }
   TempDir empty;
-  ProgramRun run = run_program(empty.path(), {"users.dat"}, {}, TARNVALE_CHECK_SOURCE);
+  ProgramRun run = run_program(empty.path(), {"users.dat"}, {}, TARNVALE_CHECK);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, native_line_ends("Error!  Source Users File Doesn't Exist!\n"
                                          "        (USERS.DAT)\n"
@@ -883,7 +883,7 @@ TEST(CheckSource, UsageErrorsExitWith64) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    ProgramRun run = run_program(board.dir.path(), c.args, {}, TARNVALE_CHECK_SOURCE);
+    ProgramRun run = run_program(board.dir.path(), c.args, {}, TARNVALE_CHECK);
     EXPECT_EQ(run.status, 64);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, native_line_ends(std::string("tarnvale-check: ") + c.why +
@@ -891,7 +891,7 @@ TEST(CheckSource, UsageErrorsExitWith64) {
   }
   // After "--" a name that begins with a dash is the source's.
   board.dir.write("-USERS.DAT", small_source(small_users()));
-  ProgramRun run = run_program(board.dir.path(), {"--", "-users.dat"}, {}, TARNVALE_CHECK_SOURCE);
+  ProgramRun run = run_program(board.dir.path(), {"--", "-users.dat"}, {}, TARNVALE_CHECK);
   EXPECT_EQ(run.status, 0);
 }
 
@@ -960,7 +960,7 @@ TEST(CheckSource, TheMapShowsWhichFieldReadsEachByte) {
   ASSERT_TRUE(make_example(dir, 50, true));
   const auto map_of = [&](std::vector<std::string> args) {
     args.push_back("users.dat");
-    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_CHECK_SOURCE);
+    ProgramRun run = run_program(dir.path(), args, {}, TARNVALE_CHECK);
     return std::make_pair(run, section(run.output, kExampleMap[0]));
   };
   auto [right, right_map] = map_of({"--map"});
