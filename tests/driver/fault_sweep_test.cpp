@@ -248,7 +248,9 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
   }
   // Every read and write of the run goes through the stream, which retries
   // them all: a conflict that passes must never stop a conversion.
-  static bool transfer(Service s) { return s == Service::Read || s == Service::Write; }
+  static bool transfer(Service s) {
+    return s == Service::Read || s == Service::Write;
+  }
 
   TempDir dir_;
   dos::FaultInjector faults_;

@@ -218,8 +218,7 @@ TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
   EXPECT_EQ(installed.read("NEW.USR"), built.read("NEW.USR"));
   ProgramRun checked =
       run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-check"));
-  EXPECT_EQ(checked.output,
-            run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK).output);
+  EXPECT_EQ(checked.output, run_program(built.path(), {"users.dat"}, {}, TARNVALE_CHECK).output);
   ProgramRun described =
       run_program(installed.path(), {"users.dat"}, {}, root_.file("usr/bin/tarnvale-describe"));
   EXPECT_EQ(described.output,

@@ -94,8 +94,7 @@ TEST(ToolOptions, ValuesAndTheEndOfOptions) {
     EXPECT_EQ(run.errors, "");
   }
   // After "--" an option is an operand: here a second file.
-  ProgramRun run =
-      run_program(dir.path(), {"--", "-a.usr", "--fields=name"}, {}, TARNVALE_LIST);
+  ProgramRun run = run_program(dir.path(), {"--", "-a.usr", "--fields=name"}, {}, TARNVALE_LIST);
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.errors,
             native_line_ends("tarnvale-list: too many operands: give one users file, DestUsers; "
