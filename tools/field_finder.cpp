@@ -24,19 +24,6 @@ constexpr std::size_t SPLIT_RECORDS = 4096;
 // longest value.
 constexpr std::uint32_t MOST_PADDING = 8;
 
-bool is_digit(std::uint8_t b) {
-  return b >= '0' && b <= '9';
-}
-
-// A byte a text of the board holds: no control byte.
-bool is_text_byte(std::uint8_t b) {
-  return b >= 0x20 && b != 0x7F;
-}
-
-bool is_ascii_text(std::uint8_t b) {
-  return b >= 0x20 && b < 0x7F;
-}
-
 bool is_upper(std::uint8_t b) {
   return b >= 'A' && b <= 'Z';
 }
@@ -149,7 +136,7 @@ Finder::Finder(const Sample& s)
     for (std::uint32_t o = 0; o < n_; ++o) {
       const std::uint8_t v = b[o];
       seen[o * 4 + (v >> 6)] |= std::uint64_t{1} << (v & 63);
-      text_[o] += is_text_byte(v) ? 1 : 0;
+      text_[o] += !is_control_byte(v) ? 1 : 0;
       ascii_[o] += is_ascii_text(v) ? 1 : 0;
       blank_[o] += v == ' ' ? 1 : 0;
       zero_[o] += v == 0 ? 1 : 0;
@@ -208,7 +195,7 @@ void Finder::find_length_prefixed() {
   for (std::uint32_t p = 0; p + 2 < n_; ++p) {
     if (claimed_[p]) continue;
     // A length byte that never changes and is a character is none.
-    if (!varies_[p] && (low_[p] == 0 || is_text_byte(low_[p]))) continue;
+    if (!varies_[p] && (low_[p] == 0 || !is_control_byte(low_[p]))) continue;
     std::uint64_t bad = 0, filled = 0;
     std::uint32_t longest = 0;
     std::uint32_t shortest = 0xFF;
@@ -234,7 +221,7 @@ void Finder::find_length_prefixed() {
     }
     // Lengths that are all characters are a text's own bytes; one length
     // alone is a length only when it is no character.
-    if (is_text_byte(static_cast<std::uint8_t>(shortest)) ||
+    if (!is_control_byte(static_cast<std::uint8_t>(shortest)) ||
         (!lengths_differ && shortest >= 0x20)) {
       continue;
     }

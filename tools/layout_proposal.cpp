@@ -282,13 +282,14 @@ std::string compose(const Candidate& k, const ProposalInput& in, std::uint64_t s
   if (fr.listed_permille >= 0 ? fr.listed_permille < 500 : fr.profile_names > 32) {
     anchor_guess = "the profile names do not stand out; the body may begin elsewhere";
   }
-  out.setting(
-      "FHDR", n.FHDR,
-      "the bytes before the first record" +
-          (fr.unlike_first != 0 ? std::string(", past ") +
-                                      plural(fr.unlike_first, "record length", "record lengths") +
-                                      " that look like no record"
-                                : std::string()));
+  // Stretches of a record's length at either end that look like no record.
+  const auto unlike = [](std::uint64_t count, const char* joint) {
+    return count == 0 ? std::string()
+                      : joint + plural(count, "record length", "record lengths") +
+                            " that look like no record";
+  };
+  out.setting("FHDR", n.FHDR,
+              "the bytes before the first record" + unlike(fr.unlike_first, ", past "));
   out.setting("RHDR", n.RHDR,
               n.RHDR == 0 ? std::string("no record header: each body follows the one before")
               : fr.header_constant
@@ -300,13 +301,8 @@ std::string compose(const Candidate& k, const ProposalInput& in, std::uint64_t s
               n.RFTR == 0        ? std::string("no record footer")
               : fr.footer_counts ? std::string("bytes that count the records: the record footer")
                                  : std::string("the record footer"));
-  out.setting(
-      "FFTR", n.FFTR,
-      "the bytes after the last record" +
-          (fr.unlike_last != 0 ? std::string(", with ") +
-                                     plural(fr.unlike_last, "record length", "record lengths") +
-                                     " that look like no record"
-                               : std::string()));
+  out.setting("FFTR", n.FFTR,
+              "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
 
   // What the layout check points at, by the slots it names.
   std::vector<std::string> flagged(SOURCE_FIELD_COUNT);

@@ -63,10 +63,6 @@ constexpr unsigned bit(Fault f) {
   return 1U << f;
 }
 
-bool is_digit(std::uint8_t c) {
-  return c >= '0' && c <= '9';
-}
-
 const RecordField* field_fed_by(int slot) {
   for (const RecordField& f : RECORD_FIELDS) {
     if (f.slot == slot) return &f;
@@ -596,7 +592,7 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, boo
       if (figures.all_characters && is_wide_whole_kind(f.TYPE)) {
         const std::uint32_t n = source_bytes(f.TYPE, f.SIZE);
         for (std::uint32_t i = 0; i < n; ++i)
-          figures.all_characters = figures.all_characters && p[i] >= ' ' && p[i] < 0x7F;
+          figures.all_characters = figures.all_characters && is_ascii_text(p[i]);
       }
       if (written && !figures.varies) {
         const std::size_t at = figures.step->offset;

@@ -7,6 +7,7 @@
 
 #include "driver/record_mapping.h"
 #include "layout_verdict.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ constexpr std::uint32_t SHORT_PERIODS = 4096;
 constexpr std::uint32_t LEAST_AGREEMENT = 300;
 // Lengths looked at closely, the likeliest of the first look.
 constexpr std::size_t CLOSE_LOOKS = 16;
-
-bool is_text_byte(std::uint8_t b) {
-  return b >= 0x20 && b < 0x7F;
-}
 
 // How often the bytes `length` apart in `w` are equal, over about
 // `positions` of them, in 1/1000: `equal` of all, and `above` on a scale
@@ -168,7 +165,7 @@ bool reads_like_name(const std::uint8_t* p) {
   if (p[0] == ' ') return false;
   std::size_t n = 0;
   while (n < SECURITY_NAME_SIZE && p[n] != 0) {
-    if (!is_text_byte(p[n])) return false;
+    if (!is_ascii_text(p[n])) return false;
     ++n;
   }
   return n == SECURITY_NAME_SIZE || n >= 3;
@@ -211,7 +208,7 @@ std::vector<Anchor> find_anchors(const std::vector<std::uint8_t>& w, std::uint32
         if (names.size() <= 64) names.insert(name_hash(p));
         if (listed != nullptr && listed->lists(p)) ++on_list;
         if (p[SECURITY_NAME_SIZE - 1] == ' ' || p[SECURITY_NAME_SIZE - 1] == 0) ++padded;
-        if (at > 0 && is_text_byte(p[-1]) && p[-1] != ' ') ++after_text;
+        if (at > 0 && is_ascii_text(p[-1]) && p[-1] != ' ') ++after_text;
       }
       // A tenth of the records without a name rules the place out.
       if ((records - named) * 10 > records + 10) {

@@ -84,9 +84,6 @@ const char* packed_real_fault(const std::uint8_t bytes[8]) {
 
 namespace {
 
-bool digit(std::uint8_t c) {
-  return c >= '0' && c <= '9';
-}
 unsigned two_digits(const std::uint8_t* p) {
   return (p[0] - '0') * 10u + (p[1] - '0');
 }
@@ -95,14 +92,16 @@ unsigned two_digits(const std::uint8_t* p) {
 
 bool is_six_digit_date(const std::uint8_t* p) {
   for (int i = 0; i < 6; ++i) {
-    if (!digit(p[i])) return false;
+    if (!is_digit(p[i])) return false;
   }
   const unsigned m = two_digits(p), d = two_digits(p + 2), y = two_digits(p + 4);
   return (m == 0 && d == 0 && y == 0) || is_real_date(m, d, y);
 }
 
 bool is_hh_mm(const std::uint8_t* p) {
-  if (!digit(p[0]) || !digit(p[1]) || p[2] != ':' || !digit(p[3]) || !digit(p[4])) return false;
+  if (!is_digit(p[0]) || !is_digit(p[1]) || p[2] != ':' || !is_digit(p[3]) || !is_digit(p[4])) {
+    return false;
+  }
   return two_digits(p) < 24 && two_digits(p + 3) < 60;
 }
 

@@ -15,6 +15,16 @@ std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 // "1 record", "2 records".
 std::string plural(std::uint64_t n, const char* one, const char* many);
 
+// '0' to '9'.
+inline bool is_digit(std::uint8_t b) {
+  return b >= '0' && b <= '9';
+}
+
+// A printable ASCII byte: a blank to a tilde.
+inline bool is_ascii_text(std::uint8_t b) {
+  return b >= 0x20 && b < 0x7F;
+}
+
 // A byte that no text of the board holds: below a blank, or DEL.
 inline bool is_control_byte(std::uint8_t b) {
   return b < 0x20 || b == 0x7F;

@@ -304,15 +304,7 @@ TEST_F(RealFaults, AnInterruptPartWayLeavesNothingAndARerunSucceeds) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (bool blocked : {false, true}) {
       SCOPED_TRACE(std::to_string(signal_number) + (blocked ? ", blocked by the parent" : ""));
-      OtherProcess locker([&](OtherProcess& self) {
-        std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
-        if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
-        self.send('l');
-        self.receive();
-        handle_unlock(h, 10000, 1 << 20);
-        handle_close(h);
-        return 0;
-      });
+      OtherProcess locker([&](OtherProcess& self) { return hold_tail_locked(source, self); });
       ASSERT_EQ(locker.receive(), 'l');
       ProgramLimits limits;
       limits.signals_blocked = blocked;

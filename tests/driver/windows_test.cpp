@@ -142,15 +142,7 @@ class OnWindowsMidRun : public ::testing::Test {
   template <typename Act>
   ProgramRun while_waiting(Act act) {
     const std::string source = dir_.file("USERS.DAT");
-    OtherProcess locker([&](OtherProcess& self) {
-      std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
-      if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
-      self.send('l');
-      self.receive();
-      handle_unlock(h, 10000, 1 << 20);
-      handle_close(h);
-      return 0;
-    });
+    OtherProcess locker([&](OtherProcess& self) { return hold_tail_locked(source, self); });
     EXPECT_EQ(locker.receive(), 'l');
     ProgramLimits limits;
     limits.own_console = true;

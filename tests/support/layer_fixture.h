@@ -153,3 +153,16 @@ class OtherProcess {
 };
 
 #endif
+
+// The body of an OtherProcess that holds the bytes of `path` from 10,000 on
+// locked, read and write, deny none: it says 'l' once they are, and lets
+// them go when told.
+inline int hold_tail_locked(const std::string& path, OtherProcess& self) {
+  const std::int16_t h = handle_open(path.c_str(), 0x42);
+  if (h == -1 || handle_lock(h, 10000, 1 << 20) != 0) return 1;
+  self.send('l');
+  self.receive();
+  handle_unlock(h, 10000, 1 << 20);
+  handle_close(h);
+  return 0;
+}

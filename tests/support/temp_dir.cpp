@@ -55,9 +55,17 @@ void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& by
   write(name, std::string(bytes.begin(), bytes.end()));
 }
 
-std::string TempDir::read(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string source_file(const std::string& name) {
+  return read_file(std::string(TARNVALE_SOURCE_DIR) + "/" + name);
+}
+
+std::string TempDir::read(const std::string& name) const {
+  return read_file(file(name));
 }
 
 bool TempDir::exists(const std::string& name) const {

@@ -13,6 +13,11 @@ inline constexpr bool kSeesHeldFiles = true;
 #include <string>
 #include <vector>
 
+// The bytes of the file at `path`, whole; nothing when it cannot be read.
+std::string read_file(const std::string& path);
+// The same for a file of the source tree, named from its top.
+std::string source_file(const std::string& name);
+
 class TempDir {
  public:
   TempDir();

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "support/process.h"
 #include "support/program_state.h"
 #include "support/temp_dir.h"
+#include "tools/random_layout.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -43,122 +43,6 @@ constexpr int kRecords = 200;
 constexpr int kRecords = 200;
 #endif
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A layout of our own: the fields the mapping reads placed in a random order
-// that keeps the order of the fields of one kind of content (texts, dates,
-// numbers), each of a kind and size that holds what tarnvale-make-users puts in it,
-// with small gaps or none, around the security name; a few described as
-// zero, as for a board without them.
-std::string random_layout(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  const auto pick = [&](const std::vector<int>& options) {
-    return options[random() % options.size()];
-  };
-  struct Text {
-    int slot, longest;
-  };
-  const Text texts[] = {{0, 16}, {1, 14}, {2, 8}, {3, 13}, {4, 13}, {7, 13}, {24, 24}, {25, 24}};
-  const auto longest_text = [&](int slot) {
-    for (const Text& t : texts) {
-      if (t.slot == slot) return t.longest;
-    }
-    return -1;
-  };
-  struct Number {
-    int slot;
-    std::vector<int> kinds;
-  };
-  const Number numbers[] = {{19, {3, 4, 6, 14}},    {20, {2, 3, 4, 6, 14}}, {21, {3, 4, 6, 14}},
-                            {22, {3, 4, 6, 14}},    {23, {6, 14}},          {26, {2, 3, 4, 6, 14}},
-                            {28, {2, 3, 4, 6, 14}}, {29, {6, 14}},          {30, {6, 14}}};
-  std::vector<std::vector<int>> classes = {
-      {0, 1, 2, 3, 4, 24, 25}, {5, 17, 27}, {6}, {19, 20, 21, 22, 23, 26, 28, 29, 30}};
-  if (random() % 2 == 0) classes[0].insert(classes[0].begin() + 5, 7);
-  std::vector<int> optional = {1, 3, 4, 6, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-  std::vector<int> zero;
-  for (int n = pick({0, 0, 1, 2, 3}); n > 0; --n) {
-    const std::size_t at = random() % optional.size();
-    zero.push_back(optional[at]);
-    optional.erase(optional.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-  for (std::vector<int>& c : classes) {
-    std::erase_if(
-        c, [&](int slot) { return std::find(zero.begin(), zero.end(), slot) != zero.end(); });
-  }
-  std::vector<int> order;
-  for (;;) {
-    std::vector<std::size_t> open;
-    for (std::size_t c = 0; c < classes.size(); ++c) {
-      if (!classes[c].empty()) open.push_back(c);
-    }
-    if (open.empty()) break;
-    std::vector<int>& c = classes[open[random() % open.size()]];
-    order.push_back(c.front());
-    c.erase(c.begin());
-  }
-
-  std::vector<std::string> lines;
-  const auto describe = [&](int slot, int pos, int size, int kind, int flag) {
-    const std::string at = "FIELD[" + std::to_string(slot) + "].";
-    lines.push_back(at + "POS=" + std::to_string(pos));
-    if (size != 0) lines.push_back(at + "SIZE=" + std::to_string(size));
-    lines.push_back(at + "TYPE=" + std::to_string(kind));
-    if (flag != 0) lines.push_back(at + "FLAG=" + std::to_string(flag));
-  };
-  for (int slot : zero)
-    describe(slot, 0, 0, pick({30, 31}), 0);
-  int pos = pick({0, 0, 1, 2});
-  for (int slot : order) {
-    int kind = 0, size = 0, flag = 0;
-    if (longest_text(slot) >= 0) {
-      kind = pick({8, 9});
-      size = longest_text(slot) + (kind == 8 ? 1 : 0) + pick({0, 0, 1, 2, 4, 7});
-    } else if (slot == 5 || slot == 17 || slot == 27) {
-      kind = pick({25, 25, 28, 29, 4});
-      if (kind == 25) size = pick({0, 8, 9});
-    } else if (slot == 6) {
-      kind = pick({27, 27, 4});
-      if (kind == 27 && random() % 2 == 0) size = 5;
-    } else {
-      for (const Number& n : numbers) {
-        if (n.slot == slot) kind = pick(n.kinds);
-      }
-      if (random() % 10 == 0) {
-        kind = 9;  // a number written as text
-        size = pick({7, 8, 10});
-      }
-      if (kind == 14 && random() % 2 == 0) size = 8;
-      if ((slot == 23 || slot == 29 || slot == 30) && random() % 2 == 0) flag = 1;
-    }
-    const int width = kind == 8 || kind == 9 ? size
-                      : kind == 25
-                          ? std::max(8, size)
-                          : static_cast<int>(source_bytes(static_cast<std::uint16_t>(kind), 0));
-    if (pos < static_cast<int>(SECURITY_NAME_END) &&
-        pos + width > static_cast<int>(SECURITY_NAME_OFFSET)) {
-      pos = static_cast<int>(SECURITY_NAME_END) + pick({0, 0, 1, 3});
-    }
-    describe(slot, pos, size, kind, flag);
-    int gap = pick({0, 0, 0, 1, 2, 3});
-    // A date text that its SIZE does not end needs a byte behind it that is
-    // no digit.
-    if (kind == 25 && size < 8) gap = std::max(gap, 1);
-    pos += width + gap;
-  }
-  const int rsize = std::max(pos + pick({0, 0, 3, 17, 40}), static_cast<int>(SECURITY_NAME_END));
-  std::string text = "Tarnvale Source Description File\r\n";
-  text += "FHDR=" + std::to_string(pick({0, 4, 128, 256})) + "\r\n";
-  text += "RHDR=" + std::to_string(pick({0, 1, 2, 6})) + "\r\n";
-  text += "RSIZE=" + std::to_string(rsize) + "\r\n";
-  text += "RFTR=" + std::to_string(pick({0, 1, 2, 10})) + "\r\n";
-  text += "FFTR=" + std::to_string(pick({0, 2, 16, 64})) + "\r\n";
-  return text + crlf_lines(lines);
-}
-
 struct Layout {
   std::string name;
   std::string description;
@@ -171,20 +55,20 @@ std::ostream& operator<<(std::ostream& out, const Layout& l) {
 }
 
 std::vector<Layout> layouts() {
-  const std::string root = std::string(TARNVALE_SOURCE_DIR) + "/";
-  const std::string security = read_file(root + "examples/WCSEC.DES");
+  const std::string security = source_file("examples/WCSEC.DES");
 #ifdef _WIN32
   const bool others = false;
 #else
   const bool others = true;
 #endif
   std::vector<Layout> out = {
-      {"example", read_file(root + "examples/WC40.DES"), security, true},
-      {"layout2", read_file(root + "bench/layout2/WC40.DES"),
-       read_file(root + "bench/layout2/WCSEC.DES"), others},
+      {"example", source_file("examples/WC40.DES"), security, true},
+      {"layout2", source_file("bench/layout2/WC40.DES"), source_file("bench/layout2/WCSEC.DES"),
+       others},
   };
   for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-    out.push_back({"random" + std::to_string(seed), random_layout(seed), security, others});
+    out.push_back({"random" + std::to_string(seed), random_layout(seed, false, true).description,
+                   security, others});
   }
   return out;
 }

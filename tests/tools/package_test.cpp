@@ -40,15 +40,6 @@ std::string tool(const std::string& name) {
   return {};
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string source_file(const std::string& name) {
-  return read_file(std::string(TARNVALE_SOURCE_DIR) + "/" + name);
-}
-
 bool executable(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0;
