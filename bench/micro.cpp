@@ -16,8 +16,8 @@
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dosclass/file_object.h"
-#include "driver/record_mapping.h"
-#include "driver/source_record.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
 #include "userrec/user_record.h"
 
 namespace {
@@ -28,13 +28,18 @@ constexpr int kVariedRecords = 4096;
 
 // The bodies of the synthetic records, one after another.
 std::vector<std::uint8_t> record_bodies;
+Layout layout;
+SecurityTable security;
+// Where a record body is read to, with the guard behind it.
+std::uint8_t buffer[SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE];
+UserRecord mapped;
 
 // Loads the example descriptions, makes synthetic records and puts the body
-// of the first into the source record buffer, once.
+// of the first into the buffer, once.
 bool prepare() {
   static const bool ready = [] {
-    if (load_source_description((kExamples + "WC40.DES").c_str()) != 0) return false;
-    if (load_security_definitions((kExamples + "WCSEC.DES").c_str()) != 0) return false;
+    if (read_source_description((kExamples + "WC40.DES").c_str(), layout) != 0) return false;
+    if (read_security_definitions((kExamples + "WCSEC.DES").c_str(), security) != 0) return false;
     const std::string path = "tarnvale-bench-users.dat";
     const std::string command = std::string(TARNVALE_MAKE_USERS) + " --force " + kExamples +
                                 "WC40.DES " + path + " " + std::to_string(kVariedRecords) +
@@ -44,15 +49,15 @@ bool prepare() {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
     std::remove(path.c_str());
-    const LayoutNumbers& n = layout_numbers;
+    const LayoutNumbers& n = layout.numbers;
     const std::size_t record = std::size_t{n.RHDR} + n.RSIZE + n.RFTR;
     if (bytes.size() < n.FHDR + kVariedRecords * record) return false;
     for (int i = 0; i < kVariedRecords; ++i) {
       const auto* body = bytes.data() + n.FHDR + i * record + n.RHDR;
       record_bodies.insert(record_bodies.end(), body, body + n.RSIZE);
     }
-    std::memcpy(source_record_buffer, record_bodies.data(), n.RSIZE);
-    prepare_user_records();
+    std::memcpy(buffer, record_bodies.data(), n.RSIZE);
+    prepare_user_records(mapped);
     return true;
   }();
   return ready;
@@ -65,10 +70,10 @@ void BM_ConvertField(benchmark::State& state) {
     state.SkipWithError("example record not available");
     return;
   }
-  const SourceField& field = source_fields[state.range(0)];
+  const SourceField& field = layout.fields[state.range(0)];
   const auto type = static_cast<std::uint16_t>(state.range(1));
   const auto width = static_cast<std::int16_t>(state.range(2));
-  const std::uint8_t* src = source_record_buffer + field.POS;
+  const std::uint8_t* src = buffer + field.POS;
   unsigned char dest[32];
   for (auto _ : state) {
     benchmark::DoNotOptimize(convert_field(
@@ -98,9 +103,9 @@ void BM_MapRecord(benchmark::State& state) {
     return;
   }
   // Made once, as the run makes it.
-  const RecordMapper mapper;
+  RecordMapper mapper(layout, security);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(mapper.map());
+    benchmark::DoNotOptimize(mapper.map(buffer, mapped));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -109,19 +114,19 @@ BENCHMARK(BM_MapRecord);
 
 // The same over thousands of different records, as a conversion meets them:
 // names of every length, other dates, other profiles. Each record body is
-// copied into the source record buffer first, as the run reads it there.
+// copied into the buffer first, as the run reads it there.
 void BM_MapRecordVaried(benchmark::State& state) {
   if (!prepare()) {
     state.SkipWithError("example record not available");
     return;
   }
-  const std::size_t size = layout_numbers.RSIZE;
+  const std::size_t size = layout.numbers.RSIZE;
   std::size_t next = 0;
-  const RecordMapper mapper;
+  RecordMapper mapper(layout, security);
   for (auto _ : state) {
-    std::memcpy(source_record_buffer, record_bodies.data() + next * size, size);
+    std::memcpy(buffer, record_bodies.data() + next * size, size);
     next = (next + 1) % kVariedRecords;
-    benchmark::DoNotOptimize(mapper.map());
+    benchmark::DoNotOptimize(mapper.map(buffer, mapped));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "convert/field.h"
-#include "driver/source_record.h"
 #include "fuzz_support.h"
+#include "records/record_buffer.h"
 
 namespace {
 

@@ -8,21 +8,20 @@
 
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "driver/layout_check.h"
 #include "fuzz_support.h"
 #include "layout_proposal.h"
-#include "support/program_state.h"
+#include "records/layout_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Environment& env = fuzz::environment();
-  reset_program_state();
   fuzz::Input in(data, size);
   const std::uint8_t choice = in.byte();
+  SecurityTable security;
   if ((choice & 1) != 0) {
     static const char kSecurity[] =
         "Security Definition File\r\n 10 GUEST\r\n 30 MEMBER\r\n255 SYSOP\r\n";
     env.write("WCSEC.DES", reinterpret_cast<const std::uint8_t*>(kSecurity), sizeof kSecurity - 1);
-    if (load_security_definitions(env.file("WCSEC.DES").c_str()) != 0) {
+    if (read_security_definitions(env.file("WCSEC.DES").c_str(), security) != 0) {
       fuzz::broken("WCSEC.DES");
     }
   }
@@ -30,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProposalInput input;
   input.name = "FUZZ.DAT";
   input.most = 1 + (choice >> 1);
-  input.security = (choice & 1) != 0 ? &security_table : nullptr;
+  input.security = (choice & 1) != 0 ? &security : nullptr;
   const Proposal p = propose_layout(source, input);
   if (!p.found) {
     fuzz::check(!p.failure.empty(), "no proposal and no reason");
     return 0;
   }
   char reason[80];
-  fuzz::check(check_source_layout(reason, sizeof reason), "a proposal the converter refuses");
+  fuzz::check(check_layout(p.layout, reason, sizeof reason), "a proposal the converter refuses");
   const std::string header = "Tarnvale Source Description File\r\n";
   fuzz::check(p.text.compare(0, header.size(), header) == 0, "no header line");
   for (std::size_t at = 0; at < p.text.size();) {
@@ -49,11 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Proposal::Guess& g : p.guesses)
     fuzz::check(!g.setting.empty() && !g.why.empty(), "a guess without words");
   env.write("WC40.DES", reinterpret_cast<const std::uint8_t*>(p.text.data()), p.text.size());
-  if (load_source_description(env.file("WC40.DES").c_str()) != 0) fuzz::broken("read back");
-  fuzz::check(std::memcmp(&layout_numbers, &p.layout.numbers, sizeof layout_numbers) == 0,
+  Layout back;
+  if (read_source_description(env.file("WC40.DES").c_str(), back) != 0) fuzz::broken("read back");
+  fuzz::check(std::memcmp(&back.numbers, &p.layout.numbers, sizeof back.numbers) == 0,
               "the layout numbers read back differ");
   for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
-    const SourceField& a = source_fields[slot];
+    const SourceField& a = back.fields[slot];
     const SourceField& b = p.layout.fields[slot];
     fuzz::check(a.POS == b.POS && a.SIZE == b.SIZE && a.TYPE == b.TYPE && a.FLAG == b.FLAG,
                 "a field read back differs");

@@ -5,47 +5,51 @@
 // buffer and its guard, and every field's bytes lie inside the body.
 #include <cstring>
 
-#include "driver/layout_check.h"
-#include "driver/record_mapping.h"
-#include "driver/source_record.h"
+#include <vector>
+
 #include "fuzz_support.h"
 #include "layout_signals.h"
-#include "support/program_state.h"
+#include "records/layout_check.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::environment();
-  reset_program_state();
   fuzz::Input in(data, size);
+  Layout layout;
   // Bodies of at most 1024 bytes keep the inputs small.
-  layout_numbers.RSIZE = static_cast<std::uint16_t>(SECURITY_NAME_END + in.word() % 870);
-  for (SourceField& f : source_fields) {
+  layout.numbers.RSIZE = static_cast<std::uint16_t>(SECURITY_NAME_END + in.word() % 870);
+  for (SourceField& f : layout.fields) {
     f.POS = in.word();
     f.SIZE = in.word();
     f.TYPE = static_cast<std::uint16_t>(in.byte() % 34);
     f.FLAG = in.byte();
   }
   char reason[80];
-  if (!check_source_layout(reason, sizeof reason)) return 0;
+  if (!check_layout(layout, reason, sizeof reason)) return 0;
 
-  const SourceLayout layout = loaded_layout();
   LayoutAnalysis analysis(layout);
-  fill_sysop_record("");
-  prepare_user_records();
-  const RecordMapper mapper;
-  const std::size_t body = layout_numbers.RSIZE;
+  UserRecord record;
+  fill_sysop_record(record, "");
+  prepare_user_records(record);
+  SecurityTable security{};
+  security.next = 1;
+  RecordMapper mapper(layout, security);
+  const std::size_t body = layout.numbers.RSIZE;
+  std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
   // At least one record, the input's bytes then zeros, a body at a time.
   do {
     const std::size_t n = in.rest_size() < body ? in.rest_size() : body;
-    std::memset(source_record_buffer, 0, body);
-    std::memcpy(source_record_buffer, in.rest(), n);
+    std::memset(buffer.data(), 0, body);
+    std::memcpy(buffer.data(), in.rest(), n);
     in.take(n);
-    const Mapped mapped = mapper.map();
+    const Mapped mapped = mapper.map(buffer.data(), record);
     if (mapped == Mapped::FAILED) fuzz::broken("a field the layout check let through failed");
-    analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
+    analysis.add(buffer.data(), record, mapped == Mapped::USER);
     for (const MappingStep& step : MAPPING_STEPS) {
       if (step.slot == SECURITY_LOOKUP) continue;
-      const SourceField& f = source_fields[step.slot];
-      const std::uint32_t n = bytes_read(f, source_record_buffer);
+      const SourceField& f = layout.fields[step.slot];
+      const std::uint32_t n = bytes_read(f, buffer.data());
       if (n != 0 && f.POS + n > SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE) {
         fuzz::broken("bytes read past the guard");
       }

@@ -5,7 +5,6 @@
 
 #include "describe/security.h"
 #include "fuzz_support.h"
-#include "support/program_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Environment& env = fuzz::environment();
@@ -16,17 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint8_t& c : name)
     c = in.byte();
   env.write("WCSEC.DES", in.rest(), in.rest_size());
-  reset_program_state();
-  const std::int16_t loaded = load_security_definitions(env.file("WCSEC.DES").c_str());
+  SecurityTable table;
+  std::memset(&table, 0x55, sizeof table);
+  const std::int16_t loaded = read_security_definitions(env.file("WCSEC.DES").c_str(), table);
   fuzz::check(loaded == 0 || loaded == -1, "load result");
-  fuzz::check(security_table.next >= 1 && security_table.next <= SECURITY_ENTRY_COUNT,
-              "entry counter");
+  fuzz::check(table.next >= 1 && table.next <= SECURITY_ENTRY_COUNT, "entry counter");
   for (int i = 0; i < SECURITY_ENTRY_COUNT; ++i) {
-    fuzz::check(std::memchr(security_table.entries[i], 0, SECURITY_ENTRY_SIZE) != nullptr,
+    fuzz::check(std::memchr(table.entries[i], 0, SECURITY_ENTRY_SIZE) != nullptr,
                 "entry unterminated");
   }
-  fuzz::check(SecurityIndex(security_table).level(name.data()) ==
-                  lookup_security_level(security_table, name.data()),
+  fuzz::check(SecurityIndex(table).level(name.data()) == lookup_security_level(table, name.data()),
               "the index and the lookup differ");
   return 0;
 }

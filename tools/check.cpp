@@ -30,15 +30,16 @@
 #include "dosclass/file_object.h"
 #include "dosclass/find.h"
 #include "dosclass/primitives.h"
-#include "driver/layout_check.h"
-#include "driver/record_mapping.h"
-#include "driver/source_record.h"
 #include "file_access.h"
 #include "layout_signals.h"
 #include "layout_verdict.h"
 #include "options.h"
 #include "progress.h"
 #include "record_fields.h"
+#include "records/descriptions.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
+#include "records/source_walk.h"
 #include "text/ascii.h"
 #include "tool_support.h"
 #include "userrec/user_record.h"
@@ -79,14 +80,6 @@ int refuse(const char* message, const char* reason, const char* verdict) {
   return kExitRefused;
 }
 
-// The reason line the converter gives under a load failure: only a line too
-// long has one.
-std::string long_line(const LoadFailure& why) {
-  if (why.kind != LoadFailure::Kind::LongLine) return {};
-  return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
-         " characters";
-}
-
 // A CSV cell that a spreadsheet would take for a formula is made a text.
 std::string csv_cell(const std::string& text) {
   if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr) return "'" + text;
@@ -95,7 +88,8 @@ std::string csv_cell(const std::string& text) {
 
 // ---- What lands ----------------------------------------------------------
 
-void show_record(std::uint64_t number, std::uint64_t at, Skip skip) {
+void show_record(std::uint64_t number, std::uint64_t at, Skip skip, const Layout& layout,
+                 const std::uint8_t* body, const UserRecord& record) {
   std::string out = format("record %" PRIu64 " (body at byte %" PRIu64 "): %s\n", number, at,
                            skip == WRITTEN ? "written" : "skipped, ");
   if (skip != WRITTEN) out.insert(out.size() - 1, SKIP_NAMES[skip]);
@@ -104,21 +98,21 @@ void show_record(std::uint64_t number, std::uint64_t at, Skip skip) {
     std::string hex;
     if (f.slot < 0) {
       source = "bytes 145-154";
-      hex = hex_bytes(source_record_buffer + SECURITY_NAME_OFFSET, SECURITY_NAME_SIZE);
+      hex = hex_bytes(body + SECURITY_NAME_OFFSET, SECURITY_NAME_SIZE);
     } else {
-      const SourceField& s = source_fields[f.slot];
+      const SourceField& s = layout.fields[f.slot];
       source = format("FIELD[%d]", f.slot);
       if (source_bytes(s.TYPE, s.SIZE) == READS_NOTHING) {
         hex = s.TYPE == FIELD_NONE ? "(not described)" : "(zero)";
       } else {
-        const std::uint32_t width = bytes_read(s, source_record_buffer);
+        const std::uint32_t width = bytes_read(s, body);
         const std::size_t n = std::min<std::size_t>(width, kShownBytes);
-        hex = hex_bytes(source_record_buffer + s.POS, n);
+        hex = hex_bytes(body + s.POS, n);
         if (n < width) hex += format(" ... (%u bytes)", static_cast<unsigned>(width));
       }
     }
-    out += "  " + padded(source, 14) + padded(f.name, 15) +
-           padded(shown_value(f, user_record), 32) + "  " + hex + "\n";
+    out += "  " + padded(source, 14) + padded(f.name, 15) + padded(shown_value(f, record), 32) +
+           "  " + hex + "\n";
   }
   print(out);
 }
@@ -130,10 +124,6 @@ std::string fraction(std::uint64_t part, std::uint64_t whole) {
   if (f < 0.005) return "under 0.01";
   if (f > 0.995) return "over 0.99";
   return format("%.2f", f);
-}
-
-bool read_exactly(BufferedFile& file, std::uint16_t count) {
-  return file.read(source_record_buffer, count) == std::int32_t{count};
 }
 
 // Wraps a text to lines of at most `width` columns, each after `indent`.
@@ -233,22 +223,14 @@ int main(int argc, char** argv) {
     return refuse("Error!  Source Users File Doesn't Exist!", path,
                   "there is no source users file to check");
   }
-  LoadFailure why;
-  if (load_source_description("WC40.DES", &why) == -1) {
-    return refuse("Error!  WC40.DES is missing or invalid format.", long_line(why).c_str(),
-                  "the converter refuses WC40.DES");
-  }
-  char reason[80];
-  if (!check_source_layout(reason, sizeof reason)) {
-    return refuse("Error!  WC40.DES is missing or invalid format.", reason,
-                  "the converter refuses WC40.DES");
-  }
-  if (load_security_definitions("WCSEC.DES", &why) == -1) {
-    return refuse("Error!  WCSEC.DES is missing or invalid format.", long_line(why).c_str(),
-                  "the converter refuses WCSEC.DES");
+  Layout layout;
+  SecurityTable security;
+  if (std::optional<DescriptionRefusal> refused = load_descriptions(layout, security)) {
+    return refuse(refused->message.c_str(), refused->detail.c_str(),
+                  (std::string("the converter refuses ") + refused->file).c_str());
   }
 
-  const LayoutNumbers& n = layout_numbers;
+  const LayoutNumbers& n = layout.numbers;
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
   if (std::optional<std::string> why = input_refusal(path)) {
     file_error(kTool, path, *why);
@@ -290,9 +272,9 @@ int main(int argc, char** argv) {
         "footer\n");
     return kExitRefused;
   }
-  const std::uint64_t data = static_cast<std::uint64_t>(size) - ends;
-  const std::uint64_t records = data / record_length;
-  const std::uint64_t left_over = data % record_length;
+  const SourceExtent extent = source_extent(size, n);
+  const std::uint64_t records = extent.records;
+  const std::uint64_t left_over = extent.left_over;
   report += format("  FHDR %u + %" PRIu64 " records of %s + FFTR %u = %" PRIu64 " bytes\n",
                    unsigned{n.FHDR}, records, record_sizes.c_str(), unsigned{n.FFTR},
                    ends + records * record_length);
@@ -310,33 +292,37 @@ int main(int argc, char** argv) {
   report.clear();
 
   // The walk of the converter, record by record, without the destination.
-  LayoutAnalysis analysis(loaded_layout());
-  ProfileCounts profiles(security_table);
-  bool read_fault = !read_exactly(source, n.FHDR);
-  fill_sysop_record("");
-  prepare_user_records();
-  const RecordMapper mapper;
+  LayoutAnalysis analysis(layout);
+  ProfileCounts profiles(security);
+  std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
+  SourceWalk walk(source, n, buffer.data());
+  bool read_fault = !walk.read_file_header();
+  UserRecord record;
+  fill_sysop_record(record, "");
+  prepare_user_records(record);
+  RecordMapper mapper(layout, security);
   if (o.show != 0 && records != 0) print("\nRecords, as the converter will write them\n");
   // Nothing else is written while the records are read, unless they are shown.
   Progress progress(kTool, "records", records, o.show == 0 && terminal::error_is_terminal());
   for (std::uint64_t r = 1; r <= records && !read_fault; ++r) {
     progress.update(r);
-    if (!read_exactly(source, n.RHDR) || !read_exactly(source, n.RSIZE)) {
+    if (!walk.read_body()) {
       read_fault = true;
       break;
     }
-    const Mapped mapped = mapper.map();
+    const Mapped mapped = mapper.map(walk.body(), record);
     if (mapped == Mapped::FAILED) {
       read_fault = true;
       break;
     }
-    analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
+    analysis.add(walk.body(), record, mapped == Mapped::USER);
     const Skip skip = analysis.last_skip();
-    if (skip == WRITTEN) profiles.count(source_record_buffer, user_record.securityLevel);
+    if (skip == WRITTEN) profiles.count(walk.body(), record.securityLevel);
     if (r <= o.show) {
-      show_record(r, std::uint64_t{n.FHDR} + (r - 1) * record_length + n.RHDR, skip);
+      show_record(r, std::uint64_t{n.FHDR} + (r - 1) * record_length + n.RHDR, skip, layout,
+                  walk.body(), record);
     }
-    if (n.RFTR != 0 && !read_exactly(source, n.RFTR)) {
+    if (!walk.read_footer()) {
       read_fault = true;
       break;
     }
@@ -358,7 +344,7 @@ int main(int argc, char** argv) {
       out += std::string(",") + key;
     out += ",too_wide,first_odd_records\r\n";
     for (const FieldFigures& f : analysis.figures()) {
-      const SourceField& s = source_fields[f.slot];
+      const SourceField& s = layout.fields[f.slot];
       const LayoutAnalysis::Bytes b = analysis.field_bytes(f.slot);
       const bool reads = source_bytes(s.TYPE, s.SIZE) != READS_NOTHING;
       out += format("FIELD[%d],", f.slot) +
@@ -378,7 +364,7 @@ int main(int argc, char** argv) {
     report += format("\nFields, over %s\n", plural(records, "record", "records").c_str());
     report += "  field      kind   pos bytes  into             odd  first odd records\n";
     for (const FieldFigures& f : analysis.figures()) {
-      const SourceField& s = source_fields[f.slot];
+      const SourceField& s = layout.fields[f.slot];
       const LayoutAnalysis::Bytes b = analysis.field_bytes(f.slot);
       const bool reads = source_bytes(s.TYPE, s.SIZE) != READS_NOTHING;
       std::string line =

@@ -74,7 +74,7 @@ void say(const std::string& line) {
 
 // WCSEC.DES when the current directory holds one the converter reads; a
 // word on standard error when it holds one that it would refuse.
-bool load_security() {
+bool load_security(SecurityTable& table) {
   const char* name = "WCSEC.DES";
   if (std::optional<std::string> why = input_refusal(name)) {
     if (*why != "no file or directory has this name") {
@@ -83,8 +83,8 @@ bool load_security() {
     return false;
   }
   LoadFailure why;
-  if (load_security_definitions(name, &why) != 0) {
-    say(std::string(name) + ": " + load_failure_reason(why, "Security Definition File") +
+  if (read_security_definitions(name, table, &why) != 0) {
+    say(std::string(name) + ": " + load_failure_reason(why) +
         "; the profile names are found without it");
     return false;
   }
@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
   if (!open_input(file, path, reason)) return file_error(kTool, path, reason);
   const std::int32_t size = file.size();
   if (size < 0) return file_error(kTool, path, size_failure(path));
-  const bool have_security = load_security();
-  input.security = have_security ? &security_table : nullptr;
+  SecurityTable security;
+  const bool have_security = load_security(security);
+  input.security = have_security ? &security : nullptr;
 
   FileBytes bytes(file, static_cast<std::uint64_t>(size));
   // One line for the sample of each framing weighed, the second counted

@@ -6,7 +6,7 @@
 
 #include "convert/field_kinds.h"
 #include "convert/field_steps.h"
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "tool_support.h"
 
 namespace {

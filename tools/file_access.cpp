@@ -7,6 +7,7 @@
 #include "dos/directory_entry.h"
 #include "dos/host_path.h"
 #include "dosclass/primitives.h"
+#include "dosclass/publish.h"
 
 namespace {
 
@@ -111,23 +112,16 @@ std::string size_failure(const char* path) {
   return "its size cannot be read: " + layer;
 }
 
-std::string load_failure_reason(const LoadFailure& why, const char* header) {
+std::string load_failure_reason(const LoadFailure& why) {
+  const LoadFailureText text = load_failure_text(why);
   switch (why.kind) {
-    case LoadFailure::Kind::None:
-      break;
     case LoadFailure::Kind::Open:
-      return "it cannot be opened: " + last_error_reason();
-    case LoadFailure::Kind::Header:
-      return std::string("line 1 is not \"") + header + "\"";
+      return "it cannot be opened: " + text.reason;
     case LoadFailure::Kind::Read:
-      return "reading line " + std::to_string(why.line) + ": " + last_error_reason();
-    case LoadFailure::Kind::LongLine:
-      return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
-             " characters";
-    case LoadFailure::Kind::TooManyEntries:
-      return "line " + std::to_string(why.line) + " is one definition more than the table holds";
+      return "reading " + text.reason;
+    default:
+      return text.reason;
   }
-  return "it cannot be read";
 }
 
 std::optional<std::string> NewOutput::refusal() const {
@@ -173,41 +167,42 @@ bool NewOutput::begin(const char* path, bool may_replace, std::string& reason) {
 }
 
 bool NewOutput::finish(std::string& reason) {
-  if (file_.flush() != 0) {
-    reason = "writing it: " + last_error_reason();
-    return false;
-  }
-  if (file_.commit() != 0) {
-    reason = "committing it: " + last_error_reason();
-    return false;
-  }
-  // What is at the name now, not at the start, decides.
-  if (std::optional<std::string> why = refusal()) {
-    reason = *why;
-    return false;
-  }
-  if (entry_at(path_)) {
-    if (handle_delete(path_) != 0) {
-      reason = "removing the file it replaces: " + last_error_reason();
+  const PublishOutcome out = publish_file(file_, path_, [&] {
+    // What is at the name now, not at the start, decides.
+    if (std::optional<std::string> why = refusal()) {
+      reason = *why;
       return false;
     }
-    replaced_ = true;
-  }
-  if (file_.nameNew(path_) != 0) {
-    reason = "naming it: " + last_error_reason();
-    if (replaced_) reason += "; the file it was to replace is gone";
-    return false;
-  }
-  const char* doing = nullptr;
-  if (handle_commit_directory(path_) != 0) {
-    doing = "committing its directory: ";
-  } else if (file_.close() != 0) {
-    doing = "closing it: ";
-  } else {
+    if (entry_at(path_)) {
+      if (handle_delete(path_) != 0) {
+        reason = "removing the file it replaces: " + last_error_reason();
+        return false;
+      }
+      replaced_ = true;
+    }
     return true;
+  });
+  switch (out.failed) {
+    case PublishStep::NONE:
+      return true;
+    case PublishStep::CHECKS:
+      return false;
+    case PublishStep::WRITING:
+      reason = "writing it: " + out.reason;
+      return false;
+    case PublishStep::COMMITTING:
+      reason = "committing it: " + out.reason;
+      return false;
+    case PublishStep::NAMING:
+      reason = "naming it: " + out.reason;
+      if (replaced_) reason += "; the file it was to replace is gone";
+      return false;
+    case PublishStep::COMMITTING_DIRECTORY:
+      reason = "committing its directory: " + out.reason;
+      return false;
+    case PublishStep::CLOSING:
+      reason = "closing it: " + out.reason;
+      return false;
   }
-  reason = doing + last_error_reason();
-  file_.closeIfOpen();
-  handle_delete(path_);
   return false;
 }

@@ -30,9 +30,9 @@ bool open_input(BufferedFile& file, const char* path, std::string& reason);
 // the layer's own reason.
 std::string size_failure(const char* path);
 
-// Why a description file was refused, as the converter says it on standard
-// error: "line 3 is longer than 256 characters".
-std::string load_failure_reason(const LoadFailure& why, const char* header);
+// Why a description file was refused: "line 3 is longer than 256
+// characters", "it cannot be opened: ...".
+std::string load_failure_reason(const LoadFailure& why);
 
 // A file that appears at its name whole or not at all: written into a file of
 // the tool's own beside the name, committed, and only then named. Unless it

@@ -5,13 +5,13 @@
 
 #include "convert/field_kinds.h"
 #include "describe/source_description.h"
-#include "driver/layout_check.h"
-#include "driver/record_mapping.h"
-#include "driver/source_record.h"
 #include "field_finder.h"
 #include "layout_verdict.h"
 #include "record_fields.h"
 #include "record_framing.h"
+#include "records/layout_check.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
 #include "slot_choice.h"
 #include "tool_support.h"
 #include "userrec/user_record.h"
@@ -59,40 +59,39 @@ struct Judgement {
 
 // The layout check over the sample: the layout loaded as the converter's,
 // each body mapped by the converter's own mapping.
-Judgement judge(const SourceLayout& layout, const Sample& sample) {
+Judgement judge(const Layout& layout, const SecurityTable& security, const Sample& sample) {
   Judgement j;
-  layout_numbers = layout.numbers;
-  std::memcpy(source_fields, layout.fields, sizeof source_fields);
   char reason[80];
-  if (!check_source_layout(reason, sizeof reason)) {
+  if (!check_layout(layout, reason, sizeof reason)) {
     j.refusal = reason;
     return j;
   }
   LayoutAnalysis analysis(layout);
-  ProfileCounts profiles(security_table);
-  fill_sysop_record("");
-  prepare_user_records();
-  const RecordMapper mapper;
-  std::memset(source_record_buffer, 0, sizeof source_record_buffer);
+  ProfileCounts profiles(security);
+  UserRecord record;
+  fill_sysop_record(record, "");
+  prepare_user_records(record);
+  RecordMapper mapper(layout, security);
+  // Each body alone, with the guard behind it that a record read has.
+  std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
   for (std::size_t r = 0; r < sample.count; ++r) {
-    std::memcpy(source_record_buffer, sample.body(r), sample.body_size);
-    const Mapped mapped = mapper.map();
+    std::memcpy(buffer.data(), sample.body(r), sample.body_size);
+    const Mapped mapped = mapper.map(buffer.data(), record);
     if (mapped == Mapped::FAILED) {
       j.refusal = "a record cannot be mapped";
       return j;
     }
-    analysis.add(source_record_buffer, user_record, mapped == Mapped::USER);
-    if (analysis.last_skip() == WRITTEN)
-      profiles.count(source_record_buffer, user_record.securityLevel);
+    analysis.add(buffer.data(), record, mapped == Mapped::USER);
+    if (analysis.last_skip() == WRITTEN) profiles.count(buffer.data(), record.securityLevel);
   }
   j.findings = analysis.findings();
   j.doubts = verdict_doubts(0, analysis, j.findings, profiles);
   return j;
 }
 
-SourceLayout layout_of(const Framing& framing, const std::vector<FoundField>& fields,
-                       const SlotChoices& choices) {
-  SourceLayout l;
+Layout layout_of(const Framing& framing, const std::vector<FoundField>& fields,
+                 const SlotChoices& choices) {
+  Layout l;
   l.numbers = framing.numbers;
   const auto put = [&](const SlotChoice& c) {
     SourceField& s = l.fields[c.slot];
@@ -218,7 +217,7 @@ struct Candidate {
   Sample sample;
   std::vector<FoundField> fields;
   SlotChoices choices;
-  SourceLayout layout;
+  Layout layout;
   Judgement judgement;
   std::size_t guesses = 0;
 };
@@ -348,6 +347,10 @@ bool better(const Candidate& a, const Candidate& b) {
 Proposal propose_layout(SourceBytes& source, const ProposalInput& input) {
   Proposal out;
   const FramingResult framings = find_framings(source, input.security);
+  // Without WCSEC.DES every profile name is one it lacks.
+  SecurityTable none{};
+  none.next = 1;
+  const SecurityTable& security = input.security != nullptr ? *input.security : none;
   if (framings.candidates.empty()) {
     out.failure = framings.failure;
     return out;
@@ -372,7 +375,7 @@ Proposal propose_layout(SourceBytes& source, const ProposalInput& input) {
     k.fields = find_fields(k.sample);
     k.choices = choose_slots(k.fields, k.sample);
     k.layout = layout_of(framing, k.fields, k.choices);
-    k.judgement = judge(k.layout, k.sample);
+    k.judgement = judge(k.layout, security, k.sample);
     for (const SlotChoice& c : k.choices.mapped)
       k.guesses += c.guess ? 1 : 0;
     if (!have || better(k, best)) {
@@ -388,9 +391,6 @@ Proposal propose_layout(SourceBytes& source, const ProposalInput& input) {
                   best.judgement.refusal + ")";
     return out;
   }
-  // Leave the chosen layout loaded.
-  layout_numbers = best.layout.numbers;
-  std::memcpy(source_fields, best.layout.fields, sizeof source_fields);
   out.found = true;
   out.layout = best.layout;
   out.records = best.framing.records;

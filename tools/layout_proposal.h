@@ -41,13 +41,10 @@ struct Proposal {
   std::vector<Guess> guesses;
   // What keeps the layout check's verdict on it from "fits and looks right".
   std::vector<std::string> doubts;
-  SourceLayout layout{};
+  Layout layout{};
   std::uint64_t records = 0;  // in the file
   std::uint64_t read = 0;     // of them, in the sample
 };
 
-// Reads the file through `source` and proposes its description. Uses the
-// converter's globals (the layout numbers, the source field table, the
-// source record buffer and the destination user record) to judge it, and
-// leaves the proposal loaded in them.
+// Reads the file through `source` and proposes its description.
 Proposal propose_layout(SourceBytes& source, const ProposalInput& input);

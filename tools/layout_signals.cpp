@@ -11,7 +11,7 @@
 #include "convert/field_kinds.h"
 #include "convert/field_steps.h"
 #include "convert/mbf.h"
-#include "driver/source_record.h"
+#include "records/record_buffer.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
 #include "tool_support.h"
@@ -398,13 +398,6 @@ std::string fault_look(Fault f, int slot) {
 
 }  // namespace
 
-SourceLayout loaded_layout() {
-  SourceLayout l;
-  l.numbers = layout_numbers;
-  std::memcpy(l.fields, source_fields, sizeof l.fields);
-  return l;
-}
-
 std::uint32_t bytes_read(const SourceField& field, const std::uint8_t* body) {
   const std::uint32_t fixed = source_bytes(field.TYPE, field.SIZE);
   if (fixed == READS_NOTHING) return 0;
@@ -447,7 +440,7 @@ char slot_letter(int slot) {
   return static_cast<char>(slot < 26 ? 'A' + slot : 'a' + (slot - 26));
 }
 
-LayoutAnalysis::LayoutAnalysis(const SourceLayout& layout)
+LayoutAnalysis::LayoutAnalysis(const Layout& layout)
     : layout_(layout),
       body_size_(layout.numbers.RSIZE),
       first_body_(layout.numbers.RSIZE),

@@ -16,17 +16,9 @@
 #include <vector>
 
 #include "describe/source_description.h"
-#include "driver/record_mapping.h"
 #include "record_fields.h"
+#include "records/record_mapper.h"
 #include "userrec/user_record.h"
-
-struct SourceLayout {
-  LayoutNumbers numbers{};
-  SourceField fields[SOURCE_FIELD_COUNT]{};
-};
-
-// The layout numbers and field table as load_source_description left them.
-SourceLayout loaded_layout();
 
 // What can look wrong with one value of a field.
 enum Fault : std::uint8_t {
@@ -121,7 +113,7 @@ struct Finding {
 
 class LayoutAnalysis {
  public:
-  explicit LayoutAnalysis(const SourceLayout& layout);
+  explicit LayoutAnalysis(const Layout& layout);
 
   // One record: its body (RSIZE bytes with the source record buffer's guard
   // behind them), the destination user record the mapping made of it, and
@@ -161,7 +153,7 @@ class LayoutAnalysis {
   bool varies_within(std::uint32_t begin, std::uint32_t end) const;
   bool covered_by_other(int slot, std::uint32_t at) const;
 
-  SourceLayout layout_;
+  Layout layout_;
   std::uint32_t body_size_;
   std::vector<FieldFigures> figures_;
   // The date texts whose SIZE does not end them, of slots the mapping does

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "tool_support.h"
 
 bool ProfileName::operator==(const ProfileName& o) const {

@@ -20,11 +20,11 @@
 #include "dos/dos.h"
 #include "dos/terminal.h"
 #include "dosclass/primitives.h"
-#include "driver/layout_check.h"
-#include "driver/record_mapping.h"
 #include "file_access.h"
 #include "options.h"
 #include "progress.h"
+#include "records/layout_check.h"
+#include "records/record_mapper.h"
 
 namespace {
 
@@ -273,15 +273,15 @@ int main(int argc, char** argv) {
     return file_error(kTool, description, *why);
   }
   LoadFailure why;
-  if (load_source_description(description, &why) != 0) {
-    return file_error(kTool, description,
-                      load_failure_reason(why, "Tarnvale Source Description File"));
+  Layout layout;
+  if (read_source_description(description, layout, &why) != 0) {
+    return file_error(kTool, description, load_failure_reason(why));
   }
   char layout_fault[80];
-  if (!check_source_layout(layout_fault, sizeof layout_fault)) {
+  if (!check_layout(layout, layout_fault, sizeof layout_fault)) {
     return file_error(kTool, description, std::string("the converter refuses it: ") + layout_fault);
   }
-  const LayoutNumbers& n = layout_numbers;
+  const LayoutNumbers& n = layout.numbers;
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
   const std::uint64_t total = std::uint64_t{n.FHDR} + *count * record_length + n.FFTR;
   if (total > kLargestFile) {
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
   // Every field is encoded whole into room past the body; RSIZE bytes of it
   // are written.
   std::size_t room = n.RSIZE;
-  for (const SourceField& field : source_fields) {
+  for (const SourceField& field : layout.fields) {
     if (field.TYPE != FIELD_NONE && field.POS + field_room(field) > room) {
       room = field.POS + field_room(field);
     }
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
     std::fill(body.begin(), body.end(), 0);
     std::vector<Value> values = user_values(random, static_cast<std::uint32_t>(i), clean);
     for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
-      const SourceField& field = source_fields[slot];
+      const SourceField& field = layout.fields[slot];
       if (field.TYPE != FIELD_NONE && field.POS < n.RSIZE)
         encode(body.data() + field.POS, field, values[slot]);
     }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "userrec/user_record.h"
 
 enum class Shown : std::uint8_t { Text, Password, Date, Time, Byte, Word, Real };

@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "driver/record_mapping.h"
 #include "layout_verdict.h"
+#include "records/record_mapper.h"
 #include "tool_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "tool_support.h"
 
 namespace {

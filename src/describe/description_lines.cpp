@@ -1,6 +1,7 @@
 #include "describe/description_lines.h"
 
 #include "dosclass/file_object.h"
+#include "dosclass/primitives.h"
 
 namespace {
 
@@ -62,4 +63,23 @@ bool DescriptionLines::next(char* line) {
     if (stream.position == after) return true;
   }
   return fail(LoadFailure::Kind::LongLine);
+}
+
+LoadFailureText load_failure_text(const LoadFailure& why) {
+  const std::string line = "line " + std::to_string(why.line);
+  switch (why.kind) {
+    case LoadFailure::Kind::None:
+      break;
+    case LoadFailure::Kind::Open:
+      return {"opening", last_error_reason()};
+    case LoadFailure::Kind::Header:
+      return {"reading", std::string("line 1 is not \"") + why.header + "\""};
+    case LoadFailure::Kind::Read:
+      return {"reading", line + ": " + last_error_reason()};
+    case LoadFailure::Kind::LongLine:
+      return {"reading", line + " is longer than " + std::to_string(why.limit) + " characters"};
+    case LoadFailure::Kind::TooManyEntries:
+      return {"reading", line + " is one definition more than the table holds"};
+  }
+  return {"reading", "it cannot be read"};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dosclass/file_object.h"
 
@@ -18,7 +19,17 @@ struct LoadFailure {
   Kind kind = Kind::None;
   std::uint32_t line = 0;   // the line it concerns, the header being line 1
   std::uint16_t limit = 0;  // the most characters a line may hold
+  const char* header = "";  // the file's first line, as it must read
 };
+
+// A failed load in words: what was being done ("opening", "reading") and
+// why ("line 3 is longer than 256 characters"; for a failed open or read,
+// the file layer's reason, after the line's number).
+struct LoadFailureText {
+  const char* doing;
+  std::string reason;
+};
+LoadFailureText load_failure_text(const LoadFailure& why);
 
 // Hands out the lines of a description file one by one. A line ends at a CR
 // (an LF right after it belongs to it) or at the end of the data, so a last

@@ -14,7 +14,6 @@ SecurityTable security_table{{}, 1};
 
 namespace {
 
-constexpr char kHeader[] = "Security Definition File";
 constexpr std::uint16_t kLineRoom = 81;
 constexpr std::uint8_t kUnlistedLevel = 10;
 
@@ -45,35 +44,44 @@ std::uint8_t level_of_entry(const char* entry) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(decimal_text_value(entry)) & 0xFF);
 }
 
-void clear_security_table() {
-  std::memset(security_table.entries, 0, sizeof security_table.entries);
-  security_table.next = 1;
+void clear(SecurityTable& table) {
+  std::memset(table.entries, 0, sizeof table.entries);
+  table.next = 1;
 }
 
 }  // namespace
 
-std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
-  clear_security_table();
+std::int16_t read_security_definitions(const char* name, SecurityTable& table, LoadFailure* why) {
+  clear(table);
   DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
-  if (lines.open(name, line, [](const char* first) { return equal_folded(first, kHeader); })) {
+  if (lines.open(name, line, [](const char* first) {
+        return equal_folded(first, SECURITY_DEFINITION_HEADER);
+      })) {
     while (lines.next(line)) {
       if (line[0] == ';') continue;
       // A table that silently dropped definitions would give users the wrong level.
-      if (security_table.next >= SECURITY_ENTRY_COUNT) {
+      if (table.next >= SECURITY_ENTRY_COUNT) {
         lines.refuse(LoadFailure::Kind::TooManyEntries);
         break;
       }
-      char* entry = security_table.entries[security_table.next++];
+      char* entry = table.entries[table.next++];
       for (int i = 0; i < SECURITY_ENTRY_SIZE - 1 && line[i] != '\0'; ++i)
         entry[i] = ascii_upper(line[i]);
     }
   }
   if (!lines.failed()) return 0;
-  if (why != nullptr) *why = lines.failure();
+  if (why != nullptr) {
+    *why = lines.failure();
+    why->header = SECURITY_DEFINITION_HEADER;
+  }
   // Definitions read only in part would give users the wrong level.
-  clear_security_table();
+  clear(table);
   return -1;
+}
+
+std::int16_t load_security_definitions(const char* name, LoadFailure* why) {
+  return read_security_definitions(name, security_table, why);
 }
 
 std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_t* name) {

@@ -16,12 +16,20 @@ struct SecurityTable {
   std::uint16_t next;
 };
 
+// The first line of every security definition file, letters in any case.
+inline constexpr char SECURITY_DEFINITION_HEADER[] = "Security Definition File";
+
+// Reads the definition file `name` into `table` (emptied first). 0 when the
+// file opened, its header line matched and every line was read and found
+// room; -1 otherwise, with the table empty and `why` (when given) telling
+// what failed.
+std::int16_t read_security_definitions(const char* name, SecurityTable& table,
+                                       LoadFailure* why = nullptr);
+
+// The converter's security table.
 extern SecurityTable security_table;
 
-// Reads the definition file `name` into `security_table` (emptied first). 0
-// when the file opened, its header line matched and every line was read and
-// found room; -1 otherwise, with the table empty and `why` (when given)
-// telling what failed.
+// read_security_definitions into the converter's table.
 std::int16_t load_security_definitions(const char* name, LoadFailure* why = nullptr);
 
 // A security name is this many bytes of the source record.

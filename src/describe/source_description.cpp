@@ -7,12 +7,12 @@
 #include "text/ascii.h"
 #include "text/decimal.h"
 
-LayoutNumbers layout_numbers;
-SourceField source_fields[SOURCE_FIELD_COUNT];
+Layout source_layout;
+LayoutNumbers& layout_numbers = source_layout.numbers;
+SourceField (&source_fields)[SOURCE_FIELD_COUNT] = source_layout.fields;
 
 namespace {
 
-constexpr char kHeader[] = "Tarnvale Source Description File";
 constexpr std::uint16_t kLineRoom = 257;
 
 bool starts_with(const char* text, const char* prefix) {
@@ -29,13 +29,13 @@ void normalise(char* line) {
   *out = '\0';
 }
 
-void apply_field_setting(const char* line, std::uint16_t value) {
+void apply_field_setting(Layout& layout, const char* line, std::uint16_t value) {
   const char* open = line + std::strlen("FIELD[");
   // Only the low 16 bits of the index count, taken as signed.
   auto index = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal_text_value(open)));
   const char* close = std::strchr(open, ']');
   if (close == nullptr || index < 0 || index >= SOURCE_FIELD_COUNT) return;
-  SourceField& slot = source_fields[index];
+  SourceField& slot = layout.fields[index];
   if (starts_with(close, "].POS=")) {
     slot.POS = value;
   } else if (starts_with(close, "].SIZE=")) {
@@ -47,7 +47,7 @@ void apply_field_setting(const char* line, std::uint16_t value) {
   }
 }
 
-void apply_setting(char* line) {
+void apply_setting(Layout& layout, char* line) {
   normalise(line);
   const char* equals = std::strchr(line, '=');
   auto value = equals == nullptr
@@ -56,40 +56,43 @@ void apply_setting(char* line) {
                          static_cast<std::uint32_t>(decimal_text_value(equals + 1)) & 0xFFFF);
   if (line[0] == '\0') return;
   if (starts_with(line, "FHDR=")) {
-    layout_numbers.FHDR = value;
+    layout.numbers.FHDR = value;
   } else if (starts_with(line, "RHDR=")) {
-    layout_numbers.RHDR = value;
+    layout.numbers.RHDR = value;
   } else if (starts_with(line, "RSIZE=")) {
-    layout_numbers.RSIZE = value;
+    layout.numbers.RSIZE = value;
   } else if (starts_with(line, "RFTR=")) {
-    layout_numbers.RFTR = value;
+    layout.numbers.RFTR = value;
   } else if (starts_with(line, "FFTR=")) {
-    layout_numbers.FFTR = value;
+    layout.numbers.FFTR = value;
   } else if (starts_with(line, "FIELD[")) {
-    apply_field_setting(line, value);
+    apply_field_setting(layout, line, value);
   }
-}
-
-void clear_source_description() {
-  layout_numbers = LayoutNumbers{};
-  for (SourceField& slot : source_fields)
-    slot = SourceField{};
 }
 
 }  // namespace
 
-std::int16_t load_source_description(const char* name, LoadFailure* why) {
-  clear_source_description();
+std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why) {
+  layout = Layout{};
 
   DescriptionLines lines(kLineRoom);
   char line[kLineRoom];
-  if (lines.open(name, line, [](const char* first) { return std::strcmp(first, kHeader) == 0; })) {
+  if (lines.open(name, line, [](const char* first) {
+        return std::strcmp(first, SOURCE_DESCRIPTION_HEADER) == 0;
+      })) {
     while (lines.next(line))
-      apply_setting(line);
+      apply_setting(layout, line);
   }
   if (!lines.failed()) return 0;
-  if (why != nullptr) *why = lines.failure();
+  if (why != nullptr) {
+    *why = lines.failure();
+    why->header = SOURCE_DESCRIPTION_HEADER;
+  }
   // A description read only in part would lay the source out wrongly.
-  clear_source_description();
+  layout = Layout{};
   return -1;
+}
+
+std::int16_t load_source_description(const char* name, LoadFailure* why) {
+  return read_source_description(name, source_layout, why);
 }

@@ -24,11 +24,26 @@ struct SourceField {
 
 inline constexpr int SOURCE_FIELD_COUNT = 33;
 
-extern LayoutNumbers layout_numbers;
-extern SourceField source_fields[SOURCE_FIELD_COUNT];
+// The first line of every source description file.
+inline constexpr char SOURCE_DESCRIPTION_HEADER[] = "Tarnvale Source Description File";
 
-// Reads the description file `name` into `layout_numbers` and `source_fields`
-// (both zeroed first). 0 when the file opened, its header line matched and
-// every line was read; -1 otherwise, with both tables zero and `why` (when
-// given) telling what failed.
+// What a source description file says: the layout numbers and the source
+// field table.
+struct Layout {
+  LayoutNumbers numbers{};
+  SourceField fields[SOURCE_FIELD_COUNT]{};
+};
+
+// Reads the description file `name` into `layout` (zeroed first). 0 when the
+// file opened, its header line matched and every line was read; -1
+// otherwise, with `layout` zero and `why` (when given) telling what failed.
+std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why = nullptr);
+
+// The converter's layout, the one its run and mapping use, and its two
+// tables by their own names.
+extern Layout source_layout;
+extern LayoutNumbers& layout_numbers;
+extern SourceField (&source_fields)[SOURCE_FIELD_COUNT];
+
+// read_source_description into the converter's layout.
 std::int16_t load_source_description(const char* name, LoadFailure* why = nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -15,7 +16,7 @@
 #include "dosclass/find.h"
 #include "dosclass/primitives.h"
 #include "driver/conversion_run.h"
-#include "driver/layout_check.h"
+#include "records/descriptions.h"
 #include "text/ascii.h"
 #include "text/number_format.h"
 #include "userrec/user_record.h"
@@ -91,44 +92,12 @@ std::string time_and_rate(std::chrono::steady_clock::duration taken, std::uint64
          " records/s)";
 }
 
-std::string long_line(const LoadFailure& why) {
-  return "line " + std::to_string(why.line) + " is longer than " + std::to_string(why.limit) +
-         " characters";
-}
-
 // The line under a message that names what it is about.
 void detail_line(const char* text) {
   console::write("        (");
   console::write(text);
   console::write(")");
   console::end_line();
-}
-
-// The why of a failed description file load, for standard error.
-void report_load_failure(const char* file, const char* header, const LoadFailure& why) {
-  std::string text;
-  switch (why.kind) {
-    case LoadFailure::Kind::None:
-      return;
-    case LoadFailure::Kind::Open:
-      text = std::string("opening ") + file + ": " + last_error_reason();
-      break;
-    case LoadFailure::Kind::Header:
-      text = std::string("reading ") + file + ": line 1 is not \"" + header + "\"";
-      break;
-    case LoadFailure::Kind::Read:
-      text = std::string("reading ") + file + ": line " + std::to_string(why.line) + ": " +
-             last_error_reason();
-      break;
-    case LoadFailure::Kind::LongLine:
-      text = std::string("reading ") + file + ": " + long_line(why);
-      break;
-    case LoadFailure::Kind::TooManyEntries:
-      text = std::string("reading ") + file + ": line " + std::to_string(why.line) +
-             " is one definition more than the table holds";
-      break;
-  }
-  console::diagnostic(text);
 }
 
 void usage_text() {
@@ -172,24 +141,11 @@ int checks_and_conversion(int argc, char** argv) {
                         ": it exists already; the destination must be a new file");
     return 1;
   }
-  LoadFailure why;
-  if (load_source_description("WC40.DES", &why) == -1) {
-    line("Error!  WC40.DES is missing or invalid format.");
-    if (why.kind == LoadFailure::Kind::LongLine) detail_line(long_line(why).c_str());
-    report_load_failure("WC40.DES", "Tarnvale Source Description File", why);
-    return 1;
-  }
-  char reason[80];
-  if (!check_source_layout(reason, sizeof reason)) {
-    line("Error!  WC40.DES is missing or invalid format.");
-    detail_line(reason);
-    console::diagnostic(std::string("checking WC40.DES: ") + reason);
-    return 1;
-  }
-  if (load_security_definitions("WCSEC.DES", &why) == -1) {
-    line("Error!  WCSEC.DES is missing or invalid format.");
-    if (why.kind == LoadFailure::Kind::LongLine) detail_line(long_line(why).c_str());
-    report_load_failure("WCSEC.DES", "Security Definition File", why);
+  if (std::optional<DescriptionRefusal> refused =
+          load_descriptions(source_layout, security_table)) {
+    line(refused->message.c_str());
+    if (!refused->detail.empty()) detail_line(refused->detail.c_str());
+    console::diagnostic(refused->diagnostic);
     return 1;
   }
   std::string password;

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "console/console.h"
+#include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/dos.h"
 #include "dosclass/file_object.h"
 #include "dosclass/primitives.h"
-#include "driver/record_mapping.h"
+#include "dosclass/publish.h"
 #include "driver/source_record.h"
+#include "records/record_mapper.h"
+#include "records/source_walk.h"
 #include "text/number_format.h"
 #include "userrec/user_record.h"
 
@@ -64,20 +67,6 @@ class Progress {
       std::chrono::steady_clock::now() - std::chrono::seconds(1);
 };
 
-bool read_exactly(BufferedFile& file, std::uint16_t count) {
-  return file.read(source_record_buffer, count) == static_cast<std::int32_t>(count);
-}
-
-// A record's header or footer that the body read next covers: nothing of it
-// is ever looked at in the source record buffer, so it is passed over: 33
-// instructions a record fewer on bench/run's example layout and 63 on
-// layout2, with its header and footer of 6 and 10 bytes (callgrind, as
-// bench/run counts them).
-inline bool pass_over(BufferedFile& file, std::uint16_t count, bool covered) {
-  const std::int32_t got = covered ? file.skip(count) : file.read(source_record_buffer, count);
-  return got == static_cast<std::int32_t>(count);
-}
-
 bool write_user_record(BufferedFile& file) {
   return file.write(&user_record, kRecordSize) == 0;
 }
@@ -122,42 +111,45 @@ bool stamp_of(BufferedFile& file, dos::FileStamp& stamp) {
   return false;
 }
 
-// The last steps, in the order the host needs: what the buffer holds is
-// written, the file committed to the disk, the source found as it was at the
-// start, the file named (never over an entry that appeared meanwhile), the
-// directory committed, the file closed. A file already named is removed
-// again when a later step fails.
+// Written out, committed, the source found as it was at the start, named,
+// the directory committed, closed: a failure of any step is the run's.
 std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& source,
                      const char* source_path, const dos::FileStamp& source_at_start) {
-  if (destination.flush() != 0) return failed("writing", path);
-  // The host may hold writes back until the commit: a disk that fills up
-  // then is the writing's failure.
-  if (destination.commit() != 0) {
-    return failed(last_error.code == CODE_SHORT_WRITE ? "writing" : "committing", path);
+  const PublishOutcome out = publish_file(destination, path, [&] {
+    dos::FileStamp source_at_end;
+    if (!stamp_of(source, source_at_end)) {
+      failed("reading", source_path);
+      return false;
+    }
+    if (source_at_end != source_at_start) {
+      failed("reading", source_path,
+             "it changed during the run; run again while no other program has it open");
+      return false;
+    }
+    // Named, the destination is the outcome: an interrupt from here on lets
+    // the run finish and say so.
+    dos::hold_interrupts();
+    return true;
+  });
+  switch (out.failed) {
+    case PublishStep::NONE:
+      return 0;
+    case PublishStep::CHECKS:
+      return -1;
+    case PublishStep::WRITING:
+      return failed("writing", path, out.reason);
+    case PublishStep::COMMITTING:
+      return failed(last_error.code == CODE_SHORT_WRITE ? "writing" : "committing", path,
+                    out.reason);
+    case PublishStep::NAMING:
+      return failed("naming", path, out.reason);
+    case PublishStep::COMMITTING_DIRECTORY:
+    case PublishStep::CLOSING:
+      failed(out.failed == PublishStep::CLOSING ? "closing" : "committing the directory of", path,
+             out.reason);
+      if (!out.removal_failure.empty()) failed("removing again", path, out.removal_failure);
+      return -1;
   }
-  dos::FileStamp source_at_end;
-  if (!stamp_of(source, source_at_end)) return failed("reading", source_path);
-  if (source_at_end != source_at_start) {
-    return failed("reading", source_path,
-                  "it changed during the run; run again while no other program has it open");
-  }
-  // Named, the destination is the outcome: an interrupt from here on lets
-  // the run finish and say so.
-  dos::hold_interrupts();
-  if (destination.nameNew(path) != 0) return failed("naming", path);
-  dos::set_interrupt_note(nullptr);
-  const char* doing = nullptr;
-  if (handle_commit_directory(path) != 0) {
-    doing = "committing the directory of";
-  } else if (destination.close() != 0) {
-    doing = "closing";
-  } else {
-    return 0;
-  }
-  const std::string why = last_error_reason();
-  destination.closeIfOpen();
-  failed(doing, path, why);
-  if (handle_delete(path) != 0) failed("removing again", path);
   return -1;
 }
 
@@ -165,7 +157,6 @@ std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& 
 std::int16_t convert(const char* source_path, const char* destination_path,
                      const char* sysop_password, ConversionCounts* counts) {
   const LayoutNumbers& n = layout_numbers;
-  const std::int32_t record_length = std::int32_t{n.RHDR} + n.RSIZE + n.RFTR;
 
   // Declared first so that it is destroyed last: the destination closes first.
   BufferedFile source(source_path);
@@ -176,13 +167,14 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   std::int32_t size = source.size();
   if (size < 0)
     return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
-  if (size < std::int32_t{n.FHDR} + n.FFTR) {
+  const SourceExtent extent = source_extent(size, n);
+  if (!extent.holds_ends) {
     return failed(
         "reading", source_path,
         "it is shorter than its file header and footer (" + std::to_string(size) + " bytes)");
   }
-  if (!read_exactly(source, n.FHDR)) return read_failed(source_path);
-  std::int32_t remaining = size - n.FHDR - n.FFTR;
+  SourceWalk walk(source, n, source_record_buffer);
+  if (!walk.read_file_header()) return read_failed(source_path);
 
   // Until it is named, the destination is a file of the run's own that an
   // interrupt or a failure takes away with it.
@@ -195,27 +187,15 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   if (!write_user_record(destination)) return failed("writing", destination_path);
   prepare_user_records();
 
-  const RecordMapper mapper;
-  // The sizes as they stand, which no write of the loop can change, and each
-  // record's share of the remaining count at once: no failure goes on to
-  // use the count.
-  const std::uint16_t header = n.RHDR;
-  const std::uint16_t body = n.RSIZE;
-  const std::uint16_t footer = n.RFTR;
-  // Each body overwrites what the header before it and the footer of the
-  // record before left at the start of the buffer.
-  const bool header_covered = header <= body;
-  const bool footer_covered = footer <= body;
+  RecordMapper mapper(source_layout, security_table);
   Progress progress;
   std::uint32_t counter = 0;
   std::uint32_t written = 0;
-  while (remaining >= record_length) {
+  while (counter < extent.records) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    remaining -= record_length;
-    if (!pass_over(source, header, header_covered)) return read_failed(source_path);
-    if (!read_exactly(source, body)) return read_failed(source_path);
-    const Mapped mapped = mapper.map_user();
+    if (!walk.read_body()) return read_failed(source_path);
+    const Mapped mapped = mapper.map_user(walk.body(), user_record);
     if (mapped == Mapped::FAILED) {
       return failed(
           "converting", source_path,
@@ -225,9 +205,7 @@ std::int16_t convert(const char* source_path, const char* destination_path,
       if (!write_user_record(destination)) return failed("writing", destination_path);
       ++written;
     }
-    if (footer != 0 && !pass_over(source, footer, footer_covered)) {
-      return read_failed(source_path);
-    }
+    if (!walk.read_footer()) return read_failed(source_path);
   }
   progress.finish(counter);
 

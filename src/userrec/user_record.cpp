@@ -36,8 +36,7 @@ void put_zero_reals(UserRecord& record) {
 
 }  // namespace
 
-void fill_sysop_record(const char* sysop_password) {
-  UserRecord& r = user_record;
+void fill_sysop_record(UserRecord& r, const char* sysop_password) {
   put_text(r.userName, "SYSOP RECORD");
   put_text(r.city, "CITY, STATE");
   put_text(r.password, sysop_password);
@@ -72,8 +71,16 @@ void fill_sysop_record(const char* sysop_password) {
   put_zero_reals(r);
 }
 
+void prepare_user_records(UserRecord& record) {
+  put_text(record.userName, "");
+  record.securityLevel = 0;
+  record.byte191 = 0;
+}
+
+void fill_sysop_record(const char* sysop_password) {
+  fill_sysop_record(user_record, sysop_password);
+}
+
 void prepare_user_records() {
-  put_text(user_record.userName, "");
-  user_record.securityLevel = 0;
-  user_record.byte191 = 0;
+  prepare_user_records(user_record);
 }

@@ -89,11 +89,15 @@ static_assert(offsetof(UserRecord, word398) == 398);
 // 400 bytes zero: zero storage, and the packed form of 0 is zero bytes.
 extern UserRecord user_record;
 
-// Fills every byte of `user_record` with the sysop record's values;
+// Fills every byte of `record` with the sysop record's values;
 // `sysop_password` is cut to 12 characters and blank-padded like the other
 // texts (a null pointer counts as the empty text).
-void fill_sysop_record(const char* sysop_password);
+void fill_sysop_record(UserRecord& record, const char* sysop_password);
 
 // After the sysop record is written: a blank name, and security level and
 // byte 191 at 0. Everything else keeps its sysop value for every user record.
+void prepare_user_records(UserRecord& record);
+
+// The same, on `user_record`.
+void fill_sysop_record(const char* sysop_password);
 void prepare_user_records();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/field.h"
-#include "driver/source_record.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
 #include "tool_support.h"
 
 namespace {
@@ -20,8 +20,8 @@ constexpr std::uint16_t kBody = 160;
 
 // Records of a name of ten characters at 0, a word at 10 and a password of
 // six characters at 20: a candidate that reads the name and the word.
-SourceLayout candidate(std::uint16_t name_size, std::uint16_t word_pos) {
-  SourceLayout l;
+Layout candidate(std::uint16_t name_size, std::uint16_t word_pos) {
+  Layout l;
   l.numbers.RSIZE = kBody;
   l.fields[0] = {0, name_size, FIELD_BLANK_PADDED, 0};
   l.fields[2] = {20, 6, FIELD_BLANK_PADDED, 0};
@@ -31,8 +31,12 @@ SourceLayout candidate(std::uint16_t name_size, std::uint16_t word_pos) {
   return l;
 }
 
-std::vector<int> kinds_found(const SourceLayout& layout) {
+std::vector<int> kinds_found(const Layout& layout) {
   LayoutAnalysis analysis(layout);
+  SecurityTable security{};
+  security.next = 1;
+  RecordMapper mapper(layout, security);
+  UserRecord mapped{};
   std::vector<std::uint8_t> body(kBody + SOURCE_RECORD_GUARD_SIZE);
   for (int i = 0; i < 30; ++i) {
     std::fill(body.begin(), body.end(), 0);
@@ -45,18 +49,7 @@ std::vector<int> kinds_found(const SourceLayout& layout) {
     body[11] = static_cast<std::uint8_t>(i / 10);
     std::memcpy(body.data() + 145, "MEMBER    ", 10);
     // What the mapping makes of it, by the candidate's own fields.
-    UserRecord mapped{};
-    for (int slot : {0, 2, 19}) {
-      const SourceField& f = layout.fields[slot];
-      void* into = slot == 19  ? static_cast<void*>(mapped.word108)
-                   : slot == 0 ? static_cast<void*>(mapped.userName)
-                               : static_cast<void*>(mapped.password);
-      const auto width = static_cast<std::int16_t>(slot == 19  ? 2
-                                                   : slot == 0 ? sizeof mapped.userName
-                                                               : sizeof mapped.password);
-      convert_field(into, width, slot == 19 ? FIELD_WORD : FIELD_BLANK_PADDED, body.data() + f.POS,
-                    static_cast<std::int16_t>(f.SIZE), f.TYPE, f.FLAG);
-    }
+    EXPECT_EQ(mapper.map(body.data(), mapped), Mapped::USER);
     analysis.add(body.data(), mapped, true);
   }
   std::vector<int> kinds;

@@ -1,4 +1,4 @@
-#include "driver/layout_check.h"
+#include "records/layout_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -6,8 +6,8 @@
 
 #include "convert/field_kinds.h"
 #include "describe/source_description.h"
-#include "driver/record_mapping.h"
-#include "driver/source_record.h"
+#include "records/record_buffer.h"
+#include "records/record_mapper.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ bool reads_something(const SourceField& field) {
 
 }  // namespace
 
-bool check_source_layout(char* reason, std::size_t room) {
-  const LayoutNumbers& n = layout_numbers;
+bool check_layout(const Layout& layout, char* reason, std::size_t room) {
+  const LayoutNumbers& n = layout.numbers;
   const struct {
     const char* key;
     std::uint16_t value;
@@ -43,7 +43,7 @@ bool check_source_layout(char* reason, std::size_t room) {
   }
   for (const MappingStep& step : MAPPING_STEPS) {
     if (step.slot == SECURITY_LOOKUP) continue;
-    const SourceField& field = source_fields[step.slot];
+    const SourceField& field = layout.fields[step.slot];
     // A kind no conversion reads would fail every record, after the
     // destination was created.
     if (!is_source_kind(field.TYPE)) {
@@ -65,7 +65,7 @@ bool check_source_layout(char* reason, std::size_t room) {
   } required[] = {{slot_feeding(offsetof(UserRecord, userName)), "the user name"},
                   {slot_feeding(offsetof(UserRecord, password)), "the password"}};
   for (const auto& r : required) {
-    if (!reads_something(source_fields[r.slot])) {
+    if (!reads_something(layout.fields[r.slot])) {
       std::snprintf(reason, room, "FIELD[%d] (%s) is not described", r.slot, r.what);
       return false;
     }

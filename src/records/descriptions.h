@@ -1,0 +1,26 @@
+// The two description files, WC40.DES and WCSEC.DES, from the current
+// directory, loaded and checked as the converter needs them before it
+// touches the source: the source description read and its layout checked,
+// then the security definitions read. The converter and the layout check
+// refuse with the same words.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "describe/security.h"
+#include "describe/source_description.h"
+
+inline constexpr char SOURCE_DESCRIPTION_FILE[] = "WC40.DES";
+inline constexpr char SECURITY_DEFINITION_FILE[] = "WCSEC.DES";
+
+struct DescriptionRefusal {
+  const char* file;        // the file refused
+  std::string message;     // the console's "Error!  WC40.DES is missing or invalid format."
+  std::string detail;      // the reason under it, or nothing
+  std::string diagnostic;  // what was done to the file and why, for standard error
+};
+
+// Loads both into `layout` and `security`; the refusal when either cannot be
+// used, the first one that fails.
+std::optional<DescriptionRefusal> load_descriptions(Layout& layout, SecurityTable& security);
