@@ -122,6 +122,33 @@ bool stamp_of(BufferedFile& file, dos::FileStamp& stamp) {
   return false;
 }
 
+// What the host could not make sure of for an open file; nothing where it
+// cannot tell.
+dos::Shortfalls shortfalls_of(BufferedFile& file) {
+  dos::Shortfalls found;
+  if (dos::services().shortfalls(file.stream().handle, found).carry) return {};
+  return found;
+}
+
+// Said once the run has succeeded: what it could not make sure of.
+void say_shortfalls(const char* source_path, const dos::Shortfalls& read, const char* path,
+                    const dos::Shortfalls& written) {
+  dos::Services& dos = dos::services();
+  if (read.writers_unseen) {
+    console::diagnostic(std::string(source_path) +
+                        ": another program has it open for writing; changes it makes during the "
+                        "run may not be seen");
+  }
+  if (written.data_not_committed != 0) {
+    console::diagnostic(std::string(path) + ": the file system could not commit it to the disk: " +
+                        dos.host_error_text(written.data_not_committed));
+  } else if (written.entry_not_committed != 0) {
+    console::diagnostic(std::string(path) +
+                        ": the file system could not commit its directory to the disk: " +
+                        dos.host_error_text(written.entry_not_committed));
+  }
+}
+
 // The last steps, in the order the host needs: what the buffer holds is
 // written, the file committed to the disk, the source found as it was at the
 // start, the file named (never over an entry that appeared meanwhile), the
@@ -149,10 +176,14 @@ std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& 
   const char* doing = nullptr;
   if (handle_commit_directory(path) != 0) {
     doing = "committing the directory of";
-  } else if (destination.close() != 0) {
-    doing = "closing";
   } else {
-    return 0;
+    // Asked while the handle still names the file.
+    const dos::Shortfalls written = shortfalls_of(destination);
+    if (destination.close() == 0) {
+      say_shortfalls(source_path, shortfalls_of(source), path, written);
+      return 0;
+    }
+    doing = "closing";
   }
   const std::string why = last_error_reason();
   destination.closeIfOpen();
