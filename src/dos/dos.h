@@ -74,6 +74,22 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// What the host could not make sure of for an open file although the
+// services answered as done.
+struct Shortfalls {
+  // Opened for reading only while another program held the file open for
+  // writing, or mapped it writable: what it stores through a mapping need
+  // not show in the file's stamp.
+  bool writers_unseen = false;
+  // The host's error where the file system answered that it cannot commit
+  // the file's data (at its last commit) or the entry it was named (at the
+  // commit of the directory asked for with the very path it was named) to
+  // the disk; 0 where it did, or where none was asked for.
+  std::int32_t data_not_committed = 0;
+  std::int32_t entry_not_committed = 0;
+  bool operator==(const Shortfalls&) const = default;
+};
+
 // What the environment holds for a name.
 enum class EnvironmentValue : std::uint8_t {
   Unset,
@@ -126,6 +142,9 @@ class Services {
   // The stamp of the file behind `handle`, taken from the open file itself.
   // (In the spirit of 57h.)
   virtual Reply stamp(std::int16_t handle, FileStamp& stamp) = 0;
+  // What the host could not make sure of for the file behind `handle` so
+  // far. (In the spirit of 44h/00h, which tells about a handle.)
+  virtual Reply shortfalls(std::int16_t handle, Shortfalls& shortfalls) = 0;
   virtual std::uint16_t version() = 0;     // 30h: major in the low byte, minor in the high byte
   virtual std::uint32_t tick_count() = 0;  // BIOS 0040:006Ch, about 18.2 ticks a second
   virtual void wait_hundredths(std::uint16_t n) = 0;  // the time source of the retry waits

@@ -39,6 +39,7 @@ enum class Function : std::uint8_t {
   Read = 0x3F,
   Write = 0x40,
   Seek = 0x42,
+  Ioctl = 0x44,  // also what the host could not make sure of for a handle
   Duplicate = 0x45,
   FindFirst = 0x4E,
   Rename = 0x56,  // also naming a file of the stand-in's own

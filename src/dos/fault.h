@@ -26,8 +26,8 @@ namespace dos {
 // all of them together: create, create new, create a file of its own,
 // delete, name, open, close, read, write, seek, duplicate, find first, lock
 // (and unlock), commit, directory commit and stamp. The transfer area, the extended
-// error, the version, the tick count, the wait and the host's error words are
-// not counted.
+// error, the shortfalls, the version, the tick count, the wait and the host's
+// error words are not counted.
 //
 // Each service is the DOS function whose error list it answers with; the
 // stand-in's own services that share a function are told apart above the

@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/gathered_writes.h"
 
 namespace dos {
@@ -41,6 +43,9 @@ class OpenFile {
   // The writes held back for a file no other program can see, or null for a
   // file every write of which goes to the host at once.
   std::unique_ptr<GatheredWrites> gathered;
+  Shortfalls shortfalls;
+  // The path it was given by a naming, as the caller gave it.
+  std::string named;
 
   // One of the standard devices in handles 0 to 4 rather than a file.
   bool device() const { return device_; }

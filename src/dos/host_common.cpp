@@ -90,7 +90,9 @@ Reply HostServices::name(std::int16_t handle, const char* path) {
   if (!write_out(*f)) return fail_write_out(Function::Rename);
   // Named, it is a file others may open.
   f->gathered.reset();
-  return give_name(*f, path);
+  Reply r = give_name(*f, path);
+  if (!r.carry) f->named = path;
+  return r;
 }
 
 Reply HostServices::close(std::int16_t handle) {
@@ -319,6 +321,22 @@ Reply HostServices::stamp(std::int16_t handle, FileStamp& stamp) {
     return fail(Function::FileTime, code, host_error_);
   }
   return done(0);
+}
+
+Reply HostServices::shortfalls(std::int16_t handle, Shortfalls& shortfalls) {
+  OpenFile* f = table_.find(handle);
+  if (f == nullptr) return fail(Function::Ioctl, ERR_INVALID_HANDLE);
+  shortfalls = f->shortfalls;
+  return done(0);
+}
+
+void HostServices::note_directory_not_committed(const char* path, std::int32_t host_error) {
+  for (std::int16_t h = HandleTable::FIRST_FILE; h < HandleTable::SIZE; ++h) {
+    OpenFile* f = table_.find(h);
+    if (f != nullptr && !f->named.empty() && f->named == path) {
+      f->shortfalls.entry_not_committed = host_error;
+    }
+  }
 }
 
 std::string HostServices::own_error_text(std::int32_t host_error) const {

@@ -37,6 +37,7 @@ class HostServices : public Services {
   Reply lock(std::int16_t handle, std::uint32_t offset, std::uint32_t length, bool unlock) override;
   Reply commit(std::int16_t handle) override;
   Reply stamp(std::int16_t handle, FileStamp& stamp) override;
+  Reply shortfalls(std::int16_t handle, Shortfalls& shortfalls) override;
   std::uint16_t version() override { return 5; }  // 5.00
 
  protected:
@@ -118,6 +119,11 @@ class HostServices : public Services {
   // disk (or the file's size limit) is full.
   virtual std::uint16_t dos_error(std::int32_t host_error, Function function) const = 0;
   virtual bool disk_full(std::int32_t host_error) const = 0;
+
+  // A commit of the directory that holds `path` the file system answered
+  // as one it cannot make, with `host_error`: said of each open file named
+  // `path`.
+  void note_directory_not_committed(const char* path, std::int32_t host_error);
 
   // The words for the stand-in's own host errors (HOST_ERROR_...), or
   // empty for a host error of the host's.

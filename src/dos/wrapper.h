@@ -48,6 +48,9 @@ class ServicesWrapper : public Services {
   Reply stamp(std::int16_t handle, FileStamp& stamp) override {
     return inner_.stamp(handle, stamp);
   }
+  Reply shortfalls(std::int16_t handle, Shortfalls& shortfalls) override {
+    return inner_.shortfalls(handle, shortfalls);
+  }
   std::uint16_t version() override { return inner_.version(); }
   std::uint32_t tick_count() override { return inner_.tick_count(); }
   void wait_hundredths(std::uint16_t n) override { inner_.wait_hundredths(n); }

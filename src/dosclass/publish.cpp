@@ -1,5 +1,6 @@
 #include "dosclass/publish.h"
 
+#include "dos/dos.h"
 #include "dosclass/primitives.h"
 
 PublishOutcome publish_file(BufferedFile& file, const char* path,
@@ -21,10 +22,12 @@ PublishOutcome publish_file(BufferedFile& file, const char* path,
   if (file.nameNew(path) != 0) return failed(PublishStep::NAMING);
   if (handle_commit_directory(path) != 0) {
     failed(PublishStep::COMMITTING_DIRECTORY);
-  } else if (file.close() != 0) {
-    failed(PublishStep::CLOSING);
   } else {
-    return out;
+    if (dos::services().shortfalls(file.stream().handle, out.shortfalls).carry) {
+      out.shortfalls = {};
+    }
+    if (file.close() == 0) return out;
+    failed(PublishStep::CLOSING);
   }
   file.closeIfOpen();
   if (handle_delete(path) != 0) out.removal_failure = last_error_reason();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "dos/dos.h"
 #include "dosclass/file_object.h"
 
 enum class PublishStep : std::uint8_t {
@@ -28,6 +29,9 @@ struct PublishOutcome {
   // Why the named file could not be removed again; empty when it was, or
   // when it was never named.
   std::string removal_failure;
+  // What the host could not make sure of for the file, asked while its
+  // handle still named it: a commit the file system cannot make.
+  dos::Shortfalls shortfalls;
 };
 
 // `checks` runs after the commit and before the naming; false stops there,

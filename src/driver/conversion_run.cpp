@@ -111,6 +111,33 @@ bool stamp_of(BufferedFile& file, dos::FileStamp& stamp) {
   return false;
 }
 
+// What the host could not make sure of for an open file; nothing where it
+// cannot tell.
+dos::Shortfalls shortfalls_of(BufferedFile& file) {
+  dos::Shortfalls found;
+  if (dos::services().shortfalls(file.stream().handle, found).carry) return {};
+  return found;
+}
+
+// Said once the run has succeeded: what it could not make sure of.
+void say_shortfalls(const char* source_path, const dos::Shortfalls& read, const char* path,
+                    const dos::Shortfalls& written) {
+  dos::Services& dos = dos::services();
+  if (read.writers_unseen) {
+    console::diagnostic(std::string(source_path) +
+                        ": another program has it open for writing; changes it makes during the "
+                        "run may not be seen");
+  }
+  if (written.data_not_committed != 0) {
+    console::diagnostic(std::string(path) + ": the file system could not commit it to the disk: " +
+                        dos.host_error_text(written.data_not_committed));
+  } else if (written.entry_not_committed != 0) {
+    console::diagnostic(std::string(path) +
+                        ": the file system could not commit its directory to the disk: " +
+                        dos.host_error_text(written.entry_not_committed));
+  }
+}
+
 // Written out, committed, the source found as it was at the start, named,
 // the directory committed, closed: a failure of any step is the run's.
 std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& source,
@@ -133,6 +160,7 @@ std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& 
   });
   switch (out.failed) {
     case PublishStep::NONE:
+      say_shortfalls(source_path, shortfalls_of(source), path, out.shortfalls);
       return 0;
     case PublishStep::CHECKS:
       return -1;

@@ -1,11 +1,13 @@
 // The POSIX host where others share its directories: names that differ only
 // in case, the run's own directory where no unnamed file can be made, an
 // entry swapped in at a name, what cannot be removed, the lease a reader
-// trusts and the stamp of a file.
+// trusts, the writers it cannot see, the stamp of a file and the commits a
+// file system cannot make.
 #ifndef _WIN32
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -38,6 +41,14 @@ std::atomic<int> fcntl_lock_questions = 0;
 std::atomic<int> host_reads = 0;
 std::atomic<int> lease_reports = 0;
 int planted = 0;
+// How the kernel answers a reader's lease of each kind: 0 as it will, or
+// the error it refuses with.
+int write_lease_answer = 0;
+int read_lease_answer = 0;
+std::atomic<int> read_leases_asked = 0;
+// What a commit of a file, or of a directory, fails with; 0 for neither.
+int file_sync_error = 0;
+int directory_sync_error = 0;
 
 // Counts the lock questions and the reads the host asks of the kernel.
 void count_questions_and_reads(SystemCalls& calls) {
@@ -354,6 +365,180 @@ TEST_F(PosixHost, TheStampTellsAFileWrittenFromOneOnlyRead) {
   dos::Reply device = dos_.stamp(1, later);
   EXPECT_TRUE(device.carry);
   EXPECT_EQ(dos_.extended_error().code, 6);
+}
+
+// A reader the kernel refuses a write lease because another open exists asks
+// for a read lease, which only an open for writing (or a writable mapping)
+// elsewhere refuses, and gives it back at once; only that refusal is told.
+TEST_F(PosixHost, AReaderIsToldWhereTheKernelRefusesEvenAReadLease) {
+  dir_.write("f", std::string(4096, 'a'));
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    int write_lease, read_lease;
+    bool asked;  // a read lease was asked for
+    bool writers_unseen;
+  };
+  const Case cases[] = {
+      {"no other open", 0x40, 0, 0, false, false},
+      {"only readers elsewhere", 0x40, EAGAIN, 0, true, false},
+      {"a writer or a writable mapping elsewhere", 0x40, EAGAIN, EAGAIN, true, true},
+      {"another user's file", 0x40, EACCES, EACCES, false, false},
+      // Held deny-all, the reader asks for no lease; a writer knows its own writes.
+      {"read, deny all", 0x10, EAGAIN, EAGAIN, false, false},
+      {"read and write", 0x42, EAGAIN, EAGAIN, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_lease_answer = c.write_lease;
+    read_lease_answer = c.read_lease;
+    read_leases_asked = 0;
+    SystemCalls& calls = dos::posix::system_calls();
+    calls.fcntl = [](int fd, int command, int argument) {
+      if (command == F_SETLEASE && argument != F_UNLCK) {
+        if (argument == F_RDLCK) ++read_leases_asked;
+        const int answer = argument == F_WRLCK ? write_lease_answer : read_lease_answer;
+        if (answer != 0) {
+          errno = answer;
+          return -1;
+        }
+      }
+      return real.fcntl(fd, command, argument);
+    };
+    const std::int16_t h = handle_of(dos_.open(at("f").c_str(), c.mode));
+    dos::Shortfalls found;
+    ASSERT_FALSE(dos_.shortfalls(h, found).carry);
+    EXPECT_EQ(found.writers_unseen, c.writers_unseen);
+    EXPECT_EQ(read_leases_asked, c.asked ? 1 : 0);
+    if (c.write_lease != 0) {
+      // No lease is left behind for a writer's open to break.
+      const int writer = ::open(at("f").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      EXPECT_GE(writer, 0) << std::strerror(errno);
+      if (writer >= 0) ::close(writer);
+    }
+    close(h);
+    calls = dos::posix::host_system_calls();
+  }
+  dos::Shortfalls device;
+  EXPECT_FALSE(dos_.shortfalls(1, device).carry);
+  EXPECT_FALSE(device.writers_unseen);
+  EXPECT_TRUE(dos_.shortfalls(19, device).carry);
+  EXPECT_EQ(dos_.extended_error().code, 6);
+}
+
+// The same through the kernel's own answers: another program's open for
+// writing, or a writable shared mapping it keeps after closing its
+// descriptor, through which it can change the bytes without the stamp
+// showing it.
+TEST_F(PosixHost, AReaderIsToldOfAWriterOrAWritableMappingElsewhere) {
+  const std::string f = at("f");
+  dir_.write("f", std::string(8192, 'a'));
+  {
+    const int probe = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool leases = real.fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    real.fcntl(probe, F_SETLEASE, F_UNLCK);
+    ::close(probe);
+    if (!leases) GTEST_SKIP() << "no leases on this file system";
+  }
+  // Each holds the file its way and hands back how to let it go.
+  using Hold = std::function<std::function<void()>()>;
+  const auto opened = [&f](int flags) -> Hold {
+    return [&f, flags] {
+      const int fd = ::open(f.c_str(), flags | O_CLOEXEC);
+      EXPECT_GE(fd, 0);
+      return std::function<void()>([fd] { ::close(fd); });
+    };
+  };
+  const auto mapped = [&f](int flags, int protection, int sharing) -> Hold {
+    return [&f, flags, protection, sharing] {
+      const int fd = ::open(f.c_str(), flags | O_CLOEXEC);
+      void* map = ::mmap(nullptr, 8192, protection, sharing, fd, 0);
+      ::close(fd);
+      EXPECT_NE(map, MAP_FAILED);
+      if (map == MAP_FAILED) return std::function<void()>([] {});
+      // Dirtied, as a program writing through it would.
+      if ((protection & PROT_WRITE) != 0) static_cast<char*>(map)[4096] = 'a';
+      return std::function<void()>([map] { ::munmap(map, 8192); });
+    };
+  };
+  const struct {
+    const char* what;
+    Hold hold;
+    bool writers_unseen;
+  } cases[] = {
+      {"nothing", [] { return std::function<void()>([] {}); }, false},
+      {"a reader", opened(O_RDONLY), false},
+      {"a writer", opened(O_WRONLY), true},
+      {"a reader and writer", opened(O_RDWR), true},
+      {"a writable shared mapping", mapped(O_RDWR, PROT_READ | PROT_WRITE, MAP_SHARED), true},
+      {"a read-only shared mapping", mapped(O_RDONLY, PROT_READ, MAP_SHARED), false},
+      {"a writable private mapping", mapped(O_RDONLY, PROT_READ | PROT_WRITE, MAP_PRIVATE), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::function<void()> let_go = c.hold();
+    const std::int16_t h = handle_of(dos_.open(f.c_str(), 0x40));
+    dos::Shortfalls found;
+    ASSERT_FALSE(dos_.shortfalls(h, found).carry);
+    EXPECT_EQ(found.writers_unseen, c.writers_unseen);
+    close(h);
+    let_go();
+  }
+}
+
+// EINVAL or EROFS from the commit of a file or of a directory says that the
+// file system cannot commit it: no failure of the call, which nothing could
+// change, but the file keeps the host's error for whoever asks. A directory's
+// is kept by the file named with the path it was asked for.
+TEST_F(PosixHost, ACommitTheFileSystemCannotMakeIsKeptNotFailed) {
+  struct Case {
+    int file_error, directory_error;
+    bool commit_fails, directory_commit_fails;
+    std::int32_t data, entry;
+  };
+  const Case cases[] = {
+      {0, 0, false, false, 0, 0},         {EINVAL, 0, false, false, EINVAL, 0},
+      {EROFS, 0, false, false, EROFS, 0}, {0, EINVAL, false, false, 0, EINVAL},
+      {0, EROFS, false, false, 0, EROFS}, {EINVAL, EINVAL, false, false, EINVAL, EINVAL},
+      {EIO, 0, true, false, 0, 0},        {0, EIO, false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("file: ") + std::strerror(c.file_error) +
+                 ", directory: " + std::strerror(c.directory_error));
+    const std::int16_t named = handle_of(dos_.create_temporary(at("NEW.USR").c_str(), 0x11));
+    const std::int16_t unnamed = handle_of(dos_.create_temporary(at("OTHER.USR").c_str(), 0x11));
+    ASSERT_EQ(dos_.write(named, "whole", 5).ax, 5);
+    file_sync_error = c.file_error;
+    directory_sync_error = c.directory_error;
+    SystemCalls& calls = dos::posix::system_calls();
+    calls.fsync = [](int fd) {
+      struct stat st;
+      const int err = real.fstat(fd, &st) != 0 ? 0
+                      : S_ISDIR(st.st_mode)    ? directory_sync_error
+                                               : file_sync_error;
+      if (err == 0) return real.fsync(fd);
+      errno = err;
+      return -1;
+    };
+    EXPECT_EQ(dos_.commit(named).carry, c.commit_fails);
+    EXPECT_FALSE(dos_.name(named, at("NEW.USR").c_str()).carry);
+    EXPECT_EQ(dos_.commit_directory(at("NEW.USR").c_str()).carry, c.directory_commit_fails);
+    dos::Shortfalls found, other;
+    ASSERT_FALSE(dos_.shortfalls(named, found).carry);
+    ASSERT_FALSE(dos_.shortfalls(unnamed, other).carry);
+    EXPECT_EQ(found.data_not_committed, c.data);
+    EXPECT_EQ(found.entry_not_committed, c.entry);
+    EXPECT_EQ(other, dos::Shortfalls{});
+    // A commit the file system makes later is the one that counts.
+    calls = dos::posix::host_system_calls();
+    EXPECT_FALSE(dos_.commit(named).carry);
+    ASSERT_FALSE(dos_.shortfalls(named, found).carry);
+    EXPECT_EQ(found.data_not_committed, 0);
+    close(named);
+    close(unnamed);
+    EXPECT_EQ(dir_.read("NEW.USR"), "whole");
+    std::filesystem::remove(at("NEW.USR"));
+  }
 }
 
 }  // namespace

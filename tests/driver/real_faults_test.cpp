@@ -4,9 +4,11 @@
 // users and forked holders; the Windows build has its own in windows_test.cpp.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -504,6 +506,68 @@ TEST_F(RealFaults, ASourceWrittenDuringTheRunLeavesNothing) {
               "tarnvale: reading USERS.DAT: it changed during the run; run again while no other "
               "program has it open\n");
     EXPECT_EQ(dir_.names(), kInputs);
+  }
+}
+
+// The test holds the source open for writing, or keeps a writable shared
+// mapping of it after closing it, as a board can: what it stores through the
+// mapping changes neither the size nor the times. The run converts the
+// source and says that such changes may not be seen; readers alone are no
+// such program.
+TEST_F(RealFaults, ASourceAnotherProgramMayWriteIsConvertedAndSaidSo) {
+  const std::string source = dir_.file("USERS.DAT");
+  {
+    const int probe = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    ::fcntl(probe, F_SETLEASE, F_UNLCK);
+    ::close(probe);
+    if (!leases) GTEST_SKIP() << "no leases on this file system";
+  }
+  const std::string said =
+      "tarnvale: USERS.DAT: another program has it open for writing; changes it makes during the "
+      "run may not be seen\n";
+  const std::size_t size = inputs_[0].second.size();
+  struct Case {
+    const char* what;
+    int flags;
+    bool mapped;
+    bool said;
+  };
+  const Case cases[] = {
+      {"a reader", O_RDONLY, false, false},
+      {"a writer", O_RDWR, false, true},
+      {"a writable mapping", O_RDWR, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = ::open(source.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* map = MAP_FAILED;
+    if (c.mapped) {
+      map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      ::close(fd);
+      ASSERT_NE(map, MAP_FAILED);
+      // Dirtied with the bytes it holds, as a writer's stores would.
+      auto* bytes = static_cast<volatile char*>(map);
+      for (std::size_t at = 0; at < size; at += 4096)
+        bytes[at] = bytes[at];
+    }
+    ProgramRun run = convert();
+    if (c.mapped) {
+      ::munmap(map, size);
+    } else {
+      ::close(fd);
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, good_output_);
+    EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
+    const std::string before = c.said ? said : "";
+    ASSERT_TRUE(is_prefix(before, run.errors)) << run.errors;
+    EXPECT_TRUE(is_summary(run.errors.substr(before.size()),
+                           "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+        << run.errors;
+    expect_inputs_untouched();
+    std::filesystem::remove(dir_.file("NEW.USR"));
   }
 }
 

@@ -122,6 +122,33 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
                              echoed_source + ")\n        (" + echoed_missing + ")\n\n"));
 }
 
+// Another program holds the source open for writing: the run converts it and
+// says that what that program changes meanwhile may not be seen. A reader
+// alone is no such program, and neither keeps the other out.
+TEST_F(OnWindows, ASourceAnotherProgramHoldsOpenForWritingIsConvertedAndSaidSo) {
+  const std::string said =
+      "tarnvale: USERS.DAT: another program has it open for writing; changes it makes during the "
+      "run may not be seen\r\n";
+  for (bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "a writer" : "a reader");
+    HANDLE other = ::CreateFileA(
+        dir_.file("users.dat").c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ProgramRun run = convert();
+    ::CloseHandle(other);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, converted_);
+    EXPECT_EQ(first_difference(dir_.read("NEW.USR"), sysop_record("Secret Pass")), "same");
+    const std::string before = writing ? said : "";
+    ASSERT_TRUE(is_prefix(before, run.errors)) << run.errors;
+    EXPECT_TRUE(is_summary(run.errors.substr(before.size()),
+                           "tarnvale: 0 users written to NEW.USR, 0 source records skipped"))
+        << run.errors;
+    ::DeleteFileA(dir_.file("NEW.USR").c_str());
+  }
+}
+
 // The program on the bundled example, while a second party holds a region
 // of the source locked, so that the program waits with its file made.
 class OnWindowsMidRun : public ::testing::Test {

@@ -245,3 +245,11 @@ dos::Reply DiskModel::stamp(std::int16_t handle, dos::FileStamp& stamp) {
   stamp.changed = o->inode->changes;
   return done(0);
 }
+
+// A question about a handle, not a call on the disk, so no crash stops it;
+// the model's disk commits whatever it is asked to.
+dos::Reply DiskModel::shortfalls(std::int16_t handle, dos::Shortfalls& shortfalls) {
+  if (find(handle) == nullptr) return failed(dos::Function::Ioctl, dos::ERR_INVALID_HANDLE);
+  shortfalls = dos::Shortfalls{};
+  return done(0);
+}

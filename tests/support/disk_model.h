@@ -59,6 +59,7 @@ class DiskModel : public ForwardingServices {
                   bool unlock) override;
   dos::Reply commit(std::int16_t handle) override;
   dos::Reply stamp(std::int16_t handle, dos::FileStamp& stamp) override;
+  dos::Reply shortfalls(std::int16_t handle, dos::Shortfalls& shortfalls) override;
   std::uint16_t version() override { return 5; }
 
  private:

@@ -201,7 +201,7 @@ Reply PosixServices::open_file(const char* path, const Mode& m) {
   if (std::uint16_t code = take_share_lock(*f, m.sharing == 1); code != 0) {
     return fail(Function::Open, code, host_error_);
   }
-  if (!writable && !f->sole_open) f->lease_slot = lease::take(fd);
+  if (!writable && !f->sole_open) f->lease_slot = lease::take(fd, f->shortfalls.writers_unseen);
   return add_file(Function::Open, f);
 }
 

@@ -93,7 +93,8 @@ void unblock_break_signal() {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int take(int fd) {
+int take(int fd, bool& writers) {
+  writers = false;
   if (!local_file_system(fd) || !handler_in_place()) return -1;
   SystemCalls& sys = system_calls();
   for (int i = 0; i < kSlots; ++i) {
@@ -102,9 +103,17 @@ int take(int fd) {
     // Marked before it is asked for, so that a break right after the grant
     // clears it.
     held[i].store(true);
-    if (sys.fcntl(fd, F_SETOWN, ::getpid()) == 0 && sys.fcntl(fd, F_SETSIG, kBreakSignal) == 0 &&
-        sys.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-      return i;
+    if (sys.fcntl(fd, F_SETOWN, ::getpid()) == 0 && sys.fcntl(fd, F_SETSIG, kBreakSignal) == 0) {
+      if (sys.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return i;
+      // Only asked, and given back at once: a read lease kept would make
+      // every writer's open wait for its break.
+      if (errno == EAGAIN) {
+        if (sys.fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+          sys.fcntl(fd, F_SETLEASE, F_UNLCK);
+        } else {
+          writers = errno == EAGAIN;
+        }
+      }
     }
     held[i].store(false);
     leased_fd[i].store(-1);

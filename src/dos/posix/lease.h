@@ -27,7 +27,11 @@ void unblock_break_signal();
 // Takes a lease on `fd`, a descriptor open for reading only; the slot to ask
 // `holds` about, or -1 when there is none (another open exists, the file is
 // another user's, the file system is shared with other machines, ...).
-int take(int fd);
+// Where another open refused it, `writers` tells whether one of them may
+// write the file: the kernel then refuses even a lease that other readers
+// would not break, as it does for a writable mapping whose descriptor has
+// long been closed.
+int take(int fd, bool& writers);
 
 // True while the lease in `slot` holds, as the kernel says at this moment:
 // a lease that was broken, or taken back by the kernel while the break

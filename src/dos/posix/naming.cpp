@@ -291,8 +291,13 @@ Reply PosixServices::commit_directory(const char* path) {
   const int rc = restarted([&] { return sys.fsync(fd); });
   const int err = rc != 0 ? errno : 0;
   sys.close(fd);
-  // A file system that has nothing to commit for a directory says EINVAL.
-  if (err != 0 && err != EINVAL && err != EROFS) return fail_errno(Function::Commit, err);
+  // A file system that cannot commit a directory says EINVAL or EROFS: no
+  // failure, but the files named into it keep the host's words.
+  if (err == EINVAL || err == EROFS) {
+    note_directory_not_committed(path, err);
+  } else if (err != 0) {
+    return fail_errno(Function::Commit, err);
+  }
   return done(0);
 }
 

@@ -299,12 +299,17 @@ std::uint16_t PosixServices::file_stamp(OpenFile& f, FileStamp& stamp) {
   return 0;
 }
 
+// A file system that cannot commit a file says so with EINVAL or EROFS.
+// Nothing the caller does would change that, so it is no failure of the
+// call; the file keeps the host's words for whoever asks.
 std::uint16_t PosixServices::flush(OpenFile& f) {
   const int fd = static_cast<HostFile&>(f).fd();
   const int rc = restarted([&] { return system_calls().fsync(fd); });
-  if (rc != 0 && errno != EINVAL && errno != EROFS) {
-    host_error_ = errno;
-    return dos_error_for_errno(errno, Function::Commit);
+  const int err = rc != 0 ? errno : 0;
+  f.shortfalls.data_not_committed = err == EINVAL || err == EROFS ? err : 0;
+  if (err != 0 && f.shortfalls.data_not_committed == 0) {
+    host_error_ = err;
+    return dos_error_for_errno(err, Function::Commit);
   }
   return 0;
 }

@@ -101,6 +101,24 @@ DWORD share_mode_for(std::uint8_t sharing) {
   }
 }
 
+// Deny-none and compatibility opens, which let others read as well.
+bool sharing_lets_others_write(std::uint8_t sharing) {
+  return share_mode_for(sharing) == (FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
+// Whether another handle may write the file: an open that denies writers is
+// refused while one exists. Only asked, and closed at once, so that others
+// may go on opening the file for writing as the reader's own open lets them.
+bool open_for_writing_elsewhere(const char* path) {
+  HANDLE h = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // Why `name` cannot be the name of a new file: 0, a stand-in's own reason
 // (HOST_ERROR_...), or ERROR_FILENAME_EXCED_RANGE for one longer than the
 // system takes.
@@ -433,6 +451,8 @@ Reply WindowsServices::open_file(const char* path, const Mode& m) {
   if (h == INVALID_HANDLE_VALUE) return fail_system(Function::Open, ::GetLastError());
   auto f = std::make_shared<HostFile>(h, false);
   f->mode = m.byte;
+  f->shortfalls.writers_unseen =
+      access == 0 && sharing_lets_others_write(sharing) && open_for_writing_elsewhere(path);
   return add_file(Function::Open, f);
 }
 
