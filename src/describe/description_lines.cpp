@@ -37,7 +37,7 @@ bool DescriptionLines::next(char* line) {
   if (failed()) return false;
   const FileBuffer& stream = file_.stream();
   const std::int32_t start = stream.position;
-  const std::int16_t result = file_.readLine(line, room_);
+  const std::int16_t result = file_.readTextLine(line, room_);
   if (result == 0) {
     ++number_;
     return true;
@@ -58,7 +58,7 @@ bool DescriptionLines::next(char* line) {
   ++number_;
   char rest[2];
   const std::int32_t after = stream.position;
-  if (file_.readLine(rest, sizeof rest) == -1) {
+  if (file_.readTextLine(rest, sizeof rest) == -1) {
     if (!reached_end(stream)) return fail(LoadFailure::Kind::Read);
     if (stream.position == after) return true;
   }

@@ -31,12 +31,15 @@ struct LoadFailureText {
 };
 LoadFailureText load_failure_text(const LoadFailure& why);
 
-// Hands out the lines of a description file one by one. A line ends at a CR
-// (an LF right after it belongs to it) or at the end of the data, so a last
-// line saved without its line end is read like any other; a Ctrl-Z ends the
-// data. A line that does not fit the room, or a read that fails, ends the
-// lines with a failure: a description read only in part would lay the
-// source out wrongly or give users the wrong level.
+// Hands out the lines of a description file one by one. A line ends at CR
+// LF, at a CR or at an LF, as DOS, old Macintosh and Linux editors save
+// them, or at the end of the data, so a last line saved without its line end
+// is read like any other; a Ctrl-Z ends the data, and a UTF-8 byte order
+// mark before the first line is passed over. Lines are numbered as an editor
+// numbers them, an empty line between two LFs too. A line that does not fit
+// the room, or a read that fails, ends the lines with a failure: a
+// description read only in part would lay the source out wrongly or give
+// users the wrong level.
 class DescriptionLines {
  public:
   // `room` counts the terminating NUL: a line may hold room - 1 characters.

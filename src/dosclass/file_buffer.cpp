@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};  // UTF-8
 constexpr std::uint16_t kDosModeBits = 0x0073;
 constexpr std::uint16_t kFullBuffer = 2048;
 constexpr std::uint16_t kSmallestOpenBuffer = 64;
@@ -138,37 +139,66 @@ std::int16_t FileBuffer::endLine() {
 }
 
 std::int16_t FileBuffer::readLine(char* dest, std::uint16_t room) {
-  return readUntil(dest, room, kCR);
+  return readUntil(dest, room, LineEnds::Cr);
 }
 
 std::int16_t FileBuffer::readLineLf(char* dest, std::uint16_t room) {
-  return readUntil(dest, room, kLF);
+  return readUntil(dest, room, LineEnds::Lf);
 }
 
-// A CR ends a line and takes the LF after it along (an LF that begins a call
-// or a refilled buffer belongs to the line before), and the data ends at a
-// Ctrl-Z; an LF ends a line on its own, a CR before it staying in the text.
-std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, std::uint8_t end) {
+std::int16_t FileBuffer::readTextLine(char* dest, std::uint16_t room) {
+  return readUntil(dest, room, LineEnds::Any);
+}
+
+// readLine: a CR ends a line and takes the LF after it along (an LF that
+// begins a call or a refilled buffer belongs to the line before), and the
+// data ends at a Ctrl-Z. readLineLf: an LF ends a line on its own, a CR
+// before it staying in the text. readTextLine: as readLine, but an LF alone
+// ends a line too. There the LF of a CR LF never begins a call, as the CR's
+// own call looks into the next block for it, so none is passed over at the
+// start: an LF there is an empty line, and lines count as an editor's do.
+std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, LineEnds ends) {
   if (!isOpen() || room == 0) return -1;
-  const bool cr = end == kCR;
-  // After the line's end byte: the rest of a CR LF, or nothing.
-  auto ended = [&]() -> std::int16_t { return cr ? endLine() : 0; };
+  const bool ctrlZ = ends != LineEnds::Lf;
+  auto is_end = [ends](std::uint8_t byte) {
+    if (ends == LineEnds::Cr) return byte == kCR;
+    if (ends == LineEnds::Lf) return byte == kLF;
+    return byte == kCR || byte == kLF;
+  };
+  // The first byte of `n` from `from` that ends a line, or null.
+  auto find_end = [ends](const std::uint8_t* from, std::uint16_t n) {
+    if (ends == LineEnds::Lf) return find_byte(from, kLF, n);
+    const std::uint8_t* cr = find_byte(from, kCR, n);
+    if (ends == LineEnds::Cr) return cr;
+    const std::uint8_t* lf =
+        find_byte(from, kLF, cr == nullptr ? n : static_cast<std::uint16_t>(cr - from));
+    return lf != nullptr ? lf : cr;
+  };
+  // After the byte that ended the line: the rest of a CR LF, or nothing.
+  auto ended = [&](std::uint8_t byte) -> std::int16_t { return byte == kCR ? endLine() : 0; };
   std::uint16_t limit = room - 1;
   if (lastOp == OP_WRITE) flush();
   lastOp = OP_READ;
   char* out = dest;
   for (;;) {
-    if (index >= count && (atEnd() || fill(cr) == -1)) {
+    if (index >= count && (atEnd() || fill(ctrlZ) == -1)) {
       *out = 0;
       return -1;
     }
     auto available = static_cast<std::uint16_t>(count - index);
-    if (cr && available != 0 && data[index] == kLF) {
+    if (ends == LineEnds::Cr && available != 0 && data[index] == kLF) {
       ++index;
       ++position;
       --available;
     }
-    if (const std::uint8_t* at = find_byte(data + index, end, available)) {
+    // The mark tells how the text is encoded and is no part of its first line.
+    if (ends == LineEnds::Any && position == 0 && available >= sizeof kByteOrderMark &&
+        std::memcmp(data + index, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+      take(nullptr, sizeof kByteOrderMark);
+      available = static_cast<std::uint16_t>(available - sizeof kByteOrderMark);
+    }
+    if (const std::uint8_t* at = find_end(data + index, available)) {
+      const std::uint8_t byte = *at;
       auto len = static_cast<std::uint16_t>(at - (data + index));
       if (len > limit) {
         take(out, limit);
@@ -179,19 +209,20 @@ std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, std::uint8_t 
       out[len] = 0;
       ++index;
       ++position;
-      return ended();
+      return ended(byte);
     }
     if (available >= limit) {
       take(out, limit);
       out[limit] = 0;
-      // The room is full with the buffer used up: an end byte that begins
+      // The room is full with the buffer used up: a line end that begins
       // the next block still makes the line complete.
       if (available == limit && !atEnd()) {
-        if (fill(cr) == -1) return atEnd() ? 1 : -1;
-        if (count > 0 && data[0] == end) {
+        if (fill(ctrlZ) == -1) return atEnd() ? 1 : -1;
+        if (count > 0 && is_end(data[0])) {
+          const std::uint8_t byte = data[0];
           index = 1;
           position += 1;
-          return ended();
+          return ended(byte);
         }
       }
       return 1;

@@ -63,6 +63,11 @@ struct FileBuffer {
   std::int16_t readLine(char* dest, std::uint16_t room);
   // The same for lines ended by LF; a CR before it stays in the text.
   std::int16_t readLineLf(char* dest, std::uint16_t room);
+  // A line of a text file as editors save it, on any system: ended by CR
+  // LF, by CR or by LF, so every LF alone is a line of its own, an empty one
+  // too. A UTF-8 byte order mark at the start of the file is passed over;
+  // the data ends at a Ctrl-Z. Results as readLine's.
+  std::int16_t readTextLine(char* dest, std::uint16_t room);
   // The bytes delivered (fewer at the end of the file), or -1.
   // The kind of the last transfer is set only on an open stream, and every
   // way of closing clears it: it alone tells that the stream is open. A
@@ -120,8 +125,10 @@ struct FileBuffer {
   // After the CR of a line: consumes the LF after it, looking into the next
   // block when the CR ended a full buffer. 0, or -1 on a read error.
   std::int16_t endLine();
-  // The line reader of both: `end` is the byte that ends a line, CR or LF.
-  std::int16_t readUntil(char* dest, std::uint16_t room, std::uint8_t end);
+  // The bytes that end a line for each of the line readers.
+  enum class LineEnds : std::uint8_t { Cr, Lf, Any };
+  // The line reader of all three.
+  std::int16_t readUntil(char* dest, std::uint16_t room, LineEnds ends);
   // Copies `n` buffered bytes to `out` and moves past them.
   void take(char* out, std::uint16_t n) {
     if (out != nullptr) std::memcpy(out, data + index, n);

@@ -98,6 +98,10 @@ class BufferedFile : public FileObject {
 
   std::int16_t readLine(char* dest, std::uint16_t room) override;
   std::int16_t readLineLf(char* dest, std::uint16_t room) override;
+  // A line ended by CR LF, CR or LF, as FileBuffer::readTextLine.
+  std::int16_t readTextLine(char* dest, std::uint16_t room) {
+    return buffer_.readTextLine(dest, room);
+  }
   std::int16_t writeString(const char* text) override;
   std::int16_t commit() override;
   std::int16_t flush() override;

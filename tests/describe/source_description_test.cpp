@@ -130,11 +130,9 @@ TEST_F(SourceDescription, EachLoadStartsFromZeroAndAFailedOneLeavesNothing) {
 TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
   const std::string body = "FHDR=5\r\n";
   const char* refused[] = {
-      "tarnvale source description file\r\n",
-      "Tarnvale Source Description File \r\n",
-      "Tarnvale Source Description File;x\r\n",
-      "Tarnvale Source Description File\nFHDR=5\n",
-      "",
+      "tarnvale source description file\r\n",   "Tarnvale Source Description File \r\n",
+      "Tarnvale Source Description File;x\r\n", "Tarnvale Source Description File \n",
+      "\nTarnvale Source Description File\n",   "",
   };
   for (const char* header : refused) {
     SCOPED_TRACE(header);
@@ -143,6 +141,26 @@ TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
   }
   EXPECT_EQ(load_source_description(dir_.file("MISSING.DES").c_str()), -1);
   EXPECT_EQ(load(kHeader), 0);
+  // Saved by a Linux editor.
+  EXPECT_EQ(load("Tarnvale Source Description File\nFHDR=5\n"), 0);
+  EXPECT_EQ(layout_numbers.FHDR, 5);
+}
+
+// A line appended with `echo >>` ends in an LF alone, and so may the file's
+// other lines: each is a line of its own, never run into the next.
+TEST_F(SourceDescription, LinesAppendedWithLfEndsAreEachRead) {
+  const std::string file = lines({"FIELD[23].FLAG=1", "FIELD[29].FLAG=1", "FHDR=4"});
+  ASSERT_EQ(load(file + "FIELD[23].FLAG = 0\nFIELD[29].FLAG = 0\n"), 0);
+  EXPECT_EQ(source_fields[23].FLAG, 0);
+  EXPECT_EQ(source_fields[29].FLAG, 0);
+  EXPECT_EQ(layout_numbers.FHDR, 4);
+  ASSERT_EQ(load(file + "FIELD[23].FLAG = 0\nFIELD[29].FLAG = 0"), 0);
+  EXPECT_EQ(source_fields[23].FLAG, 0);
+  EXPECT_EQ(source_fields[29].FLAG, 0);
+  ASSERT_EQ(load(file + "FHDR=6\nRSIZE=7\n" + "FIELD[3].POS=8\r\n"), 0);
+  EXPECT_EQ(layout_numbers.FHDR, 6);
+  EXPECT_EQ(layout_numbers.RSIZE, 7);
+  EXPECT_EQ(source_fields[3].POS, 8);
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ class Stream : public LayerTest {
   }
   // What readLine delivers, up to and including the first -1.
   Lines lines(std::uint16_t room, bool lf = false) {
+    return lines(lf ? &FileBuffer::readLineLf : &FileBuffer::readLine, room);
+  }
+  // The same for any of the line readers.
+  Lines lines(std::int16_t (FileBuffer::*reader)(char*, std::uint16_t), std::uint16_t room) {
     Lines out;
     std::vector<char> dest(room + 1u, '#');
     for (int i = 0; i < 10000; ++i) {
-      int r = lf ? s_.readLineLf(dest.data(), room) : s_.readLine(dest.data(), room);
+      int r = (s_.*reader)(dest.data(), room);
       out.emplace_back(r, r == -1 ? std::string() : std::string(dest.data()));
       if (r == -1) break;
     }
@@ -174,6 +178,191 @@ TEST_F(Stream, ReadLineLfKeepsTheCrAndSkipsNothing) {
   dir_.write("f", std::string(2048, 'x') + "\nY\n");
   ASSERT_EQ(open("f", kRead), 0);
   EXPECT_EQ(lines(2049, true), (Lines{{0, std::string(2048, 'x')}, {0, "Y"}, {-1, ""}}));
+}
+
+// Lines as an editor on any system saves them: each LF alone is a line end,
+// an empty line between two of them too, and only the mark at the very start
+// is no text.
+TEST_F(Stream, ReadTextLineEndsLinesAtCrLfCrOrLf) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::uint16_t room;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"LF", "ABC\nDEF\n", 80, {{0, "ABC"}, {0, "DEF"}, {-1, ""}}},
+      {"CR LF", "ABC\r\nDEF\r\n", 80, {{0, "ABC"}, {0, "DEF"}, {-1, ""}}},
+      {"CR alone", "ABC\rDEF\r", 80, {{0, "ABC"}, {0, "DEF"}, {-1, ""}}},
+      {"mixed",
+       "A\r\nB\nC\rD\r\nE",
+       80,
+       {{0, "A"}, {0, "B"}, {0, "C"}, {0, "D"}, {1, "E"}, {-1, ""}}},
+      {"empty lines, LF", "A\n\nB\n", 80, {{0, "A"}, {0, ""}, {0, "B"}, {-1, ""}}},
+      {"empty lines, CR LF", "A\r\n\r\nB\r\n", 80, {{0, "A"}, {0, ""}, {0, "B"}, {-1, ""}}},
+      {"LF first", "\nABC\n", 80, {{0, ""}, {0, "ABC"}, {-1, ""}}},
+      {"LF after a CR LF", "A\r\n\nB\r\n", 80, {{0, "A"}, {0, ""}, {0, "B"}, {-1, ""}}},
+      {"CR after an LF", "A\n\rB\n", 80, {{0, "A"}, {0, ""}, {0, "B"}, {-1, ""}}},
+      {"BOM + CR LF", bom + "ABC\r\nDEF\r\n", 80, {{0, "ABC"}, {0, "DEF"}, {-1, ""}}},
+      {"BOM + LF", bom + "ABC\nDEF\n", 80, {{0, "ABC"}, {0, "DEF"}, {-1, ""}}},
+      {"BOM + an empty line", bom + "\nA\n", 80, {{0, ""}, {0, "A"}, {-1, ""}}},
+      {"BOM alone", bom, 80, {{1, ""}, {-1, ""}}},
+      {"BOM on line 2", "A\n" + bom + "B\n", 80, {{0, "A"}, {0, bom + "B"}, {-1, ""}}},
+      {"BOM twice", bom + bom + "A\n", 80, {{0, bom + "A"}, {-1, ""}}},
+      {"BOM cut short",
+       "\xEF\xBB"
+       "A\n",
+       80,
+       {{0,
+         "\xEF\xBB"
+         "A"},
+        {-1, ""}}},
+      {"BOM takes no room", bom + "ABCD\nEF\n", 5, {{0, "ABCD"}, {0, "EF"}, {-1, ""}}},
+      {"no line end", "ABC", 80, {{1, "ABC"}, {-1, ""}}},
+      {"Ctrl-Z", "ABC\n\x1AXYZ\n", 80, {{0, "ABC"}, {-1, ""}}},
+      {"Ctrl-Z in a line", "AB\x1AXY\n", 80, {{1, "AB"}, {-1, ""}}},
+      {"zero byte", std::string("A\0B\nC\n", 6), 80, {{0, "A"}, {0, "C"}, {-1, ""}}},
+      {"empty file", "", 80, {{-1, ""}}},
+      {"room - 1 exactly", "ABCD\nEF\n", 5, {{0, "ABCD"}, {0, "EF"}, {-1, ""}}},
+      {"over-long line continued",
+       "ABCDEFGHIJ\nK\n",
+       5,
+       {{1, "ABCD"}, {1, "EFGH"}, {0, "IJ"}, {0, "K"}, {-1, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir_.write("f", c.contents);
+    ASSERT_EQ(open("f", kRead), 0);
+    EXPECT_EQ(lines(&FileBuffer::readTextLine, c.room), c.expected);
+    EXPECT_EQ(s_.position, static_cast<std::int32_t>(c.contents.find('\x1A') == std::string::npos
+                                                         ? c.contents.size()
+                                                         : c.contents.find('\x1A')));
+    EXPECT_EQ(s_.close(), 0);
+  }
+}
+
+// Where no LF stands alone, readTextLine is readLine: the same lines, the
+// same positions and the same transfers, at every place of the blocks.
+TEST_F(Stream, ReadTextLineReadsCrLfAndCrFilesAsReadLineDoes) {
+  std::string crlf;
+  std::string cr;
+  for (int i = 0; i < 200; ++i) {
+    const std::string line(static_cast<std::size_t>(i * 7 % 300), static_cast<char>('a' + i % 26));
+    crlf += line + "\r\n";
+    cr += line + "\r";
+  }
+  std::string full;  // a line that fills the room exactly at the end of the block
+  for (int i = 0; i < 7; ++i)
+    full += std::string(254, 'p') + "\r\n";
+  full += std::string(256, 'q');
+  const std::string files[] = {
+      crlf,
+      cr,
+      crlf.substr(0, 3000),
+      crlf + "\x1A" + "after\r\n",
+      std::string(2047, 'A') + "\r\nB\r\n",
+      std::string(2047, 'A') + "\r",
+      std::string(2047, 'A') + "\rB",
+      full + "\r\nZ\r\n",
+      full + "\rZ\r",
+      full + "r\r\n",
+      full,
+  };
+  for (const std::string& contents : files) {
+    for (std::uint16_t room : {257, 81, 17, 4096}) {
+      SCOPED_TRACE(std::to_string(contents.size()) + " bytes, room " + std::to_string(room));
+      dir_.write("f", contents);
+      ASSERT_EQ(open("f", kRead), 0);
+      faults_.reset_counts();
+      const Lines byReadLine = lines(&FileBuffer::readLine, room);
+      const std::int32_t position = s_.position;
+      const std::uint32_t reads = faults_.calls(Service::Read);
+      EXPECT_EQ(s_.close(), 0);
+      ASSERT_EQ(open("f", kRead), 0);
+      faults_.reset_counts();
+      EXPECT_EQ(lines(&FileBuffer::readTextLine, room), byReadLine);
+      EXPECT_EQ(s_.position, position);
+      EXPECT_EQ(faults_.calls(Service::Read), reads);
+      EXPECT_EQ(s_.close(), 0);
+    }
+  }
+}
+
+TEST_F(Stream, ReadTextLineEndsALineAtAnLfInTheNextBlock) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string line(2047, 'A');
+  const std::string whole(2048, 'W');
+  struct Case {
+    const char* label;
+    std::string contents;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"LF ends the block", line + "\nNEXT\n", {{0, line}, {0, "NEXT"}, {-1, ""}}},
+      {"LF begins the next block", whole + "\nNEXT\n", {{0, whole}, {0, "NEXT"}, {-1, ""}}},
+      {"LF LF there", whole + "\n\nNEXT\n", {{0, whole}, {0, ""}, {0, "NEXT"}, {-1, ""}}},
+      {"CR ends the block, LF next", line + "\r\nNEXT\n", {{0, line}, {0, "NEXT"}, {-1, ""}}},
+      {"CR ends the block, LF LF next",
+       line + "\r\n\nNEXT\n",
+       {{0, line}, {0, ""}, {0, "NEXT"}, {-1, ""}}},
+      {"CR ends the block, the data too", line + "\r", {{0, line}, {-1, ""}}},
+      {"BOM, then LF at the block's end",
+       bom + std::string(2044, 'B') + "\nC\n",
+       {{0, std::string(2044, 'B')}, {0, "C"}, {-1, ""}}},
+      {"BOM, then LF beginning the next block",
+       bom + std::string(2045, 'B') + "\nC\n",
+       {{0, std::string(2045, 'B')}, {0, "C"}, {-1, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir_.write("f", c.contents);
+    ASSERT_EQ(open("f", kRead), 0);
+    EXPECT_EQ(lines(&FileBuffer::readTextLine, 4096), c.expected);
+    EXPECT_EQ(s_.position, static_cast<std::int32_t>(c.contents.size()));
+    EXPECT_EQ(s_.close(), 0);
+  }
+  // A failing read at the look-ahead after a CR still loses the line.
+  dir_.write("f", line + "\r\n");
+  ASSERT_EQ(open("f", kRead), 0);
+  faults_.reset_counts();
+  faults_.fail(Service::Read, 2, 5, 3);
+  char dest[4096];
+  EXPECT_EQ(s_.readTextLine(dest, 4096), -1);
+}
+
+TEST_F(Stream, ALineThatFillsTheRoomAtTheEndOfTheBufferIsCompleteWhenAnLfFollows) {
+  // Seven lines of 255 characters and an LF fill 1792 bytes; the 256
+  // characters after them end exactly at the end of the first block.
+  std::string head;
+  Lines expected;
+  for (int i = 0; i < 7; ++i) {
+    head += std::string(255, 'p') + "\n";
+    expected.emplace_back(0, std::string(255, 'p'));
+  }
+  const std::string full(256, 'q');
+  struct Case {
+    const char* label;
+    std::string after;
+    Lines tail;
+  };
+  const Case cases[] = {
+      {"LF next", "\nZ\n", {{0, full}, {0, "Z"}, {-1, ""}}},
+      {"LF LF next", "\n\nZ\n", {{0, full}, {0, ""}, {0, "Z"}, {-1, ""}}},
+      {"CR LF next", "\r\nZ\n", {{0, full}, {0, "Z"}, {-1, ""}}},
+      {"CR next", "\rZ\r", {{0, full}, {0, "Z"}, {-1, ""}}},
+      {"more text next", "r\n", {{1, full}, {0, "r"}, {-1, ""}}},
+      {"end of the data", "", {{1, full}, {-1, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir_.write("f", head + full + c.after);
+    ASSERT_EQ(open("f", kRead), 0);
+    Lines want = expected;
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(lines(&FileBuffer::readTextLine, 257), want);
+    EXPECT_EQ(s_.close(), 0);
+  }
 }
 
 TEST_F(Stream, ReadDeliversWhatThereIsAndAskingForNothingCallsNothing) {

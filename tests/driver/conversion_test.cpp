@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_run.h"
 #include "support/host_files.h"
 #include "support/process.h"
 #include "support/records.h"
@@ -22,6 +23,20 @@ std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines)
     s += l + "\r\n";
+  return s;
+}
+
+// `text` with each CR LF made `end`.
+std::string ended_by(const std::string& text, const std::string& end) {
+  std::string s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      s += end;
+      ++i;
+    } else {
+      s += text[i];
+    }
+  }
   return s;
 }
 
@@ -406,6 +421,12 @@ TEST_F(Conversion, DescriptionFilesAreReadToTheirLastLineOrRefused) {
       {"WC40.DES", crlf(long_comment), "line 3 is longer than 256 characters"},
       {"WCSEC.DES", crlf({"Security Definition File", "; " + std::string(79, '-'), "255 SYSOP"}),
        "line 2 is longer than 80 characters"},
+      // Saved by a Linux editor: the line it shows, empty lines counted.
+      {"WC40.DES", ended_by(crlf(long_comment), "\n"), "line 3 is longer than 256 characters"},
+      {"WCSEC.DES",
+       ended_by(crlf({"Security Definition File", "", "; " + std::string(79, '-'), "255 SYSOP"}),
+                "\n"),
+       "line 3 is longer than 80 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -422,6 +443,63 @@ TEST_F(Conversion, DescriptionFilesAreReadToTheirLastLineOrRefused) {
                                            c.reason + "\n"));
     EXPECT_FALSE(dir_.exists("NEW.USR"));
   }
+}
+
+// The example's description files as editors on other systems save them
+// convert as their DOS forms do: the same records, the same console.
+TEST_F(Conversion, DescriptionFilesSavedWithAnyLineEndsConvertAsTheirDosForms) {
+  ASSERT_TRUE(make_example(dir_));
+  const std::string wc40 = dir_.read("WC40.DES");
+  const std::string wcsec = dir_.read("WCSEC.DES");
+  struct Converted {
+    ProgramRun run;
+    std::string written;
+  };
+  auto convert_with = [&](const std::string& description, const std::string& security) {
+    dir_.write("WC40.DES", description);
+    dir_.write("WCSEC.DES", security);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    Converted c{
+        run_program(dir_.path(), kExampleArgs, {"TARNVALE_SYSOP_PASSWORD=" + kExamplePassword}),
+        ""};
+    c.written = dir_.read("NEW.USR");
+    return c;
+  };
+  auto expect_same = [](const Converted& got, const Converted& dos) {
+    EXPECT_EQ(got.run.status, 0);
+    EXPECT_EQ(got.run.output, dos.run.output);
+    const std::string counts = dos.run.errors.substr(0, dos.run.errors.find(", in "));
+    EXPECT_TRUE(is_summary(got.run.errors, counts)) << got.run.errors;
+    EXPECT_EQ(first_difference(got.written, dos.written), "same");
+  };
+  const Converted dos = convert_with(wc40, wcsec);
+  ASSERT_EQ(dos.run.status, 0) << dos.run.errors;
+  ASSERT_FALSE(dos.written.empty());
+
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* label;
+    std::string description, security;
+  } forms[] = {
+      {"LF", ended_by(wc40, "\n"), ended_by(wcsec, "\n")},
+      {"CR", ended_by(wc40, "\r"), ended_by(wcsec, "\r")},
+      {"mark + CR LF", mark + wc40, mark + wcsec},
+      {"mark + LF", mark + ended_by(wc40, "\n"), mark + ended_by(wcsec, "\n")},
+      {"LF, the last line without", ended_by(wc40, "\n").substr(0, ended_by(wc40, "\n").size() - 1),
+       ended_by(wcsec, "\n").substr(0, ended_by(wcsec, "\n").size() - 1)},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.label);
+    expect_same(convert_with(form.description, form.security), dos);
+  }
+
+  // What `echo >>` appends: its lines count, as their DOS form's do.
+  SCOPED_TRACE("appended");
+  const Converted appended =
+      convert_with(wc40 + "FIELD[23].FLAG = 0\r\nFIELD[29].FLAG = 0\r\n", wcsec);
+  ASSERT_EQ(appended.run.status, 0);
+  ASSERT_NE(appended.written, dos.written);
+  expect_same(convert_with(wc40 + "FIELD[23].FLAG = 0\nFIELD[29].FLAG = 0\n", wcsec), appended);
 }
 
 TEST_F(Conversion, MissingOrMalformedDescriptionFiles) {
