@@ -9,8 +9,9 @@
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "fuzz_support.h"
-#include "layout_proposal.h"
+#include "proposal/layout_proposal.h"
 #include "records/layout_check.h"
+#include "report/proposal_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Environment& env = fuzz::environment();
@@ -27,27 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   MemoryBytes source(in.rest(), in.rest_size());
   ProposalInput input;
-  input.name = "FUZZ.DAT";
   input.most = 1 + (choice >> 1);
   input.security = (choice & 1) != 0 ? &security : nullptr;
   const Proposal p = propose_layout(source, input);
-  if (!p.found) {
-    fuzz::check(!p.failure.empty(), "no proposal and no reason");
+  if (!p.found()) {
+    fuzz::check(!proposal_failure(p).empty(), "no proposal and no reason");
     return 0;
   }
+  const ProposalText text = proposal_text(p, "fuzz", "FUZZ.DAT", in.rest_size());
   char reason[80];
   fuzz::check(check_layout(p.layout, reason, sizeof reason), "a proposal the converter refuses");
   const std::string header = "Tarnvale Source Description File\r\n";
-  fuzz::check(p.text.compare(0, header.size(), header) == 0, "no header line");
-  for (std::size_t at = 0; at < p.text.size();) {
-    const std::size_t end = p.text.find("\r\n", at);
+  fuzz::check(text.text.compare(0, header.size(), header) == 0, "no header line");
+  for (std::size_t at = 0; at < text.text.size();) {
+    const std::size_t end = text.text.find("\r\n", at);
     fuzz::check(end != std::string::npos, "a line without CR LF");
     fuzz::check(end - at <= 256, "a line longer than the reader takes");
     at = end + 2;
   }
-  for (const Proposal::Guess& g : p.guesses)
+  for (const ProposalText::Guess& g : text.guesses)
     fuzz::check(!g.setting.empty() && !g.why.empty(), "a guess without words");
-  env.write("WC40.DES", reinterpret_cast<const std::uint8_t*>(p.text.data()), p.text.size());
+  env.write("WC40.DES", reinterpret_cast<const std::uint8_t*>(text.text.data()), text.text.size());
   Layout back;
   if (read_source_description(env.file("WC40.DES").c_str(), back) != 0) fuzz::broken("read back");
   fuzz::check(std::memcmp(&back.numbers, &p.layout.numbers, sizeof back.numbers) == 0,

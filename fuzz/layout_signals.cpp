@@ -7,11 +7,15 @@
 
 #include <vector>
 
+#include "analysis/findings.h"
+#include "analysis/layout_analysis.h"
+#include "analysis/verdict.h"
 #include "fuzz_support.h"
-#include "layout_signals.h"
 #include "records/layout_check.h"
 #include "records/record_buffer.h"
 #include "records/record_mapper.h"
+#include "report/field_map.h"
+#include "report/finding_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::environment();
@@ -45,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.take(n);
     const Mapped mapped = mapper.map(buffer.data(), record);
     if (mapped == Mapped::FAILED) fuzz::broken("a field the layout check let through failed");
-    analysis.add(buffer.data(), record, mapped == Mapped::USER);
+    analysis.add(buffer.data(), record, mapped);
     for (const MappingStep& step : MAPPING_STEPS) {
       if (step.slot == SECURITY_LOOKUP) continue;
       const SourceField& f = layout.fields[step.slot];
@@ -57,14 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } while (in.rest_size() != 0 && analysis.records() < 64);
 
   for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
-    const LayoutAnalysis::Bytes b = analysis.field_bytes(slot);
+    const ByteRange b = analysis.field_bytes(slot);
     fuzz::check(b.begin <= b.end && b.end <= body, "field bytes outside the body");
   }
-  const std::vector<Finding> findings = analysis.findings();
-  for (const Finding& f : findings)
-    fuzz::check(!f.what.empty() && !f.look.empty(), "a sign without words");
-  LayoutAnalysis::verdict_parts(findings);
-  analysis.information();
-  analysis.map(true);
+  const std::vector<Finding> findings = findings_of(analysis);
+  for (const Finding& f : findings) {
+    const FindingWords w = words_of(f);
+    fuzz::check(!w.what.empty() && !w.look.empty(), "a sign without words");
+  }
+  ProfileCounts profiles(security);
+  verdict_words(doubts_of(0, analysis, findings, profiles));
+  information_words(analysis);
+  field_map(analysis, true);
   return 0;
 }

@@ -198,3 +198,12 @@ std::uint64_t make_part_text(std::uint16_t month, std::uint16_t day, std::uint16
 }
 
 }  // namespace dates_detail
+
+bool is_six_digit_date(const std::uint8_t* p) {
+  for (int i = 0; i < 6; ++i) {
+    if (!is_ascii_digit(static_cast<char>(p[i]))) return false;
+  }
+  const auto two = [p](int i) { return (p[i] - '0') * 10U + (p[i + 1] - '0'); };
+  const unsigned m = two(0), d = two(2), y = two(4);
+  return (m == 0 && d == 0 && y == 0) || is_real_date(m, d, y);
+}

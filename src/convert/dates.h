@@ -51,6 +51,35 @@ std::uint16_t day_number_of(std::uint16_t month, std::uint16_t day, std::uint16_
 // static buffer that the next call overwrites.
 const char* day_number_to_date(std::uint16_t dayNumber);
 
+// The day numbers that a two-digit year gives back: 1 January 1979 to
+// 31 December 2078.
+inline constexpr std::uint16_t FIRST_TWO_DIGIT_DAY = 28855;
+inline constexpr std::uint16_t LAST_TWO_DIGIT_DAY = 65379;
+
+inline constexpr std::int32_t MINUTES_A_DAY = 24 * 60;
+
+// Whether month `m` has a day `d` in year `y` (a year divisible by 4 has
+// 29 February).
+constexpr bool is_real_date(unsigned m, unsigned d, unsigned y) {
+  constexpr unsigned DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || d > DAYS[m - 1]) return false;
+  return !(m == 2 && d == 29 && y % 4 != 0);
+}
+
+// Whether the six characters at `p` are MMDDYY of a real date, or 000000 for
+// none.
+bool is_six_digit_date(const std::uint8_t* p);
+
+// Whether the five characters at `p` are a time of day: two digits of hours
+// below 24, a separator that is no digit, two digits of minutes below 60.
+constexpr bool is_time_of_day(const std::uint8_t* p) {
+  const auto digit = [p](int i) { return is_ascii_digit(static_cast<char>(p[i])); };
+  if (!digit(0) || !digit(1) || digit(2) || !digit(3) || !digit(4)) return false;
+  const unsigned hours = (p[0] - '0') * 10U + (p[1] - '0');
+  const unsigned minutes = (p[3] - '0') * 10U + (p[4] - '0');
+  return hours < 24 && minutes < 60;
+}
+
 namespace dates_detail {
 
 // Each text once it has been made: the dates of one users file repeat, and

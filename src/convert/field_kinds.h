@@ -143,6 +143,79 @@ constexpr std::uint32_t source_bytes_reached(std::uint16_t kind, std::uint16_t s
   return bytes;
 }
 
+// Whether a source field reads any bytes at all.
+constexpr bool reads_bytes(std::uint16_t kind, std::uint16_t size) {
+  const std::uint32_t n = source_bytes(kind, size);
+  return n != READS_NOTHING && n != 0;
+}
+
+constexpr bool is_text_kind(std::uint16_t kind) {
+  return kind == FIELD_LENGTH_PREFIXED || kind == FIELD_BLANK_PADDED;
+}
+
+constexpr bool is_zero_kind(std::uint16_t kind) {
+  return kind == FIELD_ZERO_30 || kind == FIELD_ZERO_31;
+}
+
+constexpr bool is_date_kind(std::uint16_t kind) {
+  return kind == FIELD_DATE_TEXT || kind == FIELD_DOS_DATE || kind == FIELD_DOS_DATE_HIGH;
+}
+
+// A whole number of more than one byte, stored low byte first.
+constexpr bool is_wide_whole_kind(std::uint16_t kind) {
+  return kind == FIELD_INT16 || kind == FIELD_WORD || kind == FIELD_INT32;
+}
+
+// A destination type that holds a number.
+constexpr bool is_number_type(std::uint16_t type) {
+  return type == FIELD_BYTE || type == FIELD_WORD || type == FIELD_MBF_DOUBLE;
+}
+
+// The values a source kind can give, before scaling.
+struct ValueRange {
+  std::int64_t low, high;
+};
+
+constexpr ValueRange value_range(std::uint16_t kind) {
+  switch (kind) {
+    case FIELD_BYTE:
+      return {0, 255};
+    case FIELD_INT16:
+    case FIELD_TIME_TEXT:
+      return {-32768, 32767};
+    case FIELD_WORD:
+    case FIELD_DATE_TEXT:
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+      return {0, 65535};
+    case FIELD_ZERO_30:
+    case FIELD_ZERO_31:
+      return {0, 0};
+    default:
+      return {-2147483648LL, 2147483647LL};
+  }
+}
+
+// Whether `value` survives a destination field of type `type`: what is
+// written there reads back as it (a text takes the unscaled text).
+constexpr bool fits_type(std::int64_t value, std::uint16_t type) {
+  switch (type) {
+    case FIELD_BYTE:
+      return value >= -128 && value <= 255;
+    case FIELD_WORD:
+    case FIELD_DATE_MMDDYY:
+    case FIELD_DATE_TEXT:
+      return value >= -32768 && value <= 65535;
+    case FIELD_TIME_HHMM:
+    case FIELD_TIME_TEXT:
+      return value >= 0 && value < 100 * 60;  // two digits of hours
+    case FIELD_MBF_DOUBLE:
+      return value >= -2147483648LL && value <= 2147483647LL;
+    default:
+      return true;
+  }
+}
+
 // The bytes a destination field of type `type` and width `width` receives (0
 // for a type that writes nothing or is no destination type).
 constexpr std::uint32_t destination_bytes(std::uint16_t type, std::int16_t width) {

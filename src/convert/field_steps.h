@@ -153,10 +153,6 @@ TARNVALE_ALWAYS_INLINE std::uint64_t source_date_text(const unsigned char* src, 
   return date_text_of(d.month, d.day, d.year);
 }
 
-constexpr bool is_date_kind(std::uint16_t kind) {
-  return kind == FIELD_DATE_TEXT || kind == FIELD_DOS_DATE || kind == FIELD_DOS_DATE_HIGH;
-}
-
 // A packed real that holds a whole number of at least 1 and below 2^21 in
 // magnitude is written back as itself, and 1024 times it only by an exponent
 // 10 higher: `out` receives that, and the result is true. Otherwise nothing

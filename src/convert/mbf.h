@@ -85,3 +85,23 @@ inline std::int32_t get_mbf_double(const mbf_double& source) {
   const auto result = static_cast<std::int32_t>(magnitude);
   return negative ? -result : result;
 }
+
+// Why the 8 bytes at `bytes` are no packed real of a field: a zero exponent
+// under non-zero bytes is no normalised zero, and a magnitude below 1 or of
+// 2^31 or more is out of the range of whole 32-bit numbers the fields hold.
+enum class PackedRealFault : std::uint8_t { NONE, NOT_NORMALISED, OUT_OF_RANGE };
+
+inline PackedRealFault packed_real_fault(const std::uint8_t* bytes) {
+  const std::uint8_t exponent = bytes[7];
+  if (exponent == 0) {
+    for (int i = 0; i < 7; ++i) {
+      if (bytes[i] != 0) return PackedRealFault::NOT_NORMALISED;
+    }
+    return PackedRealFault::NONE;
+  }
+  // The exponent of 1 is 129, of 2^31 it is 160.
+  if (exponent < mbf_detail::EXPONENT_BIAS || exponent >= mbf_detail::EXPONENT_BIAS + 31U) {
+    return PackedRealFault::OUT_OF_RANGE;
+  }
+  return PackedRealFault::NONE;
+}

@@ -13,7 +13,6 @@
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/dos.h"
-#include "dosclass/find.h"
 #include "dosclass/primitives.h"
 #include "driver/conversion_run.h"
 #include "records/descriptions.h"
@@ -29,17 +28,6 @@ constexpr std::size_t kPasswordWidth = sizeof UserRecord{}.password;
 void line(const char* text) {
   console::write(text);
   console::end_line();
-}
-
-// ASCII letters only: bytes outside ASCII stay as they are.
-void upper_case_in_place(char* text) {
-  for (; *text != '\0'; ++text) {
-    *text = ascii_upper(*text);
-  }
-}
-
-bool exists(const char* path) {
-  return find_first_match(path) != 0xFF;
 }
 
 // A name that two or more entries have apart from case names none of them;
@@ -68,10 +56,8 @@ Password sysop_password(std::string& value) {
     case dos::EnvironmentValue::Set:
       break;
   }
-  // Code page 437 has its control characters where ASCII has them.
   for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return Password::Control;
+    if (is_control_byte(static_cast<unsigned char>(c))) return Password::Control;
   }
   for (std::size_t i = 0; i < kPasswordWidth && i < value.size(); ++i) {
     if (value[i] != ' ') return Password::Usable;
@@ -123,9 +109,9 @@ int checks_and_conversion(int argc, char** argv) {
   }
   char* source = argv[1];
   char* destination = argv[2];
-  upper_case_in_place(source);
-  if (!exists(source)) {
-    line("Error!  Source Users File Doesn't Exist!");
+  ascii_upper_in_place(source);
+  if (!path_exists(source)) {
+    line(SOURCE_MISSING_MESSAGE);
     detail_line(source);
     if (!report_case_twins(source)) {
       console::diagnostic(std::string("finding ") + source +
@@ -133,8 +119,8 @@ int checks_and_conversion(int argc, char** argv) {
     }
     return 1;
   }
-  upper_case_in_place(destination);
-  if (exists(destination)) {
+  ascii_upper_in_place(destination);
+  if (path_exists(destination)) {
     line("Error!  Drovane Destination Users File Already Exists!");
     detail_line(destination);
     console::diagnostic(std::string("checking ") + destination +

@@ -1,6 +1,7 @@
 #include "records/descriptions.h"
 
 #include "describe/description_lines.h"
+#include "dosclass/find.h"
 #include "records/layout_check.h"
 
 namespace {
@@ -13,6 +14,10 @@ DescriptionRefusal refused(const char* file, const LoadFailure& why) {
 }
 
 }  // namespace
+
+bool path_exists(const char* path) {
+  return find_first_match(path) != 0xFF;
+}
 
 std::optional<DescriptionRefusal> load_descriptions(Layout& layout, SecurityTable& security) {
   LoadFailure why;

@@ -1,8 +1,8 @@
-// The two description files, WC40.DES and WCSEC.DES, from the current
-// directory, loaded and checked as the converter needs them before it
-// touches the source: the source description read and its layout checked,
-// then the security definitions read. The converter and the layout check
-// refuse with the same words.
+// What the converter and the layout check make sure of before either reads
+// the source, refused with the same words: that the source exists, and the
+// two description files, WC40.DES and WCSEC.DES, from the current directory,
+// the source description read and its layout checked, then the security
+// definitions read.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,12 @@
 
 #include "describe/security.h"
 #include "describe/source_description.h"
+
+inline constexpr char SOURCE_MISSING_MESSAGE[] = "Error!  Source Users File Doesn't Exist!";
+
+// Whether a path names anything, as a directory search finds it: a file, a
+// directory, a hidden or system file, any match of wildcards.
+bool path_exists(const char* path);
 
 inline constexpr char SOURCE_DESCRIPTION_FILE[] = "WC40.DES";
 inline constexpr char SECURITY_DEFINITION_FILE[] = "WCSEC.DES";

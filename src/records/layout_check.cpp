@@ -9,16 +9,6 @@
 #include "records/record_buffer.h"
 #include "records/record_mapper.h"
 
-namespace {
-
-// A field that reads no bytes gives the record nothing.
-bool reads_something(const SourceField& field) {
-  const std::uint32_t bytes = source_bytes(field.TYPE, field.SIZE);
-  return bytes != READS_NOTHING && bytes != 0;
-}
-
-}  // namespace
-
 bool check_layout(const Layout& layout, char* reason, std::size_t room) {
   const LayoutNumbers& n = layout.numbers;
   const struct {
@@ -65,7 +55,9 @@ bool check_layout(const Layout& layout, char* reason, std::size_t room) {
   } required[] = {{slot_feeding(offsetof(UserRecord, userName)), "the user name"},
                   {slot_feeding(offsetof(UserRecord, password)), "the password"}};
   for (const auto& r : required) {
-    if (!reads_something(layout.fields[r.slot])) {
+    // A field that reads no bytes gives the record nothing.
+    const SourceField& f = layout.fields[r.slot];
+    if (!reads_bytes(f.TYPE, f.SIZE)) {
       std::snprintf(reason, room, "FIELD[%d] (%s) is not described", r.slot, r.what);
       return false;
     }

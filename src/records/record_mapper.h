@@ -33,31 +33,65 @@ struct MappingStep {
   std::uint16_t type;  // destination type
 };
 
+// The slots the mapping reads, by the destination field each feeds.
+inline constexpr int NAME_SLOT = 0;
+inline constexpr int CITY_SLOT = 1;
+inline constexpr int PASSWORD_SLOT = 2;
+inline constexpr int PHONE1_SLOT = 3;
+inline constexpr int PHONE2_SLOT = 4;
+inline constexpr int DATE87_SLOT = 5;
+inline constexpr int TIME93_SLOT = 6;
+inline constexpr int DATE101_SLOT = 17;
+inline constexpr int WORD108_SLOT = 19;
+inline constexpr int BYTE110_SLOT = 20;
+inline constexpr int WORD111_SLOT = 21;
+inline constexpr int WORD113_SLOT = 22;
+inline constexpr int REAL115_SLOT = 23;
+inline constexpr int COMMENT1_SLOT = 24;
+inline constexpr int COMMENT2_SLOT = 25;
+inline constexpr int WORD183_SLOT = 26;
+inline constexpr int DATE185_SLOT = 27;
+inline constexpr int BYTE191_SLOT = 28;
+inline constexpr int REAL208_SLOT = 29;
+inline constexpr int REAL216_SLOT = 30;
+
 // The steps in the order they run.
 inline constexpr MappingStep MAPPING_STEPS[] = {
-    {0, offsetof(UserRecord, userName), sizeof UserRecord::userName, FIELD_BLANK_PADDED},
-    {1, offsetof(UserRecord, city), sizeof UserRecord::city, FIELD_BLANK_PADDED},
-    {2, offsetof(UserRecord, password), sizeof UserRecord::password, FIELD_BLANK_PADDED},
-    {3, offsetof(UserRecord, phone1), sizeof UserRecord::phone1, FIELD_BLANK_PADDED},
-    {4, offsetof(UserRecord, phone2), sizeof UserRecord::phone2, FIELD_BLANK_PADDED},
-    {5, offsetof(UserRecord, date87), sizeof UserRecord::date87, FIELD_DATE_MMDDYY},
-    {6, offsetof(UserRecord, time93), sizeof UserRecord::time93, FIELD_TIME_TEXT},
-    {17, offsetof(UserRecord, date101), sizeof UserRecord::date101, FIELD_DATE_MMDDYY},
+    {NAME_SLOT, offsetof(UserRecord, userName), sizeof UserRecord::userName, FIELD_BLANK_PADDED},
+    {CITY_SLOT, offsetof(UserRecord, city), sizeof UserRecord::city, FIELD_BLANK_PADDED},
+    {PASSWORD_SLOT, offsetof(UserRecord, password), sizeof UserRecord::password,
+     FIELD_BLANK_PADDED},
+    {PHONE1_SLOT, offsetof(UserRecord, phone1), sizeof UserRecord::phone1, FIELD_BLANK_PADDED},
+    {PHONE2_SLOT, offsetof(UserRecord, phone2), sizeof UserRecord::phone2, FIELD_BLANK_PADDED},
+    {DATE87_SLOT, offsetof(UserRecord, date87), sizeof UserRecord::date87, FIELD_DATE_MMDDYY},
+    {TIME93_SLOT, offsetof(UserRecord, time93), sizeof UserRecord::time93, FIELD_TIME_TEXT},
+    {DATE101_SLOT, offsetof(UserRecord, date101), sizeof UserRecord::date101, FIELD_DATE_MMDDYY},
     {SECURITY_LOOKUP, offsetof(UserRecord, securityLevel), sizeof UserRecord::securityLevel,
      FIELD_NONE},
-    {19, offsetof(UserRecord, word108), sizeof UserRecord::word108, FIELD_WORD},
-    {20, offsetof(UserRecord, byte110), sizeof UserRecord::byte110, FIELD_BYTE},
-    {21, offsetof(UserRecord, word111), sizeof UserRecord::word111, FIELD_WORD},
-    {22, offsetof(UserRecord, word113), sizeof UserRecord::word113, FIELD_WORD},
-    {23, offsetof(UserRecord, real115), sizeof UserRecord::real115, FIELD_MBF_DOUBLE},
-    {24, offsetof(UserRecord, comment1), sizeof UserRecord::comment1, FIELD_BLANK_PADDED},
-    {25, offsetof(UserRecord, comment2), sizeof UserRecord::comment2, FIELD_BLANK_PADDED},
-    {26, offsetof(UserRecord, word183), sizeof UserRecord::word183, FIELD_WORD},
-    {27, offsetof(UserRecord, date185), sizeof UserRecord::date185, FIELD_DATE_MMDDYY},
-    {28, offsetof(UserRecord, byte191), sizeof UserRecord::byte191, FIELD_BYTE},
-    {29, offsetof(UserRecord, real208), sizeof UserRecord::real208, FIELD_MBF_DOUBLE},
-    {30, offsetof(UserRecord, real216), sizeof UserRecord::real216, FIELD_MBF_DOUBLE},
+    {WORD108_SLOT, offsetof(UserRecord, word108), sizeof UserRecord::word108, FIELD_WORD},
+    {BYTE110_SLOT, offsetof(UserRecord, byte110), sizeof UserRecord::byte110, FIELD_BYTE},
+    {WORD111_SLOT, offsetof(UserRecord, word111), sizeof UserRecord::word111, FIELD_WORD},
+    {WORD113_SLOT, offsetof(UserRecord, word113), sizeof UserRecord::word113, FIELD_WORD},
+    {REAL115_SLOT, offsetof(UserRecord, real115), sizeof UserRecord::real115, FIELD_MBF_DOUBLE},
+    {COMMENT1_SLOT, offsetof(UserRecord, comment1), sizeof UserRecord::comment1,
+     FIELD_BLANK_PADDED},
+    {COMMENT2_SLOT, offsetof(UserRecord, comment2), sizeof UserRecord::comment2,
+     FIELD_BLANK_PADDED},
+    {WORD183_SLOT, offsetof(UserRecord, word183), sizeof UserRecord::word183, FIELD_WORD},
+    {DATE185_SLOT, offsetof(UserRecord, date185), sizeof UserRecord::date185, FIELD_DATE_MMDDYY},
+    {BYTE191_SLOT, offsetof(UserRecord, byte191), sizeof UserRecord::byte191, FIELD_BYTE},
+    {REAL208_SLOT, offsetof(UserRecord, real208), sizeof UserRecord::real208, FIELD_MBF_DOUBLE},
+    {REAL216_SLOT, offsetof(UserRecord, real216), sizeof UserRecord::real216, FIELD_MBF_DOUBLE},
 };
+
+// The slots of each kind of destination value, in slot order.
+inline constexpr int PHONE_SLOTS[] = {PHONE1_SLOT, PHONE2_SLOT};
+inline constexpr int COMMENT_SLOTS[] = {COMMENT1_SLOT, COMMENT2_SLOT};
+inline constexpr int DATE_SLOTS[] = {DATE87_SLOT, DATE101_SLOT, DATE185_SLOT};
+// The whole numbers: bytes and words.
+inline constexpr int COUNTER_SLOTS[] = {WORD108_SLOT, BYTE110_SLOT, WORD111_SLOT,
+                                        WORD113_SLOT, WORD183_SLOT, BYTE191_SLOT};
+inline constexpr int REAL_SLOTS[] = {REAL115_SLOT, REAL208_SLOT, REAL216_SLOT};
 
 // The source field slot that feeds the destination field at `offset`.
 constexpr int slot_feeding(std::size_t offset) {
@@ -72,6 +106,30 @@ inline constexpr std::size_t MAPPING_STEP_COUNT = sizeof MAPPING_STEPS / sizeof 
 // The slots the mapping reads nothing from: a description may give them a
 // field of the board's own, which no destination field receives.
 inline constexpr int SPARE_SLOTS[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 31, 32};
+
+// The destination type the slot feeds, FIELD_NONE for a slot that feeds
+// nothing.
+constexpr std::uint16_t type_fed_by(int slot) {
+  for (const MappingStep& step : MAPPING_STEPS) {
+    if (step.slot == slot) return step.type;
+  }
+  return FIELD_NONE;
+}
+
+namespace record_mapping_detail {
+template <std::size_t N>
+constexpr bool all_of_type(const int (&slots)[N], std::uint16_t type) {
+  for (int slot : slots) {
+    if (type_fed_by(slot) != type) return false;
+  }
+  return true;
+}
+}  // namespace record_mapping_detail
+static_assert(record_mapping_detail::all_of_type(PHONE_SLOTS, FIELD_BLANK_PADDED));
+static_assert(record_mapping_detail::all_of_type(COMMENT_SLOTS, FIELD_BLANK_PADDED));
+static_assert(record_mapping_detail::all_of_type(DATE_SLOTS, FIELD_DATE_MMDDYY));
+static_assert(record_mapping_detail::all_of_type(REAL_SLOTS, FIELD_MBF_DOUBLE));
+static_assert(record_mapping_detail::all_of_type(SPARE_SLOTS, FIELD_NONE));
 
 // What the mapping made of one source record: written, or why not.
 enum class Mapped : std::uint8_t {

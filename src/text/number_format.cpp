@@ -101,3 +101,8 @@ std::string grouped(std::uint64_t n) {
   }
   return out;
 }
+
+std::string hex_byte(std::uint8_t b) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[b >> 4U], digits[b & 0xFU]};
+}

@@ -23,3 +23,6 @@ std::size_t format_general(char* out, std::int32_t value);
 
 // A count for people to read, its digits in groups of three: "1,234,567".
 std::string grouped(std::uint64_t n);
+
+// A byte as two hexadecimal digits, capitals: "0A".
+std::string hex_byte(std::uint8_t b);

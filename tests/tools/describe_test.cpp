@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "record_fields.h"
+#include "report/record_fields.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/random_layout.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "progress.h"
+#include "cli/progress.h"
 #include "support/process.h"
 #include "support/records.h"
 #include "support/temp_dir.h"

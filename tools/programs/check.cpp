@@ -1,0 +1,234 @@
+// tarnvale-check [--show N] [--map] [--color=WHEN] [--csv] SrcUsers
+//
+// Tells a sysop, before converting, whether WC40.DES fits the source users
+// file: it reads both description files from the current directory with the
+// converter's own readers and refusals, walks the source (read only, one
+// record at a time) through the converter's own record mapping, and reports
+// the fit, the values that look wrong for their kind, the signs of a field a
+// byte off, a byte short or of the wrong kind, the security profiles and
+// what the conversion will do.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/findings.h"
+#include "analysis/record_judge.h"
+#include "analysis/verdict.h"
+#include "cli/colour.h"
+#include "cli/exit_status.h"
+#include "cli/file_access.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "dos/dos.h"
+#include "dos/errors.h"
+#include "dos/terminal.h"
+#include "dos/wide_console.h"
+#include "dosclass/file_object.h"
+#include "dosclass/primitives.h"
+#include "records/descriptions.h"
+#include "records/record_buffer.h"
+#include "records/source_walk.h"
+#include "report/check_report.h"
+#include "report/field_map.h"
+#include "report/text.h"
+#include "text/ascii.h"
+
+namespace {
+
+constexpr const char* TOOL = "tarnvale-check";
+
+const char* const ABOUT =
+    "Tells, before converting, whether WC40.DES fits the source users file: it\n"
+    "reads both description files from the current directory as the converter\n"
+    "does, walks the source through the converter's own mapping, and reports the\n"
+    "fit, the values that look wrong for their kind, the signs of a field a byte\n"
+    "off, a byte short or of the wrong kind, the security profiles and what the\n"
+    "conversion will do. Exit status 0: it fits and looks right; 1: the converter\n"
+    "would refuse; 2: something looks wrong; 64: a wrong option.\n";
+
+struct Options {
+  bool csv = false;
+  bool map = false;
+  std::uint64_t show = 0;
+  ColourChoice colour = ColourChoice::AUTO;
+  std::string path;
+};
+
+// Nothing when the check goes on, else the exit status (after --help,
+// --version or a usage error).
+std::optional<int> read_options(int argc, char** argv, Options& o) {
+  CommandLine cl(TOOL, "[OPTION]... SrcUsers", ABOUT,
+                 {
+                     {"show", "N", "the first N records, as the converter will write them"},
+                     {"map", nullptr, "a picture of which field reads each byte of a record"},
+                     {"color", "WHEN", "colour the map: auto (on a terminal), always, never"},
+                     {"csv", nullptr, "the field figures as CSV (RFC 4180)"},
+                 });
+  if (std::optional<int> status = cl.parse(argc, argv)) return status;
+  if (auto refused = cl.require_operands(1, 1, "one source users file, SrcUsers")) return refused;
+  // The CSV holds the field figures alone.
+  if (auto refused = cl.refuse_together("show", "csv")) return refused;
+  if (auto refused = cl.refuse_together("map", "csv")) return refused;
+  o.path = cl.operands()[0];
+  o.csv = cl.has("csv");
+  o.map = cl.has("map");
+  if (const char* n = cl.value("show")) {
+    const std::optional<std::uint64_t> count = whole_number(n, UINT64_MAX);
+    if (!count)
+      return cl.usage_error(std::string("--show needs a number of records, not '") + n + "'");
+    o.show = *count;
+  }
+  if (const char* when = cl.value("color")) {
+    const std::optional<ColourChoice> choice = colour_choice(when);
+    if (!choice) {
+      return cl.usage_error(std::string("--color takes auto, always or never, not '") + when + "'");
+    }
+    o.colour = *choice;
+  }
+  return std::nullopt;
+}
+
+// The report goes to standard output; beside a CSV stream, which holds
+// nothing but the figures, to standard error.
+class Report {
+ public:
+  explicit Report(bool csv) : csv_(csv) {}
+  bool csv() const { return csv_; }
+  void print(const std::string& text) const { wide_console::write(text); }
+  void say(const std::string& text) const {
+    if (csv_) {
+      std::fputs(text.c_str(), stderr);
+    } else {
+      print(text);
+    }
+  }
+  int refuse(const std::string& message, const std::string& reason,
+             const std::string& verdict) const {
+    say(refusal_text(message, reason, verdict));
+    return STATUS_FAILED;
+  }
+
+ private:
+  bool csv_;
+};
+
+constexpr const char* CANNOT_READ = "Error!  Cannot read the Source Users File!";
+
+// Opens the source as the converter does and measures it: its size, or
+// nothing after the refusal.
+std::optional<std::int32_t> open_source(BufferedFile& source, const char* path, const Report& out) {
+  if (std::optional<std::string> why = input_refusal(path)) {
+    file_error(TOOL, path, *why);
+    out.refuse(CANNOT_READ, path, "the source users file cannot be read");
+    return std::nullopt;
+  }
+  source.setName(path);
+  const bool opened = source.open(path, OPEN_READ | OPEN_DENYNONE) == 0;
+  const std::int32_t size = opened ? source.size() : -1;
+  if (size >= 0) return size;
+  record_last_error();
+  // The seek to the end is refused when the end lies past 2 GiB - 1.
+  if (opened && last_error.code == dos::ERR_INVALID_FUNCTION) {
+    file_error(TOOL, path, "2 GiB or more, larger than the converter can read");
+    out.refuse(CANNOT_READ, path,
+               "the source users file is 2 GiB or more: the converter reads files of up to "
+               "2147483647 bytes");
+  } else {
+    file_error(TOOL, path, last_error_reason());
+    out.refuse(CANNOT_READ, path, "the source users file cannot be read");
+  }
+  return std::nullopt;
+}
+
+// The walk of the converter, record by record, without the destination:
+// false when a record cannot be read through or mapped.
+bool judge_records(BufferedFile& source, const Layout& layout, const SourceExtent& extent,
+                   std::uint64_t show, RecordJudge& judge) {
+  const LayoutNumbers& n = layout.numbers;
+  std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
+  SourceWalk walk(source, n, buffer.data());
+  const bool header_read = walk.read_file_header();
+  if (show != 0 && extent.records != 0) {
+    wide_console::write("\nRecords, as the converter will write them\n");
+  }
+  if (!header_read) return false;
+  const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
+  // Nothing else is written while the records are read, unless they are shown.
+  Progress progress(TOOL, "records", extent.records, show == 0 && terminal::error_is_terminal());
+  for (std::uint64_t r = 1; r <= extent.records; ++r) {
+    progress.update(r);
+    if (!walk.read_body()) return false;
+    const Mapped verdict = judge.add(walk.body());
+    if (verdict == Mapped::FAILED) return false;
+    if (r <= show) {
+      wide_console::write(shown_record(r, n.FHDR + (r - 1) * record_length + n.RHDR, verdict,
+                                       layout, walk.body(), judge.record()));
+    }
+    if (!walk.read_footer()) return false;
+  }
+  return true;
+}
+
+// Everything after the fit: the figures or the report's sections.
+void report_on(const RecordJudge& judge, const std::vector<Finding>& findings, const Options& o,
+               const Report& out) {
+  const LayoutAnalysis& a = judge.analysis();
+  if (o.csv) {
+    out.print(figures_csv(a));
+    return;
+  }
+  std::string report = fields_section(a);
+  if (o.map) {
+    report += "\n" + field_map(a, wants_colour(o.colour, std::getenv("NO_COLOR"),
+                                               wide_console::takes_colour()));
+  }
+  report += findings_section(findings) + information_section(a) +
+            profiles_section(judge.profiles()) + conversion_section(a);
+  out.print(report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::prepare_process();
+  Options o;
+  if (std::optional<int> status = read_options(argc, argv, o)) return *status;
+  const Report out(o.csv);
+
+  // The source is named and found as the converter finds it.
+  std::string path = o.path;
+  ascii_upper_in_place(path.data());
+  if (!path_exists(path.c_str())) {
+    return out.refuse(SOURCE_MISSING_MESSAGE, path, "there is no source users file to check");
+  }
+  Layout layout;
+  SecurityTable security;
+  if (std::optional<DescriptionRefusal> refused = load_descriptions(layout, security)) {
+    return out.refuse(refused->message, refused->detail,
+                      std::string("the converter refuses ") + refused->file);
+  }
+  BufferedFile source(nullptr);
+  const std::optional<std::int32_t> size = open_source(source, path.c_str(), out);
+  if (!size) return STATUS_FAILED;
+  const SourceExtent extent = source_extent(*size, layout.numbers);
+  const std::string fit = fit_section(path.c_str(), *size, layout.numbers, extent);
+  if (!extent.holds_ends) {
+    out.say(fit);
+    return STATUS_FAILED;
+  }
+  if (!o.csv) out.print(fit);
+
+  RecordJudge judge(layout, security);
+  if (!judge_records(source, layout, extent, o.show, judge)) {
+    return out.refuse(CANNOT_READ, path, "the source users file cannot be read through");
+  }
+  const std::vector<Finding> findings = findings_of(judge.analysis());
+  report_on(judge, findings, o, out);
+  const Doubts doubts = doubts_of(extent.left_over, judge.analysis(), findings, judge.profiles());
+  out.say(verdict_line(doubts, judge.analysis()));
+  return doubts.clean() ? STATUS_FINE : STATUS_DOUBTFUL;
+}

@@ -1,0 +1,142 @@
+// tarnvale-describe [--records N] SrcUsers > WC40.DES
+//
+// Proposes the source description of a users file from its bytes alone: the
+// record length, the body's start, the record header and footer, and every
+// field with its place, size, kind and slot, each line with a comment that
+// says what was found and why. The layout check judges the proposal over the
+// records read.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/exit_status.h"
+#include "cli/file_access.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "describe/description_lines.h"
+#include "describe/security.h"
+#include "dos/dos.h"
+#include "dos/terminal.h"
+#include "dos/wide_console.h"
+#include "dosclass/file_object.h"
+#include "proposal/layout_proposal.h"
+#include "proposal/source_bytes.h"
+#include "records/descriptions.h"
+#include "report/finding_words.h"
+#include "report/proposal_text.h"
+#include "report/text.h"
+#include "text/number_format.h"
+
+namespace {
+
+constexpr const char* TOOL = "tarnvale-describe";
+
+const char* const ABOUT =
+    "Proposes WC40.DES for a Wildcat users file from its bytes alone, on standard\n"
+    "output: the record length, where each body begins, the record header and\n"
+    "footer, and each field with its place, size, kind and slot, every line with a\n"
+    "comment saying what was found and why. It reads a sample of the records,\n"
+    "spread over the file, and WCSEC.DES from the current directory when there,\n"
+    "which helps to find the profile names. The layout check judges the proposal.\n"
+    "Exit status 0: it passes the check; 2: usable, but lines marked GUESS (also\n"
+    "listed on standard error) need a look; 1: no record structure was found;\n"
+    "64: a wrong option.\n";
+
+void say(const std::string& line) {
+  const std::string text = std::string(TOOL) + ": " + line + "\n";
+  std::fputs(text.c_str(), stderr);
+}
+
+// WCSEC.DES when the current directory holds one the converter reads; a
+// word on standard error when it holds one that it would refuse.
+bool load_security(SecurityTable& table) {
+  const char* name = SECURITY_DEFINITION_FILE;
+  if (std::optional<std::string> why = input_refusal(name)) {
+    if (*why != "no file or directory has this name") {
+      say(std::string(name) + ": " + *why + "; the profile names are found without it");
+    }
+    return false;
+  }
+  LoadFailure why;
+  if (read_security_definitions(name, table, &why) != 0) {
+    say(std::string(name) + ": " + load_failure_reason(why) +
+        "; the profile names are found without it");
+    return false;
+  }
+  return true;
+}
+
+// Nothing when the proposal goes on, else the exit status.
+std::optional<int> read_options(int argc, char** argv, CommandLine& cl, ProposalInput& input) {
+  if (std::optional<int> status = cl.parse(argc, argv)) return status;
+  if (auto refused = cl.require_operands(1, 1, "one source users file, SrcUsers")) return refused;
+  if (const char* n = cl.value("records")) {
+    const std::optional<std::uint64_t> count = whole_number(n, UINT32_MAX);
+    if (!count || *count == 0) {
+      return cl.usage_error(std::string("--records needs a number of records from 1 to ") +
+                            std::to_string(UINT32_MAX) + ", not '" + n + "'");
+    }
+    input.most = *count;
+  }
+  return std::nullopt;
+}
+
+// What the layout check says of the proposal, after the lines that are a
+// guess.
+void tell(const char* path, const Proposal& p, const ProposalText& text) {
+  for (const ProposalText::Guess& g : text.guesses)
+    say("line " + std::to_string(g.line) + " is a guess: " + g.setting + " (" + g.why + ")");
+  const std::string read = grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " +
+                           grouped(p.framing.records);
+  std::string verdict = verdict_words(p.judgement.doubts);
+  if (p.judgement.doubts.clean() && !text.guesses.empty()) {
+    verdict += ", but " + plural(text.guesses.size(), "line is", "lines are") + " a guess";
+  }
+  say(path + std::string(": ") + read + "; the layout check says: " + verdict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::prepare_process();
+  CommandLine cl(TOOL, "[OPTION]... SrcUsers", ABOUT,
+                 {
+                     {"records", "N", "read at most N records, spread over the file (5000)"},
+                 });
+  ProposalInput input;
+  if (std::optional<int> status = read_options(argc, argv, cl, input)) return *status;
+  const char* path = cl.operands()[0];
+
+  BufferedFile file(nullptr);
+  std::string reason;
+  if (!open_input(file, path, reason)) return file_error(TOOL, path, reason);
+  const std::int32_t size = file.size();
+  if (size < 0) return file_error(TOOL, path, size_failure(path));
+  SecurityTable security;
+  if (load_security(security)) input.security = &security;
+
+  FileBytes bytes(file, static_cast<std::uint64_t>(size));
+  // One line for the sample of each framing weighed, the second counted
+  // from the start as well.
+  const Progress::Clock::time_point start = Progress::Clock::now();
+  std::uint64_t total = 0;
+  std::optional<Progress> shown;
+  input.progress = [&](std::uint64_t done, std::uint64_t of) {
+    if (of != total || !shown) {
+      total = of;
+      shown.emplace(TOOL, "records read", of, terminal::error_is_terminal(), start);
+    }
+    shown->update(done);
+  };
+  const Proposal p = propose_layout(bytes, input);
+  if (shown) shown->clear();
+  if (!p.found()) return file_error(TOOL, path, proposal_failure(p));
+
+  const ProposalText text = proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size));
+  if (!wide_console::write_bytes(text.text) || !wide_console::flush()) {
+    return file_error(TOOL, "standard output", "writing the description failed");
+  }
+  tell(path, p, text);
+  return p.judgement.doubts.clean() && text.guesses.empty() ? STATUS_FINE : STATUS_DOUBTFUL;
+}

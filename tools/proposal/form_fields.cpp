@@ -1,0 +1,133 @@
+// The fields of the record bodies told by their form: date and time texts,
+// packed reals of whole numbers, packed DOS dates.
+#include <cstdint>
+#include <unordered_set>
+
+#include "convert/dates.h"
+#include "convert/field_kinds.h"
+#include "convert/mbf.h"
+#include "proposal/finder.h"
+
+namespace field_finder_detail {
+
+// MM-DD-YY, or MM-DD-YYYY: digits, and the same separator in the third and
+// sixth places, in every record that holds a date.
+void Finder::find_date_texts() {
+  for (std::uint32_t p = 0; p + 8 <= n_; ++p) {
+    if (!free(p, p + 8) || !varies(p, p + 8)) continue;
+    std::uint64_t bad = 0, filled = 0, century = 0;
+    int separators[2] = {-1, -1};
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* d = s_.body(r) + p;
+      if (all_of(d, 8, 0, ' ')) continue;
+      ++filled;
+      bool ok = is_digit(d[0]) && is_digit(d[1]) && is_digit(d[3]) && is_digit(d[4]) &&
+                is_digit(d[6]) && is_digit(d[7]);
+      for (int k = 0; k < 2 && ok; ++k) {
+        const std::uint8_t sep = d[k == 0 ? 2 : 5];
+        if (separators[k] < 0) separators[k] = sep;
+        ok = sep == separators[k] && !is_digit(sep) && sep != ':' && sep != ' ' && sep != 0;
+      }
+      const unsigned month = (d[0] - '0') * 10u + (d[1] - '0');
+      const unsigned day = (d[3] - '0') * 10u + (d[4] - '0');
+      ok = ok && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+      if (!ok) {
+        ++bad;
+        continue;
+      }
+      if (p + 10 <= n_ && is_digit(d[8]) && is_digit(d[9]) &&
+          ((d[6] == '1' && d[7] == '9') || (d[6] == '2' && d[7] == '0'))) {
+        ++century;
+      }
+    }
+    if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
+    const std::uint32_t size = century + spare_ >= filled && free(p, p + 10) ? 10 : 8;
+    add(p, size, FIELD_DATE_TEXT, Content::DateText);
+    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
+    p += size - 1;
+  }
+}
+
+// HH:MM: two digits, a separator, two digits, a time of day.
+void Finder::find_time_texts() {
+  for (std::uint32_t p = 0; p + 5 <= n_; ++p) {
+    if (!free(p, p + 5) || !varies(p, p + 5)) continue;
+    std::uint64_t bad = 0, filled = 0;
+    int separator = -1;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* t = s_.body(r) + p;
+      if (all_of(t, 5, 0, ' ')) continue;
+      ++filled;
+      if (separator < 0) separator = t[2];
+      const bool ok = is_time_of_day(t) && t[2] == separator && t[2] != '-' && t[2] != '/' &&
+                      t[2] != ' ' && t[2] != 0;
+      bad += ok ? 0 : 1;
+    }
+    if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
+    add(p, 5, FIELD_TIME_TEXT, Content::TimeText);
+    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
+    p += 4;
+  }
+}
+
+// Eight bytes of a packed real of a whole 32-bit range: an exponent byte of
+// 129 to 159, or zero with zero bytes below it.
+void Finder::find_packed_reals() {
+  for (std::uint32_t p = 0; p + 8 <= n_; ++p) {
+    if (!free(p, p + 8) || !varies(p, p + 8)) continue;
+    std::uint64_t bad = 0, filled = 0;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* v = s_.body(r) + p;
+      if (packed_real_fault(v) != PackedRealFault::NONE || !is_whole_real(v)) {
+        ++bad;
+      } else if (v[7] != 0) {
+        ++filled;
+      }
+    }
+    if (bad > spare_ || filled * 10 < records_ || filled == 0) continue;
+    add(p, 8, FIELD_MBF_DOUBLE, Content::Number);
+    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
+    p += 7;
+  }
+}
+
+// Two bytes of a packed DOS date, in either byte order: real dates of 1980
+// to 2107 in nearly every record, in many months.
+void Finder::find_dos_dates() {
+  for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
+    if (!free(p, p + 2) || !varies(p, p + 2)) continue;
+    std::uint16_t best_kind = 0;
+    std::uint64_t best_bad = spare_ + 1;
+    for (const std::uint16_t kind : {FIELD_DOS_DATE, FIELD_DOS_DATE_HIGH}) {
+      std::uint64_t bad = 0, filled = 0;
+      std::unordered_set<unsigned> values;
+      unsigned months = 0;  // a bit for each month met
+      for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+        const std::uint8_t* v = s_.body(r) + p;
+        const unsigned w = kind == FIELD_DOS_DATE ? (v[0] | v[1] << 8) : (v[1] | v[0] << 8);
+        if (w == 0) continue;
+        ++filled;
+        if (values.size() < 3) values.insert(w);
+        const unsigned month = (w >> 5) & 0xF;
+        const unsigned day = w & 0x1F;
+        if (month >= 1 && month <= 12) months |= 1U << month;
+        if (!is_real_date(month, day, (w >> 9) + 1980)) ++bad;
+      }
+      // The dates of many users fall in many months; bytes that only read
+      // like dates fall in few.
+      const bool months_vary = filled < 50 || __builtin_popcount(months) >= 6;
+      if (bad < best_bad && filled * 4 >= records_ && filled != 0 && values.size() >= 2 &&
+          months_vary) {
+        best_bad = bad;
+        best_kind = kind;
+      }
+    }
+    if (best_kind == 0) continue;
+    add(p, 2, best_kind, Content::DosDate);
+    found_.back().fit_permille =
+        static_cast<std::uint32_t>((records_ - best_bad) * 1000 / records_);
+    ++p;
+  }
+}
+
+}  // namespace field_finder_detail

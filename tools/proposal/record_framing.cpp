@@ -1,0 +1,496 @@
+#include "proposal/record_framing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+
+#include "analysis/profiles.h"
+#include "records/record_mapper.h"
+#include "text/ascii.h"
+
+namespace {
+
+// The stretch of the file the period is found over: long enough for twenty
+// of the longest records, short enough to be read at once.
+constexpr std::uint64_t WINDOW = 1 << 20;
+// A file header longer than this is one the converter refuses; the stretch
+// begins past it where the file leaves room.
+constexpr std::uint64_t LONGEST_HEADER = SOURCE_RECORD_BUFFER_SIZE;
+// A file footer is at most this long.
+constexpr std::uint64_t LONGEST_FOOTER = 0xFFFF;
+// Records up to this length are looked for first, over more positions.
+constexpr std::uint32_t SHORT_PERIODS = 4096;
+// Of the bytes one record apart that are not both zero, at least this share
+// (in 1/1000) are equal in a file of records.
+constexpr std::uint32_t LEAST_AGREEMENT = 300;
+// Lengths looked at closely, the likeliest of the first look.
+constexpr std::size_t CLOSE_LOOKS = 16;
+
+// How often the bytes `length` apart in `w` are equal, over about
+// `positions` of them, in 1/1000: `equal` of all, and `above` on a scale
+// from chance (0) to every one (1000). Chance is the share of equal pairs
+// that bytes drawn at random from the window would give.
+struct Agreement {
+  std::uint32_t above = 0;
+  std::uint32_t equal = 0;
+};
+
+Agreement agreement(const std::vector<std::uint8_t>& w, std::uint32_t length, std::size_t positions,
+                    double chance) {
+  if (w.size() <= length) return {};
+  const std::size_t span = w.size() - length;
+  const std::size_t step = span > positions ? span / positions : 1;
+  std::uint64_t equal = 0, compared = 0;
+  for (std::size_t i = 0; i < span; i += step) {
+    ++compared;
+    equal += w[i] == w[i + length] ? 1 : 0;
+  }
+  if (compared < 64 || chance >= 1.0) return {};
+  const double share = static_cast<double>(equal) / static_cast<double>(compared);
+  Agreement a;
+  a.equal = static_cast<std::uint32_t>(equal * 1000 / compared);
+  if (share > chance)
+    a.above = static_cast<std::uint32_t>((share - chance) / (1.0 - chance) * 1000.0);
+  return a;
+}
+
+// The share of equal pairs among bytes drawn at random from `w`.
+double chance_of_equal(const std::vector<std::uint8_t>& w) {
+  std::uint64_t counts[256] = {};
+  for (const std::uint8_t b : w)
+    ++counts[b];
+  double sum = 0;
+  const double n = static_cast<double>(w.size());
+  for (const std::uint64_t c : counts)
+    sum += (static_cast<double>(c) / n) * (static_cast<double>(c) / n);
+  return sum;
+}
+
+struct Period {
+  std::uint32_t length = 0;
+  std::uint32_t permille = 0;  // above chance
+  std::uint32_t equal = 0;     // of all
+};
+
+struct PeriodSearch {
+  std::vector<Period> candidates;  // the likeliest first
+  Period other;                    // the best that is no multiple of the first
+  std::uint32_t chance = 0;        // of equal bytes, in 1/1000
+};
+
+bool related(std::uint32_t a, std::uint32_t b) {
+  return a % b == 0 || b % a == 0;
+}
+
+PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
+  PeriodSearch out;
+  const std::uint64_t longest = std::min<std::uint64_t>(LONGEST_RECORD, w.size() / 2);
+  if (longest < SHORTEST_RECORD) return out;
+  const double chance = chance_of_equal(w);
+  // A first look over a few thousand positions for every length, then a
+  // close one over every position for the likeliest and what divides them.
+  std::vector<std::uint32_t> rough(longest + 1, 0);
+  const auto short_end =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(longest, SHORT_PERIODS));
+  for (std::uint32_t l = SHORTEST_RECORD; l <= longest; ++l)
+    rough[l] = agreement(w, l, l <= short_end ? 8192 : 2048, chance).above;
+  // The likeliest of the short lengths and of the long ones apart: the
+  // long ones were looked at over fewer positions, and chance lifts some.
+  std::vector<std::uint32_t> order;
+  const auto likeliest_of = [&](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> part;
+    for (std::uint32_t l = from; l <= to; ++l)
+      part.push_back(l);
+    const std::size_t n = std::min<std::size_t>(CLOSE_LOOKS, part.size());
+    std::partial_sort(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(n), part.end(),
+                      [&](std::uint32_t a, std::uint32_t b) {
+                        return rough[a] != rough[b] ? rough[a] > rough[b] : a < b;
+                      });
+    order.insert(order.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  likeliest_of(SHORTEST_RECORD, short_end);
+  if (short_end < longest) likeliest_of(short_end + 1, static_cast<std::uint32_t>(longest));
+  std::vector<std::uint32_t> looked;
+  for (const std::uint32_t l : order) {
+    for (std::uint32_t k = 1; l / k >= SHORTEST_RECORD; ++k) {
+      if (l % k == 0) looked.push_back(l / k);
+    }
+  }
+  std::sort(looked.begin(), looked.end());
+  looked.erase(std::unique(looked.begin(), looked.end()), looked.end());
+  std::vector<Period> close;
+  for (const std::uint32_t l : looked) {
+    const Agreement a = agreement(w, l, w.size(), chance);
+    close.push_back({l, a.above, a.equal});
+  }
+  out.chance = static_cast<std::uint32_t>(chance * 1000.0);
+  Period best;
+  for (const Period& p : close) {
+    if (p.permille > best.permille) best = p;
+  }
+  // The lengths that are no record's: a record length stands out of them.
+  std::vector<std::uint32_t> all(rough.begin() + SHORTEST_RECORD, rough.end());
+  std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2),
+                   all.end());
+  const std::uint32_t median = all[all.size() / 2];
+  if (best.permille < LEAST_AGREEMENT || best.permille < 2 * median ||
+      best.permille < median + LEAST_AGREEMENT / 2) {
+    return out;
+  }
+  // Two records, or three, repeat as one does: the shortest length that
+  // does nearly as well.
+  Period chosen = best;
+  for (const Period& p : close) {
+    if (best.length % p.length == 0 && p.permille * 100 >= best.permille * 95) {
+      chosen = p;
+      break;
+    }
+  }
+  out.candidates.push_back(chosen);
+  for (const Period& p : close) {
+    if (!related(p.length, chosen.length) && p.permille > out.other.permille) out.other = p;
+  }
+  if (out.other.length != 0 && out.other.permille * 10 >= chosen.permille * 8) {
+    out.candidates.push_back(out.other);
+  }
+  return out;
+}
+
+// Ten bytes the security lookup reads as a profile name: characters from
+// the first, not a blank, up to a zero byte or to the tenth; the lookup
+// stops at the zero byte. A name ended so holds three characters at least,
+// so that a byte of a number with zero bytes behind it reads as none.
+bool reads_like_name(const std::uint8_t* p) {
+  if (p[0] == ' ') return false;
+  std::size_t n = 0;
+  while (n < SECURITY_NAME_SIZE && p[n] != 0) {
+    if (!is_ascii_text(p[n])) return false;
+    ++n;
+  }
+  return n == SECURITY_NAME_SIZE || n >= 3;
+}
+
+// What the bytes 145 to 154 of every body would be if the body began `at`
+// bytes into each stretch of `length` bytes of the window.
+struct Anchor {
+  std::uint32_t offset = 0;  // of the name's first byte in a record of the window
+  std::uint32_t score = 0;
+  std::uint32_t profile_permille = 0;
+  std::int32_t listed_permille = -1;
+  std::uint32_t names = 0;
+};
+
+std::uint64_t name_hash(const std::uint8_t* p) {
+  std::size_t n = 0;
+  while (n < SECURITY_NAME_SIZE && p[n] != 0)
+    ++n;
+  while (n > 0 && p[n - 1] == ' ')
+    --n;
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < n; ++i)
+    h = (h ^ static_cast<std::uint8_t>(p[i] | 0x20)) * 1099511628211ull;
+  return h ^ n;
+}
+
+std::vector<Anchor> find_anchors(const std::vector<std::uint8_t>& w, std::uint32_t length,
+                                 const ListedNames* listed) {
+  std::vector<Anchor> out;
+  for (std::uint32_t o = 0; o < length; ++o) {
+    std::uint64_t records = 0, named = 0, on_list = 0, padded = 0, after_text = 0;
+    std::unordered_set<std::uint64_t> names;
+    bool refused = false;
+    for (std::uint64_t at = o; at + SECURITY_NAME_SIZE <= w.size(); at += length) {
+      const std::uint8_t* p = w.data() + at;
+      ++records;
+      if (reads_like_name(p)) {
+        ++named;
+        if (names.size() <= 64) names.insert(name_hash(p));
+        if (listed != nullptr && listed->lists(p)) ++on_list;
+        if (p[SECURITY_NAME_SIZE - 1] == ' ' || p[SECURITY_NAME_SIZE - 1] == 0) ++padded;
+        if (at > 0 && is_ascii_text(p[-1]) && p[-1] != ' ') ++after_text;
+      }
+      // A tenth of the records without a name rules the place out.
+      if ((records - named) * 10 > records + 10) {
+        refused = true;
+        break;
+      }
+    }
+    if (refused || records < 2 || named * 10 < records * 9) continue;
+    Anchor a;
+    a.offset = o;
+    a.profile_permille = static_cast<std::uint32_t>(named * 1000 / records);
+    a.names = static_cast<std::uint32_t>(names.size());
+    // Few names, mostly listed, padded with blanks, not the middle of a
+    // longer text.
+    std::uint64_t score = a.profile_permille;
+    if (listed != nullptr) {
+      a.listed_permille = static_cast<std::int32_t>(on_list * 1000 / records);
+      score += 4 * static_cast<std::uint64_t>(a.listed_permille);
+    }
+    score += padded * 500 / named;
+    if (a.names <= 32) score += 500;
+    if (a.names > 64) score = score > 2000 ? score - 2000 : 0;
+    score += (named - after_text) * 250 / named;
+    a.score = static_cast<std::uint32_t>(score);
+    out.push_back(a);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Anchor& a, const Anchor& b) { return a.score > b.score; });
+
+  if (out.size() > 2) out.resize(2);
+  return out;
+}
+
+// The bytes of one place of a record over the window's records, which lie
+// `length` apart from `first`.
+struct Column {
+  std::uint8_t value = 0;  // the middle record's
+  bool constant = true;
+  bool counting = false;
+};
+
+std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t first,
+                               std::uint32_t length, std::uint64_t records) {
+  std::vector<Column> c(length);
+  // A record or two of the file header or footer may lie in the window.
+  const std::uint64_t spare = records >= 4 ? std::max<std::uint64_t>(1, records / 50) : 0;
+  for (std::uint32_t x = 0; x < length; ++x) {
+    const auto at = [&](std::uint64_t r) { return w[first + r * length + x]; };
+    Column& col = c[x];
+    col.value = at(records / 2);
+    std::uint64_t other = 0, ups = 0, wrong = 0;
+    for (std::uint64_t r = 0; r < records; ++r) {
+      if (at(r) != col.value) ++other;
+      if (r == 0) continue;
+      const std::uint8_t step = static_cast<std::uint8_t>(at(r) - at(r - 1));
+      if (step == 1) {
+        ++ups;
+      } else if (step != 0) {
+        ++wrong;
+      }
+    }
+    col.constant = other <= spare;
+    col.counting = !col.constant && ups > 0 && wrong <= spare;
+  }
+  return c;
+}
+
+// Whether the `count` bytes of the file from `at`, which stand at the place
+// `column` of a record and on, look like the window's records: most of
+// their constant bytes, and a profile name at bytes 145 to 154 where they
+// reach over them (`column` counts from the body's first byte).
+bool looks_like_record(SourceBytes& source, std::uint64_t at, std::uint32_t column,
+                       std::uint32_t count, const std::vector<Column>& columns) {
+  const auto length = static_cast<std::uint32_t>(columns.size());
+  std::vector<std::uint8_t> r(count);
+  if (at > source.size() || count > source.size() - at) return false;
+  if (!source.read(at, r.data(), r.size())) return false;
+  std::uint64_t constant = 0, kept = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t x = (column + i) % length;
+    if (x == SECURITY_NAME_OFFSET && i + SECURITY_NAME_SIZE <= count &&
+        !reads_like_name(r.data() + i)) {
+      return false;
+    }
+    if (!columns[x].constant) continue;
+    ++constant;
+    kept += r[i] == columns[x].value ? 1 : 0;
+  }
+  return constant == 0 || kept * 10 >= constant * 9;
+}
+
+// Where the last record's body begins: the last body the file holds that
+// looks like one, before the longest file footer.
+std::uint64_t last_body_of(SourceBytes& source, std::uint64_t phase, std::uint32_t least,
+                           const std::vector<Column>& c, Framing& f) {
+  const std::uint64_t size = source.size();
+  const std::uint32_t length = f.period;
+  std::uint64_t last_body = phase + (size - least - phase) / length * length;
+  while (last_body >= phase + length && size - last_body <= LONGEST_FOOTER + length &&
+         !looks_like_record(source, last_body, 0, least, c)) {
+    last_body -= length;
+    ++f.unlike_last;
+  }
+  return last_body;
+}
+
+// The body's end and the footer in the record whose body begins at
+// `last_body`: it ends where its bytes stop being a record's, at the first
+// that differs from the one every record has there (the file footer), or at
+// the end of the file; the footer, before its end, from the first byte that
+// counts the records, over zero bytes between those that do. False when
+// the parts are larger than a record's may be.
+bool split_record(SourceBytes& source, std::uint64_t last_body, std::uint32_t least,
+                  const std::vector<Column>& c, Framing& f) {
+  const std::uint32_t length = f.period;
+  std::vector<std::uint8_t> tail(
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size() - last_body, length)));
+  if (!source.read(last_body, tail.data(), tail.size())) return false;
+  auto end_of_record = static_cast<std::uint32_t>(tail.size());
+  for (std::uint32_t x = least; x < tail.size(); ++x) {
+    if (c[x].constant && tail[x] != c[x].value) {
+      end_of_record = x;
+      break;
+    }
+  }
+  std::uint32_t footer = end_of_record;
+  std::uint32_t last_count = 0;
+  for (std::uint32_t x = end_of_record; x > least; --x) {
+    if (c[x - 1].counting) {
+      last_count = x;
+      break;
+    }
+    if (!(c[x - 1].constant && c[x - 1].value == 0)) break;
+  }
+  if (last_count != 0) {
+    footer = last_count - 1;
+    for (std::uint32_t x = footer; x > least; --x) {
+      const Column& col = c[x - 1];
+      if (col.counting) {
+        footer = x - 1;
+      } else if (!(col.constant && col.value == 0)) {
+        break;
+      }
+    }
+    f.footer_counts = true;
+  }
+  f.numbers.RSIZE = static_cast<std::uint16_t>(footer);
+  f.numbers.RFTR = static_cast<std::uint16_t>(end_of_record - footer);
+  f.numbers.RHDR = static_cast<std::uint16_t>(length - end_of_record);
+  if (footer > SOURCE_RECORD_BUFFER_SIZE || end_of_record - footer > SOURCE_RECORD_BUFFER_SIZE ||
+      length - end_of_record > SOURCE_RECORD_BUFFER_SIZE) {
+    return false;
+  }
+  for (std::uint32_t x = end_of_record; x < length; ++x)
+    f.header_constant = f.header_constant && c[x].constant;
+  return true;
+}
+
+// The first record: where a whole record begins that looks like the
+// window's, within the longest file header. False when none does.
+bool first_body_of(SourceBytes& source, std::uint64_t phase, std::uint64_t last_body,
+                   const std::vector<Column>& c, Framing& f, std::uint64_t& first_body) {
+  const std::uint32_t length = f.period;
+  const std::uint32_t rhdr = f.numbers.RHDR;
+  std::uint64_t body = phase;
+  while (body < rhdr)
+    body += length;
+  for (std::uint64_t b = body; b - rhdr <= LONGEST_HEADER && b <= last_body; b += length) {
+    if (looks_like_record(source, b - rhdr, length - rhdr, length, c)) {
+      first_body = b;
+      return true;
+    }
+    ++f.unlike_first;
+  }
+  return false;
+}
+
+// The window's stretch of the file and where it begins.
+struct Window {
+  std::uint64_t begin = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Past the file header and before the footer where the file is long; a
+// short file is looked at whole.
+bool read_window(SourceBytes& source, Window& w) {
+  const std::uint64_t size = source.size();
+  std::uint64_t begin = 0;
+  std::uint64_t end = size;
+  if (size > 4 * LONGEST_RECORD) {
+    begin = std::min<std::uint64_t>(LONGEST_HEADER, size / 8);
+    end = size - std::min<std::uint64_t>(LONGEST_FOOTER, size / 16);
+  }
+  if (end - begin > WINDOW) {
+    begin = std::max(begin, (begin + end - WINDOW) / 2);
+    end = begin + WINDOW;
+  }
+  w.begin = begin;
+  w.bytes.resize(end - begin);
+  return source.read(begin, w.bytes.data(), w.bytes.size());
+}
+
+// The framing of records `period` long whose profile names lie where
+// `anchor` says, or nothing when the file does not frame so.
+std::optional<Framing> framing_of(SourceBytes& source, const Window& window, const Period& period,
+                                  const PeriodSearch& periods, const Anchor& anchor) {
+  const std::vector<std::uint8_t>& w = window.bytes;
+  const std::uint32_t length = period.length;
+  Framing f;
+  f.period = length;
+  f.repeat_permille = period.permille;
+  f.equal_permille = period.equal;
+  f.chance_permille = periods.chance;
+  f.other_period = periods.other.length;
+  f.other_permille = periods.other.equal;
+  f.profile_permille = anchor.profile_permille;
+  f.listed_permille = anchor.listed_permille;
+  f.profile_names = anchor.names;
+  f.anchor_score = anchor.score;
+  // The first body in the window, and the records from it.
+  const std::uint64_t first = (anchor.offset + length - SECURITY_NAME_OFFSET % length) % length;
+  if (first + length > w.size()) return std::nullopt;
+  const std::uint64_t records = (w.size() - first) / length;
+  if (records < 2) return std::nullopt;
+  f.window_records = records;
+  const std::vector<Column> c = columns_of(w, first, length, records);
+
+  // The body holds every byte that varies and does not count the records.
+  std::uint32_t least = SHORTEST_RECORD;
+  for (std::uint32_t x = 0; x < length; ++x) {
+    if (!c[x].constant && !c[x].counting) least = std::max(least, x + 1);
+  }
+  const std::uint64_t size = source.size();
+  const std::uint64_t phase = (window.begin + first) % length;
+  if (size < phase + least) return std::nullopt;
+  const std::uint64_t last_body = last_body_of(source, phase, least, c, f);
+  if (!split_record(source, last_body, least, c, f)) return std::nullopt;
+  std::uint64_t first_body = 0;
+  if (!first_body_of(source, phase, last_body, c, f, first_body)) return std::nullopt;
+  f.records = (last_body - first_body) / length + 1;
+  const std::uint64_t fhdr = first_body - f.numbers.RHDR;
+  const std::uint64_t fftr = size - fhdr - f.records * length;
+  if (fhdr > LONGEST_HEADER || fftr > LONGEST_FOOTER) return std::nullopt;
+  f.numbers.FHDR = static_cast<std::uint16_t>(fhdr);
+  f.numbers.FFTR = static_cast<std::uint16_t>(fftr);
+  return f;
+}
+
+}  // namespace
+
+FramingResult find_framings(SourceBytes& source, const SecurityTable* table) {
+  FramingResult out;
+  out.size = source.size();
+  if (out.size < SHORTEST_RECORD) {
+    out.failure = FramingFailure::TOO_SHORT;
+    return out;
+  }
+  Window window;
+  if (!read_window(source, window)) {
+    out.failure = FramingFailure::UNREADABLE;
+    return out;
+  }
+  const PeriodSearch periods = find_periods(window.bytes);
+  if (periods.candidates.empty()) {
+    out.failure = window.bytes.size() < 2 * SHORTEST_RECORD ? FramingFailure::TOO_SHORT_FOR_TWO
+                                                            : FramingFailure::NO_PERIOD;
+    out.longest = std::min<std::uint64_t>(LONGEST_RECORD, window.bytes.size() / 2);
+    return out;
+  }
+  std::optional<ListedNames> listed;
+  if (table != nullptr) listed.emplace(*table);
+  for (const Period& period : periods.candidates) {
+    for (const Anchor& anchor :
+         find_anchors(window.bytes, period.length, listed ? &*listed : nullptr)) {
+      if (std::optional<Framing> f = framing_of(source, window, period, periods, anchor)) {
+        out.candidates.push_back(*f);
+      }
+    }
+  }
+  if (out.candidates.empty()) {
+    out.failure = FramingFailure::NO_PROFILE_NAMES;
+    out.period = periods.candidates[0].length;
+  }
+  return out;
+}

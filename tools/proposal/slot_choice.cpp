@@ -1,0 +1,365 @@
+#include "proposal/slot_choice.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+
+#include "records/record_mapper.h"
+
+namespace {
+
+double share(std::uint64_t part, std::uint64_t whole) {
+  return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+}
+
+bool is_date(Content c) {
+  return c == Content::DateText || c == Content::DosDate || c == Content::DayNumber;
+}
+
+bool is_number(Content c) {
+  return c == Content::Number || c == Content::NumberText || c == Content::Minutes;
+}
+
+// Whether the destination of a slot holds every value from `low` to `high`.
+bool holds(int slot, std::int64_t low, std::int64_t high) {
+  const std::uint16_t type = type_fed_by(slot);
+  if (type == FIELD_BYTE) return low >= 0 && high <= 255;
+  if (type == FIELD_WORD) return low >= -32768 && high <= 65535;
+  return true;
+}
+
+bool is_byte_slot(int slot) {
+  return type_fed_by(slot) == FIELD_BYTE;
+}
+
+// A number slot's place among all the number slots, in slot order.
+int number_rank(int slot) {
+  int rank = 0;
+  for (const int s : COUNTER_SLOTS)
+    rank += s < slot ? 1 : 0;
+  for (const int s : REAL_SLOTS)
+    rank += s < slot ? 1 : 0;
+  return rank;
+}
+
+constexpr int COUNTERS = static_cast<int>(std::size(COUNTER_SLOTS));
+constexpr int REALS = static_cast<int>(std::size(REAL_SLOTS));
+
+class Chooser {
+ public:
+  Chooser(const std::vector<FoundField>& fields, const Sample& sample)
+      : fields_(fields), sample_(sample) {}
+  SlotChoices run();
+
+ private:
+  void phones();
+  void city();
+  void name();
+  void password();
+  void comments();
+  void dates();
+  void time();
+  void numbers();
+  SlotChoice& set(int slot, int field, bool guess, ChoiceReason reason);
+  bool taken(int field) const { return used_.count(field) != 0; }
+  const TextFigures& figures(int i) const { return fields_[i].text; }
+  double of(int i, std::uint64_t TextFigures::*what) const {
+    return share(figures(i).*what, figures(i).filled);
+  }
+  // The texts no slot has taken yet, in order of position.
+  std::vector<int> free_texts() const;
+
+  const std::vector<FoundField>& fields_;
+  const Sample& sample_;
+  std::map<int, SlotChoice> mapped_;
+  std::map<int, bool> used_;
+};
+
+SlotChoice& Chooser::set(int slot, int field, bool guess, ChoiceReason reason) {
+  SlotChoice& c = mapped_[slot];
+  c = SlotChoice{};
+  c.slot = slot;
+  c.field = field;
+  c.guess = guess;
+  c.reason = reason;
+  if (field >= 0) used_[field] = true;
+  return c;
+}
+
+std::vector<int> Chooser::free_texts() const {
+  std::vector<int> out;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    if (fields_[i].content == Content::Text && !taken(i)) out.push_back(i);
+  }
+  return out;
+}
+
+// The phones, by their form, in order of position.
+void Chooser::phones() {
+  std::vector<int> phones;
+  for (int i : free_texts()) {
+    if (figures(i).filled != 0 && of(i, &TextFigures::phones) >= 0.9) phones.push_back(i);
+  }
+  const int n = static_cast<int>(std::min<std::size_t>(phones.size(), std::size(PHONE_SLOTS)));
+  for (int k = 0; k < n; ++k) {
+    SlotChoice& c = set(PHONE_SLOTS[k], phones[k], phones.size() == 1, ChoiceReason::PHONE);
+    c.which = k;
+    c.of = static_cast<int>(phones.size());
+  }
+}
+
+// The city: a comma and the state's two letters at the end.
+void Chooser::city() {
+  int city = -1;
+  for (int i : free_texts()) {
+    if (of(i, &TextFigures::states) >= 0.5 &&
+        (city < 0 || of(i, &TextFigures::states) > of(city, &TextFigures::states))) {
+      city = i;
+    }
+  }
+  if (city >= 0) set(CITY_SLOT, city, false, ChoiceReason::CITY);
+}
+
+// The name: words in capitals, different in most records.
+void Chooser::name() {
+  int name = -1;
+  bool name_sure = false;
+  for (int i : free_texts()) {
+    const bool like = of(i, &TextFigures::capitals) >= 0.8 && of(i, &TextFigures::blanks) >= 0.5;
+    const auto better = [&] {
+      if (name < 0) return true;
+      if (like != name_sure) return like;
+      return share(figures(i).distinct, sample_.count) >
+             share(figures(name).distinct, sample_.count);
+    };
+    if (better()) {
+      name = i;
+      name_sure = like;
+    }
+  }
+  if (name >= 0) set(NAME_SLOT, name, !name_sure, ChoiceReason::NAME);
+}
+
+// The password: short, no blanks; without one, the shortest text left, as
+// the converter needs one.
+void Chooser::password() {
+  int password = -1;
+  double best = -1;
+  for (int i : free_texts()) {
+    const TextFigures& t = figures(i);
+    if (of(i, &TextFigures::blanks) > 0.05 || t.longest > 20) continue;
+    const double score = of(i, &TextFigures::digits) + share(t.distinct, t.filled);
+    if (score > best) {
+      best = score;
+      password = i;
+    }
+  }
+  if (password >= 0) {
+    set(PASSWORD_SLOT, password, false, ChoiceReason::PASSWORD);
+    return;
+  }
+  for (int i : free_texts()) {
+    const double mean = share(figures(i).characters, figures(i).filled);
+    if (password < 0 || mean < share(figures(password).characters, figures(password).filled)) {
+      password = i;
+    }
+  }
+  if (password >= 0) set(PASSWORD_SLOT, password, true, ChoiceReason::SHORTEST_TEXT);
+}
+
+// The comments: the longer free texts, in order of position.
+void Chooser::comments() {
+  std::vector<int> comments;
+  for (int i : free_texts()) {
+    if (of(i, &TextFigures::small) >= 0.2 || of(i, &TextFigures::blanks) >= 0.3) {
+      comments.push_back(i);
+    }
+  }
+  std::stable_sort(comments.begin(), comments.end(),
+                   [&](int a, int b) { return figures(a).longest > figures(b).longest; });
+  if (comments.size() > std::size(COMMENT_SLOTS)) comments.resize(std::size(COMMENT_SLOTS));
+  std::sort(comments.begin(), comments.end());
+  for (std::size_t k = 0; k < comments.size(); ++k) {
+    SlotChoice& c = set(COMMENT_SLOTS[k], comments[k], comments.size() == 1, ChoiceReason::COMMENT);
+    c.which = static_cast<int>(k);
+    c.of = static_cast<int>(comments.size());
+  }
+}
+
+void Chooser::dates() {
+  std::vector<int> dates;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    if (is_date(fields_[i].content)) dates.push_back(i);
+  }
+  if (dates.empty()) return;
+  // Whether the first date is never later than the second in any record.
+  const auto never_later = [&](int a, int b, bool strictly) {
+    for (std::size_t r = 0; r < sample_.count; ++r) {
+      const std::int64_t x = field_value(fields_[a], sample_.body(r));
+      const std::int64_t y = field_value(fields_[b], sample_.body(r));
+      if (x == 0 || y == 0) continue;
+      if (strictly ? x >= y : x > y) return false;
+    }
+    return true;
+  };
+  std::vector<int> slots;
+  ChoiceReason how = ChoiceReason::ONLY_DATE;
+  bool guess = true;
+  if (dates.size() >= 3) {
+    slots = {DATE87_SLOT, DATE101_SLOT, DATE185_SLOT};
+    how = ChoiceReason::DATES_BY_POSITION;
+    guess = dates.size() > 3;
+  } else if (dates.size() == 2) {
+    if (never_later(dates[1], dates[0], false)) {
+      slots = {DATE87_SLOT, DATE101_SLOT};
+      how = ChoiceReason::LAST_AND_FIRST;
+    } else if (never_later(dates[0], dates[1], true)) {
+      slots = {DATE101_SLOT, DATE185_SLOT};
+      how = ChoiceReason::FIRST_AND_EXPIRY;
+    } else {
+      slots = {DATE87_SLOT, DATE185_SLOT};
+      how = ChoiceReason::NO_ORDER;
+    }
+  } else {
+    slots = {DATE87_SLOT};
+  }
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    SlotChoice& c = set(slots[k], dates[k], guess, how);
+    c.which = static_cast<int>(k);
+    c.of = static_cast<int>(dates.size());
+  }
+}
+
+void Chooser::time() {
+  int time = -1;
+  bool sure = false;
+  for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
+    if (fields_[i].content == Content::TimeText) {
+      time = i;
+      sure = true;
+    }
+  }
+  for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
+    if (fields_[i].content == Content::Minutes) time = i;
+  }
+  if (time < 0) return;
+  set(TIME93_SLOT, time, !sure, sure ? ChoiceReason::TIME_TEXT : ChoiceReason::MINUTES);
+}
+
+// In order of position, each number goes to a later counter slot or a later
+// packed real's, or to none: the way that fits every value into its
+// destination, gives the large ones the packed reals and the small ones the
+// counters, and keeps the order of all the number fields.
+void Chooser::numbers() {
+  std::vector<int> numbers;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    if (is_number(fields_[i].content) && !taken(i)) numbers.push_back(i);
+  }
+  if (numbers.empty()) return;
+  const auto large = [&](int i) { return fields_[i].high > 65535 || fields_[i].low < -32768; };
+  constexpr int RANKS = COUNTERS + REALS + 1;
+  const int n = static_cast<int>(numbers.size());
+  // score[i][c][r][k]: the best from number i on, the next counter slot c,
+  // the next real's r, the last rank taken k (0 for none yet).
+  const auto at = [&](int i, int c, int r, int k) {
+    return ((i * (COUNTERS + 1) + c) * (REALS + 1) + r) * (RANKS + 1) + k;
+  };
+  std::vector<int> score(
+      static_cast<std::size_t>((n + 1) * (COUNTERS + 1) * (REALS + 1) * (RANKS + 1)), 0);
+  std::vector<int> pick(score.size(), -1);  // the slot taken, or -1 for none
+  for (int i = n - 1; i >= 0; --i) {
+    const FoundField& f = fields_[numbers[i]];
+    for (int c = 0; c <= COUNTERS; ++c) {
+      for (int r = 0; r <= REALS; ++r) {
+        for (int k = 0; k <= RANKS; ++k) {
+          int best = score[at(i + 1, c, r, k)];
+          int chosen = -1;
+          const auto consider = [&](int slot, int gain, int nc, int nr) {
+            if (!holds(slot, f.low, f.high)) return;
+            const int rank = number_rank(slot) + 1;
+            const int total =
+                gain + (rank > k ? 3 : 0) + score[at(i + 1, nc, nr, rank > k ? rank : k)];
+            if (total > best) {
+              best = total;
+              chosen = slot;
+            }
+          };
+          for (int cs = c; cs < COUNTERS; ++cs) {
+            if (large(numbers[i])) break;
+            const int slot = COUNTER_SLOTS[cs];
+            consider(slot, 10 + (is_byte_slot(slot) ? 2 : 0), cs + 1, r);
+          }
+          for (int rs = r; rs < REALS; ++rs)
+            consider(REAL_SLOTS[rs], large(numbers[i]) ? 10 : 4, c, rs + 1);
+          score[at(i, c, r, k)] = best;
+          pick[at(i, c, r, k)] = chosen;
+        }
+      }
+    }
+  }
+  const bool every = n == COUNTERS + REALS;
+  int c = 0, r = 0, k = 0;
+  for (int i = 0; i < n; ++i) {
+    const int slot = pick[at(i, c, r, k)];
+    if (slot < 0) continue;
+    const auto* real = std::find(std::begin(REAL_SLOTS), std::end(REAL_SLOTS), slot);
+    if (real != std::end(REAL_SLOTS)) {
+      r = static_cast<int>(real - std::begin(REAL_SLOTS)) + 1;
+    } else {
+      c = static_cast<int>(std::find(std::begin(COUNTER_SLOTS), std::end(COUNTER_SLOTS), slot) -
+                           std::begin(COUNTER_SLOTS)) +
+          1;
+    }
+    k = std::max(k, number_rank(slot) + 1);
+    const ChoiceReason why = real == std::end(REAL_SLOTS) ? ChoiceReason::COUNTER
+                             : large(numbers[i])          ? ChoiceReason::LARGE_NUMBER
+                                                          : ChoiceReason::NUMBER;
+    set(slot, numbers[i], !every, why).every_number = every;
+  }
+}
+
+SlotChoices Chooser::run() {
+  phones();
+  city();
+  name();
+  password();
+  comments();
+  dates();
+  time();
+  numbers();
+  SlotChoices out;
+  for (const MappingStep& s : MAPPING_STEPS) {
+    if (s.slot == SECURITY_LOOKUP) continue;
+    auto found = mapped_.find(s.slot);
+    if (found != mapped_.end()) {
+      out.mapped.push_back(found->second);
+    } else {
+      SlotChoice none;
+      none.slot = s.slot;
+      out.mapped.push_back(none);
+    }
+  }
+  std::sort(out.mapped.begin(), out.mapped.end(),
+            [](const SlotChoice& a, const SlotChoice& b) { return a.slot < b.slot; });
+  std::size_t spare = 0;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    if (taken(i)) continue;
+    if (spare == std::size(SPARE_SLOTS)) {
+      out.left.push_back(i);
+      continue;
+    }
+    SlotChoice c;
+    c.slot = SPARE_SLOTS[spare++];
+    c.field = i;
+    c.reason = ChoiceReason::SPARE;
+    out.spare.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+SlotChoices choose_slots(const std::vector<FoundField>& fields, const Sample& sample) {
+  return Chooser(fields, sample).run();
+}

@@ -1,0 +1,260 @@
+// The texts of the record bodies: length-prefixed ones by their length byte,
+// blank-padded ones as stretches of characters split where one text ends in
+// blanks and the next begins, the phones among them by their form.
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+#include "convert/field_kinds.h"
+#include "proposal/finder.h"
+#include "text/ascii.h"
+
+namespace field_finder_detail {
+
+// A length byte, then that many characters, then zero bytes or blanks up to
+// the longest value: a text of kind 8.
+void Finder::find_length_prefixed() {
+  std::vector<std::uint8_t> fits(records_, 0);
+  for (std::uint32_t p = 0; p + 2 < n_; ++p) {
+    if (claimed_[p]) continue;
+    // A length byte that never changes and is a character is none.
+    if (!varies_[p] && (low_[p] == 0 || !is_control_byte(low_[p]))) continue;
+    std::uint64_t bad = 0, filled = 0;
+    std::uint32_t longest = 0;
+    std::uint32_t shortest = 0xFF;
+    bool lengths_differ = false;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t length = at(r, p);
+      bool ok = p + 1 + std::uint32_t{length} <= n_;
+      for (std::uint32_t k = 1; ok && k <= length; ++k)
+        ok = is_ascii_text(at(r, p + k));
+      fits[r] = ok ? 1 : 0;
+      if (!ok) {
+        ++bad;
+        continue;
+      }
+      filled += length > 0 ? 1 : 0;
+      lengths_differ = lengths_differ || (longest != 0 && length != longest) ||
+                       (shortest != 0xFF && length != shortest);
+      longest = std::max<std::uint32_t>(longest, length);
+      shortest = std::min<std::uint32_t>(shortest, length);
+    }
+    if (bad > spare_ || longest < 2 || filled * 10 < records_ || !free(p, p + 1 + longest)) {
+      continue;
+    }
+    // Lengths that are all characters are a text's own bytes; one length
+    // alone is a length only when it is no character.
+    if (!is_control_byte(static_cast<std::uint8_t>(shortest)) ||
+        (!lengths_differ && shortest >= 0x20)) {
+      continue;
+    }
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      if (fits[r] == 0) continue;
+      const std::uint32_t length = at(r, p);
+      if (!all_of(s_.body(r) + p + 1 + length, longest - length, 0, ' ')) ++bad;
+    }
+    if (bad > spare_) continue;
+    add(p, 1 + longest, FIELD_LENGTH_PREFIXED, Content::Text);
+    found_.back().longest = longest;
+    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
+    p += longest;
+  }
+}
+
+// Stretches of characters in every record: blank-padded texts, one after
+// another, the phones among them told by their form.
+void Finder::find_blank_padded() {
+  for (std::uint32_t a = 0; a < n_;) {
+    // Characters in every record, mostly ASCII ones: a byte of a number
+    // that never falls below 32 is no text.
+    const auto in_run = [&](std::uint32_t o) {
+      return !claimed_[o] && text_[o] + spare_ >= records_ && ascii_[o] * 10 >= records_ * 9;
+    };
+    if (!in_run(a)) {
+      ++a;
+      continue;
+    }
+    std::uint32_t b = a;
+    while (b < n_ && in_run(b))
+      ++b;
+    // Phones first: they need no padding to be told apart.
+    std::uint32_t from = a;
+    for (std::uint32_t p = a; p + 13 <= b;) {
+      std::uint64_t bad = 0, filled = 0;
+      for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+        const std::uint8_t* t = s_.body(r) + p;
+        if (all_of(t, 13, ' ', ' ')) continue;
+        ++filled;
+        bad += is_phone(t, 13) ? 0 : 1;
+      }
+      if (bad > spare_ || filled * 4 < records_ || filled == 0) {
+        ++p;
+        continue;
+      }
+      std::uint32_t end = p + 13;
+      while (end < b && blanks(end) == records_)
+        ++end;
+      split_padded(from, p);
+      add(p, end - p, FIELD_BLANK_PADDED, Content::Text);
+      found_.back().longest = 13;
+      from = end;
+      p = end;
+    }
+    split_padded(from, b);
+    a = b;
+  }
+}
+
+// Where a text may begin inside the stretch [a, b): after a byte that is a
+// blank in many records, or after a one-character code; the stretch's ends
+// among them.
+std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b) const {
+  std::vector<std::uint32_t> cut = {a};
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> inner;
+  // A one-character code, a letter of a few, and digits right behind it (or
+  // the other way round) are two fields though no blank lies between them.
+  const auto code_before = [&](std::uint32_t s) {
+    if (blanks(s - 1) != 0 || distinct_[s - 1] > 32) return false;
+    const bool letters = letter_[s - 1] == records_ && digit_[s] + blanks(s) == records_;
+    const bool digits = digit_[s - 1] == records_ && letter_[s] + blanks(s) == records_;
+    return (letters || digits) && non_blank(s) * 10 >= records_ * 6;
+  };
+  for (std::uint32_t s = a + 1; s < b; ++s) {
+    if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
+        code_before(s)) {
+      inner.emplace_back(code_before(s) ? records_ : blanks(s - 1), s);
+    }
+  }
+  if (inner.size() > MOST_BOUNDARIES) {
+    std::stable_sort(inner.begin(), inner.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    inner.resize(MOST_BOUNDARIES);
+  }
+  for (const auto& i : inner)
+    cut.push_back(i.second);
+  std::sort(cut.begin(), cut.end());
+  cut.push_back(b);
+  return cut;
+}
+
+// The values of each stretch [cut i, cut j) by record, as hashes, over at
+// most SPLIT_RECORDS records spread over the sample.
+Finder::Stretches Finder::stretches_of(const std::vector<std::uint32_t>& cut) const {
+  Stretches st;
+  st.k = cut.size();
+  const std::size_t step = (records_ + SPLIT_RECORDS - 1) / SPLIT_RECORDS;
+  for (std::size_t r = 0; r < records_; r += step)
+    st.records.push_back(r);
+  const std::size_t n = st.records.size();
+  const std::uint64_t spare = std::max<std::uint64_t>(n >= 100 ? n / 100 : 0, n / 20);
+  st.hash.resize(st.k * st.k);
+  st.valid.assign(st.k * st.k, false);
+  st.filled.assign(st.k * st.k, 0);
+  for (std::size_t i = 0; i + 1 < st.k; ++i) {
+    for (std::size_t j = i + 1; j < st.k; ++j) {
+      const std::uint32_t x = cut[i];
+      const std::uint32_t y = cut[j];
+      std::uint64_t bad = 0, filled = 0;
+      std::vector<std::uint64_t> h(n);
+      for (std::size_t q = 0; q < n; ++q) {
+        const std::uint8_t* t = s_.body(st.records[q]) + x;
+        const bool empty = all_of(t, y - x, ' ', ' ');
+        if (!empty) ++filled;
+        if (!empty && t[0] == ' ') ++bad;
+        h[q] = bytes_hash(t, y - x);
+      }
+      st.filled[st.at(i, j)] = filled;
+      // A value with a blank in front (a name typed so) here and there.
+      if (bad <= spare && filled != 0) {
+        st.valid[st.at(i, j)] = true;
+        st.hash[st.at(i, j)] = std::move(h);
+      }
+    }
+  }
+  return st;
+}
+
+// Whether the stretch [j, m) after [i, j) is a text of its own: what
+// follows cannot be told by what precedes it.
+bool Finder::apart(const std::vector<std::uint32_t>& cut, const Stretches& st, std::size_t i,
+                   std::size_t j, std::size_t m) const {
+  const std::vector<std::uint64_t>& ha = st.hash[st.at(i, j)];
+  const std::vector<std::uint64_t>& hb = st.hash[st.at(j, m)];
+  const std::size_t n = st.records.size();
+  std::unordered_set<std::uint64_t> first, pairs;
+  for (std::size_t q = 0; q < n; ++q) {
+    first.insert(ha[q]);
+    pairs.insert(ha[q] * 31 + hb[q]);
+  }
+  if (pairs.size() > first.size()) return true;
+  // A first text whose values hardly repeat cannot tell: the padding can,
+  // where the second holds a value in most records.
+  return first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
+         st.filled[st.at(j, m)] * 2 >= n;
+}
+
+// Of the ways to split at the cuts into texts of their own, the one with
+// most texts; the whole stretch when none holds.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Finder::most_texts(
+    const std::vector<std::uint32_t>& cut, const Stretches& st) const {
+  const std::size_t k = st.k;
+  // best[i][j]: the most texts from the first cut to cut j, the last [cut i,
+  // cut j).
+  constexpr int NONE = -1;
+  std::vector<int> best(k * k, NONE);
+  std::vector<std::size_t> before(k * k, 0);
+  for (std::size_t j = 1; j < k; ++j) {
+    if (st.valid[st.at(0, j)]) best[st.at(0, j)] = 1;
+  }
+  for (std::size_t j = 1; j + 1 < k; ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      if (best[st.at(i, j)] == NONE) continue;
+      for (std::size_t m = j + 1; m < k; ++m) {
+        if (!st.valid[st.at(j, m)] || best[st.at(i, j)] + 1 <= best[st.at(j, m)]) continue;
+        if (!apart(cut, st, i, j, m)) continue;
+        best[st.at(j, m)] = best[st.at(i, j)] + 1;
+        before[st.at(j, m)] = i;
+      }
+    }
+  }
+  std::size_t last = k;
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    if (best[st.at(i, k - 1)] != NONE &&
+        (last == k || best[st.at(i, k - 1)] > best[st.at(last, k - 1)])) {
+      last = i;
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts;
+  if (last == k) {
+    texts.emplace_back(cut.front(), cut.back());
+    return texts;
+  }
+  for (std::size_t j = k - 1, i = last;;) {
+    texts.emplace_back(cut[i], cut[j]);
+    if (i == 0) break;
+    const std::size_t earlier = before[st.at(i, j)];
+    j = i;
+    i = earlier;
+  }
+  return texts;
+}
+
+// One stretch of characters into blank-padded texts: a text begins with a
+// character, and the one before it ends in blanks in many records; what
+// follows a boundary must not be told by what precedes it (else both are
+// one text), and of the ways that hold the one with most texts is taken.
+void Finder::split_padded(std::uint32_t a, std::uint32_t b) {
+  if (b <= a || !varies(a, b)) return;
+  const std::vector<std::uint32_t> cut = padded_cuts(a, b);
+  for (const auto& [x, y] : most_texts(cut, stretches_of(cut))) {
+    if (!varies(x, y)) continue;
+    // One character alone is a code read as a number: a protocol's letter.
+    if (y - x == 1) {
+      add(x, 1, FIELD_BYTE, Content::Number);
+    } else {
+      add(x, y - x, FIELD_BLANK_PADDED, Content::Text);
+    }
+  }
+}
+
+}  // namespace field_finder_detail

@@ -1,0 +1,383 @@
+#include "report/finding_words.h"
+
+#include <cinttypes>
+#include <cstdint>
+
+#include "convert/field_kinds.h"
+#include "report/record_fields.h"
+#include "report/text.h"
+#include "text/ascii.h"
+
+const char* const FAULT_NAMES[FAULT_COUNT] = {"control bytes",
+                                              "length byte past the field",
+                                              "not a real date",
+                                              "not a real time",
+                                              "not normalised",
+                                              "out of range",
+                                              "empty name",
+                                              "not MM-DD-YY",
+                                              "a time in a date slot",
+                                              "a date in a time slot",
+                                              "digits right behind the date",
+                                              "pushed out by FLAG",
+                                              "not a number",
+                                              "a day number outside 1979 to 2078",
+                                              "minutes past a day"};
+const char* const FAULT_KEYS[FAULT_COUNT] = {
+    "control_bytes",     "length_past_field", "not_a_date",          "not_a_time",
+    "not_normalised",    "out_of_range",      "empty_name",          "not_mm_dd_yy",
+    "time_in_date_slot", "date_in_time_slot", "digits_behind_date",  "pushed_out_by_flag",
+    "not_a_number",      "day_out_of_range",  "minutes_out_of_range"};
+
+namespace {
+
+// "bytes 145 to 154".
+std::string security_name_bytes() {
+  return bytes_text(SECURITY_NAME_BYTES, " to ");
+}
+
+std::string field_key(int slot, const char* key) {
+  return format("FIELD[%d].%s", slot, key);
+}
+
+// What to look at for the most frequent fault of a field.
+std::string fault_look(Fault f, int slot) {
+  const std::string at = format("FIELD[%d]", slot);
+  switch (f) {
+    case Fault::CONTROL_BYTES:
+      return at +
+             ".POS and TYPE: a text read from the wrong bytes holds bytes no text holds "
+             "(TYPE 8 has a length byte first, 9 has none)";
+    case Fault::LENGTH_PAST_FIELD:
+      return at +
+             ".POS, TYPE and SIZE: a text read a byte late takes a character as its "
+             "length; TYPE 8 has a length byte first and SIZE counts it";
+    case Fault::NOT_A_DATE:
+      return at +
+             ".POS and TYPE (25 a date text, 28 and 29 a packed DOS date, low or high byte "
+             "first)";
+    case Fault::NOT_A_TIME:
+      return at + ".POS and TYPE (27 an HH:MM text)";
+    case Fault::NOT_NORMALISED:
+    case Fault::OUT_OF_RANGE:
+      return at + ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)";
+    case Fault::EMPTY_NAME:
+      return at + ".POS and TYPE: a name read from the bytes beside it is empty";
+    case Fault::NOT_MM_DD_YY:
+      return at +
+             ".POS and TYPE: a date text is two digits each of month, day and year with a "
+             "separator between";
+    case Fault::TIME_IN_DATE_SLOT:
+      return at + ".POS and TYPE: these read like times (TYPE 25 is a date text, 27 a time)";
+    case Fault::DATE_IN_TIME_SLOT:
+      return at + ".POS and TYPE: these read like dates (TYPE 27 is a time, 25 a date text)";
+    case Fault::DIGITS_BEHIND_DATE:
+      return at +
+             ".SIZE: the digits right behind the date run on into its year; SIZE = 8 ends "
+             "the date at its eighth byte";
+    case Fault::NOT_A_NUMBER:
+      return at +
+             ".POS and TYPE: a number is read from this text, but the text is not one "
+             "(a date text is TYPE 25, a time TYPE 27)";
+    case Fault::DAY_OUT_OF_RANGE:
+      return at +
+             ".POS and TYPE: a whole number is taken as a day number here, and these fall "
+             "outside what a two-digit year holds (a packed DOS date is TYPE 28 or 29)";
+    case Fault::MINUTES_OUT_OF_RANGE:
+      return at +
+             ".POS and TYPE: a number is taken as minutes since midnight here, and these "
+             "run past a day (a time text is TYPE 27)";
+    case Fault::PUSHED_OUT_BY_FLAG:
+      return at +
+             ".FLAG: these fit the destination as they are, but not once FLAG = 1 has "
+             "multiplied them by 1024";
+  }
+  return at;
+}
+
+// "FIELD[3] phone1 (bytes 20-32)".
+std::string named(const NamedField& f) {
+  return slot_name(f.slot) + " (" + bytes_text(f.bytes) + ")";
+}
+
+FindingWords overlap(const Finding& f) {
+  const NamedField& first = f.fields[0];
+  const NamedField& second = f.fields[1];
+  FindingWords w;
+  w.what = named(first) + " and " + named(second) + " both read " + bytes_text(f.bytes) + ".";
+  const std::string always = "The security name always lies at " + security_name_bytes();
+  if (second.slot == SECURITY_NAME) {
+    w.look = always + ": look at " + field_key(first.slot, "POS") + ", SIZE and TYPE.";
+  } else if (first.slot == SECURITY_NAME) {
+    w.look = always + ": look at " + field_key(second.slot, "POS") + ".";
+  } else {
+    w.look = format(
+        "Look at FIELD[%d].POS and FIELD[%d].SIZE and TYPE: a field that starts a byte early, "
+        "or one that ends a byte late or is read as a wider kind, runs into the next.",
+        second.slot, first.slot);
+  }
+  return w;
+}
+
+FindingWords unread_beside(const Finding& f) {
+  const NamedField& beside = f.fields[0];
+  const bool one = f.bytes.end == f.bytes.begin + 1;
+  const std::string bytes = bytes_text(f.bytes);
+  FindingWords w;
+  w.what = std::string(1, ascii_upper(bytes[0])) + bytes.substr(1) + (one ? " varies" : " vary") +
+           " from record to record, but no field reads " + (one ? "it" : "them") + "; " +
+           (one ? "it lies" : "they lie") + " just " +
+           (beside.side == Side::BEFORE ? "before " : "after ") + named(beside) + ".";
+  w.look = format(
+      "Look at FIELD[%d].POS, SIZE and TYPE: a field a byte off, a byte short or read as a "
+      "narrower kind leaves such bytes.",
+      beside.slot);
+  return w;
+}
+
+FindingWords character_beside_text(const Finding& f) {
+  std::string where;
+  std::string look = "Look at ";
+  for (const NamedField& n : f.fields) {
+    const bool after = n.side == Side::AFTER;
+    where += std::string(where.empty() ? "" : " and ") + (after ? "just after " : "just before ") +
+             named(n);
+    look +=
+        std::string(&n == &f.fields[0] ? "" : " and ") + field_key(n.slot, after ? "SIZE" : "POS");
+  }
+  const char shown[2] = {static_cast<char>(f.character), '\0'};
+  return {format("Byte %u is \"%s\" in every record, but no field reads it; it lies ",
+                 static_cast<unsigned>(f.bytes.begin), shown) +
+              where + ".",
+          look +
+              ": a text a byte short or a byte late leaves a character that never changes "
+              "unread."};
+}
+
+FindingWords odd_values(const Finding& f) {
+  const int slot = f.fields[0].slot;
+  std::string why;
+  int most = 0;
+  for (int k = 0; k < FAULT_COUNT; ++k) {
+    if (f.by_fault[k] == 0) continue;
+    if (f.by_fault[k] > f.by_fault[most]) most = k;
+    why += why.empty() ? "" : ", ";
+    why += format("%s %" PRIu64, FAULT_NAMES[k], f.by_fault[k]);
+  }
+  return {slot_name(slot) + ": " + std::to_string(f.values) + " of " +
+              plural(f.records, "value", "values") + (f.values == 1 ? " looks" : " look") +
+              " wrong (" + why + ").",
+          "Look at " + fault_look(static_cast<Fault>(most), slot) + "."};
+}
+
+FindingWords same_for_every_user(const Finding& f) {
+  const int slot = f.fields[0].slot;
+  const RecordField& into = *field_fed_by(slot);
+  const bool telling = into.shown == Shown::Text || into.shown == Shown::Password;
+  std::string value = shown_value(into, f.value.data());
+  if (into.shown == Shown::Password && value != "\"\"") value.clear();
+  FindingWords w;
+  w.what = slot_name(slot) + " is the same for all " + std::to_string(f.values) +
+           " users to be written" + (value.empty() ? "" : ": " + value) + ".";
+  w.look = telling ? format(
+                         "A %s that no user differs in is read from the wrong bytes: look at "
+                         "FIELD[%d].POS, SIZE and TYPE.",
+                         slot == NAME_SLOT ? "name" : "text", slot)
+                   : format(
+                         "If the board really gives every user the same value this is fine; "
+                         "otherwise look at FIELD[%d].POS, TYPE and FLAG.",
+                         slot);
+  return w;
+}
+
+FindingWords zero_on_values(const Finding& f) {
+  const int slot = f.fields[0].slot;
+  const bool one = f.bytes.end == f.bytes.begin + 1;
+  return {slot_name(slot) + format(" is described as zero (TYPE %u), but at its POS ", f.type) +
+              bytes_text(f.bytes) + (one ? " varies" : " vary") +
+              " from record to record and no other field reads " + (one ? "it." : "them."),
+          format("If the board keeps this value there, give FIELD[%d] its kind; if it has no "
+                 "such field, leave POS out.",
+                 slot)};
+}
+
+FindingWords not_described(const Finding& f) {
+  std::string kept;
+  std::uint64_t kept_count = 0;
+  bool zero_byte = false;
+  for (const NamedField& n : f.fields) {
+    if (n.slot == BYTE191_SLOT) {
+      zero_byte = true;
+      continue;
+    }
+    kept += (kept.empty() ? "" : ", ") + std::string(field_fed_by(n.slot)->name) +
+            format(" (FIELD[%d])", n.slot);
+    ++kept_count;
+  }
+  std::string what = "Not described: ";
+  if (kept_count != 0) {
+    what +=
+        kept + (kept_count == 1 ? " keeps" : " keep") + " the sysop record's value in every user";
+  }
+  if (zero_byte) {
+    what += std::string(kept_count != 0 ? ", and " : "") +
+            format("byte191 (FIELD[%d]) is 0 in every user", BYTE191_SLOT);
+  }
+  return {what + ".",
+          "Describe each with TYPE = 30 or 31 when the board has no such field, which gives zero "
+          "or blanks; otherwise give its POS, SIZE and TYPE."};
+}
+
+}  // namespace
+
+const char* verdict_name(Mapped verdict) {
+  switch (verdict) {
+    case Mapped::USER:
+      return "written";
+    case Mapped::NEWUSER:
+      return "NEWUSER";
+    case Mapped::DELETED_USER:
+      return "DELETED USER";
+    case Mapped::NO_NAME:
+    case Mapped::FAILED:
+      break;
+  }
+  return "no name";
+}
+
+std::string slot_name(int slot) {
+  if (slot == SECURITY_NAME) return "the security name";
+  const RecordField* into = field_fed_by(slot);
+  return format("FIELD[%d]", slot) + (into != nullptr ? std::string(" ") + into->name : "");
+}
+
+std::string kind_text(std::uint16_t kind) {
+  const char* name = field_kind(kind).name;
+  return format("TYPE %d", static_cast<std::int16_t>(kind)) +
+         (name != nullptr ? std::string(" (") + name + ")" : "");
+}
+
+FindingWords words_of(const Finding& f) {
+  const int slot = f.fields.empty() ? 0 : f.fields[0].slot;
+  switch (f.kind) {
+    case FindingKind::NO_USER_WRITTEN:
+      return {"No record would be written: every name is empty, NEWUSER or DELETED USER.",
+              "Look at FIELD[0].POS, SIZE and TYPE."};
+    case FindingKind::OVERLAP:
+      return overlap(f);
+    case FindingKind::UNREAD_BESIDE:
+      return unread_beside(f);
+    case FindingKind::CHARACTER_BESIDE_TEXT:
+      return character_beside_text(f);
+    case FindingKind::LOW_BYTE_STILL:
+      return {slot_name(slot) +
+                  format(": its low byte (byte %u) is the same in every record while a higher "
+                         "one changes.",
+                         static_cast<unsigned>(f.bytes.begin)),
+              format("Look at FIELD[%d].POS: a whole number is stored low byte first, so one "
+                     "whose low byte never changes likely starts a byte early.",
+                     slot)};
+    case FindingKind::TEXT_AS_NUMBER:
+      return {slot_name(slot) + " is read as " + kind_text(f.type) +
+                  ", but every byte of it is a character in every record: it reads like a text.",
+              format("Look at FIELD[%d].TYPE (9 a blank-padded text, 8 one with a length byte "
+                     "first), SIZE and POS.",
+                     slot)};
+    case FindingKind::DATE_INTO_NUMBER:
+      return {slot_name(slot) + " is a number field, but " + kind_text(f.type) +
+                  " reads a date: the field would get the low bits of a day number.",
+              format("Look at FIELD[%d].TYPE (2 a byte, 3 and 4 16-bit, 6 32-bit whole numbers, "
+                     "14 a packed real) and POS.",
+                     slot)};
+    case FindingKind::ODD_VALUES:
+      return odd_values(f);
+    case FindingKind::SAME_FOR_EVERY_USER:
+      return same_for_every_user(f);
+    case FindingKind::FLAG_MEANS_NOTHING:
+      return {slot_name(slot) + " has FLAG = 1 on " + kind_text(f.type) +
+                  ": FLAG multiplies whole numbers by 1024, which a text, date or time has no "
+                  "use for.",
+              format("Look at FIELD[%d].FLAG and TYPE.", slot)};
+    case FindingKind::ZERO_ON_VALUES:
+      return zero_on_values(f);
+    case FindingKind::TEXT_WITHOUT_SIZE:
+      return {slot_name(slot) +
+                  " is a text with no SIZE: it reads nothing, and every user gets blanks.",
+              format("Give FIELD[%d].SIZE, or TYPE = 30 for blanks on purpose.", slot)};
+    case FindingKind::NOT_DESCRIBED:
+      return not_described(f);
+  }
+  return {};
+}
+
+std::vector<std::string> doubt_words(const Doubts& d) {
+  struct Words {
+    FindingKind kind;
+    const char* one;
+    const char* many;
+  };
+  static const Words kWords[] = {
+      {FindingKind::NO_USER_WRITTEN, "no user to be written", "no user to be written"},
+      {FindingKind::OVERLAP, "overlap", "overlaps"},
+      {FindingKind::UNREAD_BESIDE, "unread byte beside a field", "unread bytes beside fields"},
+      {FindingKind::CHARACTER_BESIDE_TEXT, "unread character beside a text",
+       "unread characters beside texts"},
+      {FindingKind::LOW_BYTE_STILL, "whole number whose low byte never changes",
+       "whole numbers whose low byte never changes"},
+      {FindingKind::TEXT_AS_NUMBER, "text read as a number", "texts read as numbers"},
+      {FindingKind::DATE_INTO_NUMBER, "date in a number field", "dates in number fields"},
+      {FindingKind::SAME_FOR_EVERY_USER, "field the same for every user",
+       "fields the same for every user"},
+      {FindingKind::FLAG_MEANS_NOTHING, "FLAG that means nothing", "FLAGs that mean nothing"},
+      {FindingKind::ZERO_ON_VALUES, "zero field over varying bytes",
+       "zero fields over varying bytes"},
+      {FindingKind::NOT_DESCRIBED, "field not described", "fields not described"},
+  };
+  std::vector<std::string> out;
+  if (d.left_over != 0) out.push_back("a remainder of " + plural(d.left_over, "byte", "bytes"));
+  if (d.odd_values != 0) {
+    out.push_back(plural(d.odd_values, "odd value", "odd values") + " in " +
+                  plural(d.odd_fields, "field", "fields"));
+  }
+  for (const DoubtGroup& g : DOUBT_GROUPS) {
+    const std::uint64_t n = group_count(d, g);
+    if (n == 0) continue;
+    for (const Words& w : kWords) {
+      if (w.kind != g.kind) continue;
+      out.push_back(g.kind == FindingKind::NO_USER_WRITTEN ? std::string(w.one)
+                                                           : plural(n, w.one, w.many));
+    }
+  }
+  if (d.lacking_profiles != 0) {
+    out.push_back("WCSEC.DES lacks " + plural(d.lacking_profiles, "profile name", "profile names"));
+  }
+  if (d.too_many_profiles) out.push_back("too many profile names");
+  return out;
+}
+
+std::string verdict_words(const Doubts& doubts) {
+  if (doubts.clean()) return "fits and looks right";
+  std::string verdict = "usable, but something looks wrong: ";
+  const std::vector<std::string> words = doubt_words(doubts);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    verdict += (i == 0 ? "" : "; ") + words[i];
+  return verdict;
+}
+
+std::vector<std::string> information_words(const LayoutAnalysis& analysis) {
+  std::vector<std::string> out;
+  for (const FieldFigures& f : analysis.figures()) {
+    if (f.too_wide == 0) continue;
+    const std::uint16_t type = f.step->type;
+    const char* room = type == FIELD_BYTE ? "its 8 bits"
+                       : type == FIELD_WORD || type == FIELD_DATE_MMDDYY || type == FIELD_DATE_TEXT
+                           ? "its 16 bits"
+                       : type == FIELD_TIME_HHMM || type == FIELD_TIME_TEXT ? "two digits of hours"
+                                                                            : "32 bits";
+    out.push_back(slot_name(f.slot) + ": " + std::to_string(f.too_wide) + " of " +
+                  plural(analysis.records(), "value is", "values are") + " too wide for " + room +
+                  " even without FLAG; the converter keeps what fits, as the destination field "
+                  "allows no more.");
+  }
+  return out;
+}

@@ -1,0 +1,349 @@
+#include "report/proposal_text.h"
+
+#include <algorithm>
+
+#include "convert/field_kinds.h"
+#include "records/record_mapper.h"
+#include "report/finding_words.h"
+#include "report/record_fields.h"
+#include "report/text.h"
+#include "text/number_format.h"
+
+namespace {
+
+std::string permille(std::uint64_t p) {
+  return percent(p, 1000);
+}
+
+const char* destination_name(int slot) {
+  const RecordField* f = field_fed_by(slot);
+  return f != nullptr ? f->name : "nothing";
+}
+
+std::string field_range(const FoundField& f) {
+  return bytes_text({f.pos, std::uint32_t{f.pos} + f.size}, " to ");
+}
+
+// What the TYPE line says: the share of records in the kind's form, and
+// the kind.
+std::string type_comment(const FoundField& f) {
+  const std::string share = permille(f.fit_permille);
+  const std::string range = std::to_string(f.low) + " to " + std::to_string(f.high);
+  const std::string kind = field_kind(f.kind).name;
+  switch (f.content) {
+    case Content::Text:
+      if (f.kind == FIELD_LENGTH_PREFIXED) {
+        return share + " of records hold a length byte and that many characters: " + kind;
+      }
+      return "characters in " + share + " of records, padded with blanks: " + kind;
+    case Content::NumberText:
+      return "digits alone in every record that holds any, " + range + ": a number written as " +
+             kind;
+    case Content::DateText:
+      return share + " of the records that hold a date read " +
+             (f.size >= 10 ? "MM-DD-YYYY" : "MM-DD-YY") + ": a date text";
+    case Content::TimeText:
+      return share + " of the records that hold a time read HH:MM: a time text";
+    case Content::DosDate:
+      return share + " of records hold a real month, day and year in their bits: a " + kind;
+    case Content::DayNumber:
+      return "values " + range + ", all day numbers of 1979 to 2078: a date kept as " + kind;
+    case Content::Minutes:
+    case Content::Number:
+      if (f.kind == FIELD_MBF_DOUBLE) {
+        return share + " of records hold a packed real of a whole number (values " + range +
+               "): an 8-byte packed real";
+      }
+      if (f.kind == FIELD_BYTE && f.size == 1 && f.low >= 0x20) {
+        return "a character in every record, values " + range + ": read as its code, " + kind;
+      }
+      return "values " + range +
+             (f.size == 1 ? " in one byte: "
+                          : " in " + std::to_string(f.size) + " bytes, low byte first: ") +
+             kind;
+  }
+  return {};
+}
+
+std::string size_comment(const FoundField& f) {
+  switch (f.kind) {
+    case FIELD_LENGTH_PREFIXED:
+      return "the length byte and up to " + std::to_string(f.longest) + " characters" +
+             (f.size > f.longest + 1 ? ", zero bytes behind them up to its end" : "");
+    case FIELD_BLANK_PADDED:
+      return "up to " + std::to_string(f.text.longest != 0 ? f.text.longest : f.longest) +
+             " characters, padded with blanks";
+    case FIELD_DATE_TEXT:
+      return "read as its first " + std::to_string(f.size) + " bytes and no further";
+    default:
+      return std::to_string(f.size) + (f.size == 1 ? " byte" : " bytes");
+  }
+}
+
+// ": the first phone, by position" and its kin: which of `of` fields of one
+// kind this is.
+std::string by_position(const SlotChoice& c, const char* what, const char* only) {
+  if (c.of == 1) return only;
+  return std::string(c.which == 0 ? ": the first " : ": the second ") + what + ", by position";
+}
+
+std::string dates_why(const SlotChoice& c) {
+  static const char* const WHICH[] = {"the first date, ", "the second date, ", "the third date, "};
+  switch (c.reason) {
+    case ChoiceReason::DATES_BY_POSITION:
+      return std::string(WHICH[c.which]) + "in order of position";
+    case ChoiceReason::LAST_AND_FIRST:
+      return "two dates, the second never after the first: the last call and the first call";
+    case ChoiceReason::FIRST_AND_EXPIRY:
+      return "two dates, the first always before the second: the first call and the expiry";
+    case ChoiceReason::NO_ORDER:
+      return "two dates in no fixed order: the last call and the expiry";
+    default:
+      return "the only date, taken for the last call";
+  }
+}
+
+std::string numbers_why(const SlotChoice& c) {
+  const std::string what = c.reason == ChoiceReason::COUNTER ? "a counter"
+                           : c.reason == ChoiceReason::LARGE_NUMBER
+                               ? "a number more than 16 bits hold"
+                               : "a number, in a packed real's place";
+  return what + (c.every_number ? ", by position: which number is which is not in the bytes"
+                                : ", by position and size: which number is which is not in the "
+                                  "bytes, and some are missing");
+}
+
+// What tells the field for its slot, in words.
+std::string choice_why(const SlotChoice& c, const Proposal& p) {
+  if (c.field < 0) return "not found in the records";
+  const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
+  const TextFigures& t = f.text;
+  switch (c.reason) {
+    case ChoiceReason::NOT_FOUND:
+      return "not found in the records";
+    case ChoiceReason::PHONE:
+      return percent(t.phones, t.filled) + " of the values are phone numbers, (000)000-0000" +
+             by_position(c, "phone",
+                         "; the only phone: the first phone, unless the board keeps only the "
+                         "second");
+    case ChoiceReason::CITY:
+      return percent(t.states, t.filled) + " end in a comma and a state's two capitals: the city";
+    case ChoiceReason::NAME:
+      return percent(t.capitals, t.filled) + " are words in capitals, " + grouped(t.distinct) +
+             " different in " + grouped(p.read) + " records: the user name";
+    case ChoiceReason::PASSWORD:
+      return "short (at most " + std::to_string(t.longest) + " characters), no blanks, " +
+             percent(t.digits, t.filled) + " with a digit: the password";
+    case ChoiceReason::SHORTEST_TEXT:
+      return "no short text without blanks in the records: the shortest text left, taken for the "
+             "password";
+    case ChoiceReason::COMMENT:
+      return "free text of up to " + std::to_string(t.longest) + " characters, " +
+             percent(t.small, t.filled) + " with small letters" +
+             by_position(c, "comment", ": the only comment, taken for the first");
+    case ChoiceReason::DATES_BY_POSITION:
+    case ChoiceReason::LAST_AND_FIRST:
+    case ChoiceReason::FIRST_AND_EXPIRY:
+    case ChoiceReason::NO_ORDER:
+    case ChoiceReason::ONLY_DATE:
+      return dates_why(c);
+    case ChoiceReason::TIME_TEXT:
+      return "the time of the last call";
+    case ChoiceReason::MINUTES:
+      return "no HH:MM text in the records; a number from " + std::to_string(f.low) + " to " +
+             std::to_string(f.high) + " fits minutes since midnight: taken for the time";
+    case ChoiceReason::COUNTER:
+    case ChoiceReason::LARGE_NUMBER:
+    case ChoiceReason::NUMBER:
+      return numbers_why(c);
+    case ChoiceReason::SPARE:
+      return "a field the conversion does not carry over, described so that its bytes count as "
+             "read";
+  }
+  return {};
+}
+
+class Lines {
+ public:
+  void comment(const std::string& text) { add(";" + (text.empty() ? "" : " " + text)); }
+  // A setting with its comment; a `guess` marks it, and says why.
+  void setting(const std::string& key, std::uint64_t value, const std::string& why,
+               const std::string& guess = {}) {
+    std::string s = key + " = " + std::to_string(value);
+    std::string line = padded(s, 20) + " ; ";
+    if (!guess.empty()) {
+      line += "GUESS: ";
+      out_.guesses.push_back({count_ + 1, s, guess});
+    }
+    add(line + why);
+  }
+  ProposalText take() { return std::move(out_); }
+
+ private:
+  void add(std::string line) {
+    // A line of WC40.DES holds 256 characters.
+    if (line.size() > 256) line.resize(256);
+    out_.text += line + "\r\n";
+    ++count_;
+  }
+  ProposalText out_{std::string(SOURCE_DESCRIPTION_HEADER) + "\r\n", {}};
+  std::size_t count_ = 1;
+};
+
+void write_field(Lines& out, const SlotChoice& c, const Proposal& p, const std::string& flagged) {
+  const int slot = c.slot;
+  const std::string at = "FIELD[" + std::to_string(slot) + "].";
+  if (c.field < 0) {
+    out.setting(at + "TYPE", FIELD_ZERO_30,
+                std::string(destination_name(slot)) +
+                    " not found in the records: zero or blanks in every user",
+                flagged);
+    return;
+  }
+  const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
+  const std::string why = choice_why(c, p);
+  std::string guess = c.guess ? why : std::string();
+  if (!flagged.empty()) guess = guess.empty() ? flagged : guess + "; " + flagged;
+  const bool mapped = type_fed_by(slot) != FIELD_NONE;
+  out.setting(
+      at + "POS", f.pos,
+      field_range(f) + (mapped ? " into " + std::string(destination_name(slot)) : "") + ": " + why,
+      guess);
+  out.setting(at + "SIZE", f.size, size_comment(f));
+  out.setting(at + "TYPE", f.kind, type_comment(f));
+}
+
+void write_head(Lines& out, const Proposal& p, const char* tool, const std::string& name,
+                std::uint64_t size) {
+  const Framing& fr = p.framing;
+  const LayoutNumbers& n = fr.numbers;
+  out.comment("Proposed by " + std::string(tool) + " " + TARNVALE_PROGRAM_VERSION + " for " + name +
+              " from " + grouped(p.read) + " of its " + grouped(fr.records) + " records.");
+  out.comment("Each line says what was found; lines marked GUESS are what the bytes leave open.");
+  out.comment("Check it with tarnvale-check, and change what it could not know. FLAG = 1 (a value");
+  out.comment("kept in units of 1024, as kilobytes for bytes) is never in the bytes: add it where");
+  out.comment("the board keeps such a value.");
+  out.comment("");
+  out.comment(grouped(size) + " bytes = " + grouped(n.FHDR) + " + " + grouped(fr.records) +
+              " records of " + grouped(fr.period) + " + " + grouped(n.FFTR) + ".");
+  out.comment(permille(fr.equal_permille) + " of the bytes one record apart are equal, " +
+              permille(fr.chance_permille) + " would be by chance" +
+              (fr.other_period != 0 ? ", " + permille(fr.other_permille) + " at " +
+                                          grouped(fr.other_period) + " bytes, the best other length"
+                                    : "") +
+              ".");
+  std::string profile = permille(fr.profile_permille) + " of records hold a profile name at " +
+                        bytes_text(SECURITY_NAME_BYTES, " to ") + " of the body, " +
+                        (fr.profile_names > 64 ? std::string("more than 64 names")
+                                               : plural(fr.profile_names, "name", "names"));
+  if (fr.listed_permille >= 0) {
+    profile +=
+        ", " + permille(static_cast<std::uint64_t>(fr.listed_permille)) + " listed in WCSEC.DES";
+  } else {
+    profile += " (no WCSEC.DES here to match them)";
+  }
+  out.comment(profile + ".");
+}
+
+void write_framing(Lines& out, const Framing& fr) {
+  const LayoutNumbers& n = fr.numbers;
+  std::string anchor_guess;
+  if (fr.listed_permille >= 0 ? fr.listed_permille < 500 : fr.profile_names > 32) {
+    anchor_guess = "the profile names do not stand out; the body may begin elsewhere";
+  }
+  // Stretches of a record's length at either end that look like no record.
+  const auto unlike = [](std::uint64_t count, const char* joint) {
+    return count == 0 ? std::string()
+                      : joint + plural(count, "record length", "record lengths") +
+                            " that look like no record";
+  };
+  out.setting("FHDR", n.FHDR,
+              "the bytes before the first record" + unlike(fr.unlike_first, ", past "));
+  out.setting("RHDR", n.RHDR,
+              n.RHDR == 0 ? std::string("no record header: each body follows the one before")
+              : fr.header_constant
+                  ? std::string("the same bytes before every body: the record header")
+                  : std::string("the bytes before every body and after the footer"));
+  out.setting("RSIZE", n.RSIZE,
+              "the body, its " + bytes_text(SECURITY_NAME_BYTES, " to ") +
+                  " the profile names, up to the footer",
+              anchor_guess);
+  out.setting("RFTR", n.RFTR,
+              n.RFTR == 0        ? std::string("no record footer")
+              : fr.footer_counts ? std::string("bytes that count the records: the record footer")
+                                 : std::string("the record footer"));
+  out.setting("FFTR", n.FFTR,
+              "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
+}
+
+}  // namespace
+
+ProposalText proposal_text(const Proposal& p, const char* tool, const std::string& name,
+                           std::uint64_t size) {
+  Lines out;
+  write_head(out, p, tool, name, size);
+  write_framing(out, p.framing);
+  // What the layout check points at, by the slots it names.
+  std::vector<std::string> flagged(SOURCE_FIELD_COUNT);
+  for (const Finding& f : p.judgement.findings) {
+    for (const int slot : f.slots()) {
+      if (flagged[slot].empty()) flagged[slot] = "the layout check: " + words_of(f).what;
+    }
+  }
+  std::vector<const SlotChoice*> all;
+  for (const SlotChoice& c : p.choices.mapped)
+    all.push_back(&c);
+  for (const SlotChoice& c : p.choices.spare)
+    all.push_back(&c);
+  std::sort(all.begin(), all.end(),
+            [](const SlotChoice* a, const SlotChoice* b) { return a->slot < b->slot; });
+  for (const SlotChoice* c : all) {
+    out.comment("");
+    write_field(out, *c, p, flagged[c->slot]);
+  }
+  for (const int i : p.choices.left) {
+    const FoundField& f = p.fields[static_cast<std::size_t>(i)];
+    out.comment("");
+    out.comment(field_range(f) + " vary from record to record, but no slot is left for them");
+  }
+  return out.take();
+}
+
+std::string proposal_failure(const Proposal& p) {
+  const FramingResult& f = p.framings;
+  const std::string shortest = std::to_string(SECURITY_NAME_END);
+  switch (p.failure) {
+    case ProposalFailure::NONE:
+      break;
+    case ProposalFailure::SAMPLE_UNREADABLE:
+      return "reading record bodies for the sample failed";
+    case ProposalFailure::REFUSED:
+      return "no usable layout: the converter would refuse the best one found (" +
+             p.judgement.refusal + ")";
+    case ProposalFailure::NO_FRAMING:
+      switch (f.failure) {
+        case FramingFailure::NONE:
+        case FramingFailure::UNREADABLE:
+          return "it cannot be read";
+        case FramingFailure::TOO_SHORT:
+          return "it is " + std::to_string(f.size) +
+                 " bytes long, too short for one record: a record body holds at least " + shortest +
+                 " bytes (the security name is " + bytes_text(SECURITY_NAME_BYTES, " to ") + ")";
+        case FramingFailure::TOO_SHORT_FOR_TWO:
+          return "it is " + std::to_string(f.size) +
+                 " bytes long, too short for two records: the record length is told by bytes "
+                 "that repeat from one record to the next";
+        case FramingFailure::NO_PERIOD:
+          return "no record structure: no length of " + shortest + " to " +
+                 std::to_string(f.longest) +
+                 " bytes makes its bytes repeat from one record to the next";
+        case FramingFailure::NO_PROFILE_NAMES:
+          return "no record structure: its bytes repeat every " + std::to_string(f.period) +
+                 " bytes, but no " + std::to_string(SECURITY_NAME_SIZE) +
+                 " bytes at one place of every record read like a profile "
+                 "name (the security name at " +
+                 bytes_text(SECURITY_NAME_BYTES, " to ") + " of every record body)";
+      }
+  }
+  return {};
+}
