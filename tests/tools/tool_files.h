@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,23 @@ inline std::string small_source(const std::vector<SmallUser>& users) {
   for (const SmallUser& u : users)
     s += "\x01" + small_body(u) + "\xFF";
   return s + "\x1A\x1A";
+}
+
+// Small users that differ in every field but the ones a case makes alike.
+inline std::vector<SmallUser> many_users(int count) {
+  std::vector<SmallUser> users;
+  for (int i = 0; i < count; ++i) {
+    SmallUser u = small_users()[0];
+    u.name = "USER " + std::to_string(i);
+    u.city = "CITY " + std::to_string(i % 7);
+    u.password = "PW" + std::to_string(i);
+    u.date = "12-" + std::to_string(10 + i % 18) + "-95";
+    u.time = "07:" + std::to_string(10 + i % 40);
+    u.dos_date = std::string(1, static_cast<char>(0x81 + i % 28)) + "\x1F";
+    u.word = std::string(1, static_cast<char>(i)) + std::string(1, '\0');
+    const char* const reals[] = {"", "\x81", "\x82", "\x40\x82"};  // 0, 1, 2 and 3
+    u.real = std::string(8 - std::strlen(reals[i % 4]), '\0') + reals[i % 4];
+    users.push_back(u);
+  }
+  return users;
 }
