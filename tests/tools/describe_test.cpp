@@ -4,10 +4,6 @@
 // with the real tarnvale, and the two users files are compared field by
 // field. Also the files with no record structure, the exact text of one
 // proposal, and what the tool promises about its files.
-//
-// TARNVALE_DESCRIBE_MEASURE=N adds N random layouts from seed 1000 on,
-// including ones no proposal can tell apart (a board with one phone or one
-// comment line of two), and prints how many came out right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +21,7 @@
 #include "report/record_fields.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "tools/proposal_trial.h"
 #include "tools/random_layout.h"
 #include "tools/tool_files.h"
 
@@ -45,64 +42,6 @@ ProgramRun describe(const TempDir& dir, const std::vector<std::string>& args) {
 
 ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) {
   return run_program(dir.path(), args, {}, TARNVALE_MAKE_USERS);
-}
-
-// The destination fields that differ in some record between two users files
-// of the same number of records.
-std::vector<const RecordField*> differing(const std::string& a, const std::string& b) {
-  std::vector<const RecordField*> out;
-  for (const RecordField& f : RECORD_FIELDS) {
-    for (std::size_t at = 400; at + 400 <= a.size(); at += 400) {
-      if (a.compare(at + f.offset, f.width, b, at + f.offset, f.width) != 0) {
-        out.push_back(&f);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-bool is_number_field(const RecordField& f) {
-  return f.shown == Shown::Word || f.shown == Shown::Real ||
-         (f.shown == Shown::Byte && f.slot >= 0);
-}
-
-// One layout's run: the file made, described, and converted both ways.
-struct Outcome {
-  int status = -1;  // tarnvale-describe's
-  std::string proposal;
-  std::string errors;
-  bool converted = false;  // the converter took the proposal
-  bool same_count = false;
-  std::vector<const RecordField*> wrong;
-};
-
-Outcome try_layout(const std::string& description, const std::string& security, bool clean,
-                   int records) {
-  Outcome o;
-  TempDir made, proposed;
-  made.write("WC40.DES", description);
-  made.write("WCSEC.DES", security);
-  std::vector<std::string> args = {"WC40.DES", "USERS.DAT", std::to_string(records), "1"};
-  if (clean) args.insert(args.begin(), "--clean");
-  if (make_users(made, args).status != 0) return o;
-  const ProgramRun run = describe(made, {"USERS.DAT"});
-  o.status = run.status;
-  o.proposal = run.output;
-  o.errors = run.errors;
-  if (run.status != 0 && run.status != 2) return o;
-  const std::vector<std::string> password = {"TARNVALE_SYSOP_PASSWORD=describe"};
-  if (run_program(made.path(), {"USERS.DAT", "RIGHT.USR"}, password).status != 0) return o;
-  fs::copy_file(made.file("USERS.DAT"), proposed.file("USERS.DAT"));
-  proposed.write("WCSEC.DES", security);
-  proposed.write("WC40.DES", run.output);
-  if (run_program(proposed.path(), {"USERS.DAT", "PROPOSED.USR"}, password).status != 0) return o;
-  o.converted = true;
-  const std::string right = made.read("RIGHT.USR");
-  const std::string mine = proposed.read("PROPOSED.USR");
-  o.same_count = right.size() == mine.size();
-  if (o.same_count) o.wrong = differing(right, mine);
-  return o;
 }
 
 struct Layout {
@@ -158,7 +97,7 @@ class DescribeLayouts : public testing::TestWithParam<Layout> {};
 // no bytes show, where every number field is there to be told by order.
 TEST_P(DescribeLayouts, TheProposalConvertsAsTheRightDescription) {
   const Layout& l = GetParam();
-  const Outcome o = try_layout(l.description, l.security, l.clean, kRecords);
+  const ProposalTrial o = try_proposal(l.description, l.security, l.clean, kRecords);
   if (l.status >= 0) {
     EXPECT_EQ(o.status, l.status) << o.errors;
   }
@@ -301,45 +240,6 @@ TEST(Describe, TheSampleIsAsLargeAsAsked) {
   EXPECT_EQ(zero.errors,
             native_line_ends("tarnvale-describe: --records needs a number of records from 1 to "
                              "4294967295, not '0'; see tarnvale-describe --help\n"));
-}
-
-// The figures over many layouts of the generator, from seeds the rest of the
-// tests leave alone: how many proposals are usable, how many give every
-// name, city, password, phone, date, time, comment and level right in
-// every record, and how many number fields are right.
-TEST(Describe, MeasuredOverManyLayouts) {
-  const char* asked = std::getenv("TARNVALE_DESCRIBE_MEASURE");
-  if (asked == nullptr || std::atoi(asked) <= 0) GTEST_SKIP() << "TARNVALE_DESCRIBE_MEASURE unset";
-  const int n = std::atoi(asked);
-  const std::string security = source_file("examples/WCSEC.DES");
-  int usable = 0, right = 0, numbers = 0, exits[3] = {};
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t seed = 1000 + static_cast<std::uint32_t>(i);
-    const RandomLayout g = random_layout(seed, seed % 2 == 0, true);
-    const Outcome o = try_layout(g.description, security, true, kRecords);
-    if (o.status >= 0 && o.status <= 2) ++exits[o.status];
-    if (!o.converted || !o.same_count) {
-      std::cout << "seed " << seed << ": not usable\n" << o.errors;
-      continue;
-    }
-    ++usable;
-    int wrong_numbers = 0;
-    std::string wrong;
-    for (const RecordField* f : o.wrong) {
-      wrong += std::string(" ") + f->name;
-      if (is_number_field(*f)) ++wrong_numbers;
-    }
-    const bool all = static_cast<int>(o.wrong.size()) == wrong_numbers;
-    right += all ? 1 : 0;
-    numbers += 9 - wrong_numbers;
-    std::cout << "seed " << seed << ": exit " << o.status << (all ? "" : ", WRONG:") << wrong
-              << "\n";
-  }
-  std::cout << n << " layouts: " << usable << " usable, " << right
-            << " with every text, date, time and level right, " << numbers << " of " << 9 * n
-            << " number fields right; exit 0: " << exits[0] << ", 2: " << exits[2]
-            << ", 1: " << exits[1] << "\n";
-  EXPECT_EQ(usable, n);
 }
 
 // Every line marked GUESS is listed on standard error with its number and
