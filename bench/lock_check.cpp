@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr DWORD kBlock = 2048;
-constexpr DWORD kFileBlocks = 2048;  // a 4 MiB scratch file, read round and round
+constexpr DWORD BLOCK = 2048;
+constexpr DWORD FILE_BLOCKS = 2048;  // a 4 MiB scratch file, read round and round
 
 OVERLAPPED at(std::uint64_t offset) {
   OVERLAPPED o{};
@@ -28,25 +28,25 @@ OVERLAPPED at(std::uint64_t offset) {
 bool read_block(HANDLE h, std::uint64_t offset, unsigned char* buffer) {
   OVERLAPPED o = at(offset);
   DWORD n = 0;
-  return ::ReadFile(h, buffer, kBlock, &n, &o) && n == kBlock;
+  return ::ReadFile(h, buffer, BLOCK, &n, &o) && n == BLOCK;
 }
 
 bool locked_elsewhere(HANDLE h, std::uint64_t offset) {
   OVERLAPPED o = at(offset);
-  if (!::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, kBlock, 0, &o)) {
+  if (!::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, BLOCK, 0, &o)) {
     return ::GetLastError() == ERROR_LOCK_VIOLATION;
   }
   o = at(offset);
-  ::UnlockFileEx(h, 0, kBlock, 0, &o);
+  ::UnlockFileEx(h, 0, BLOCK, 0, &o);
   return false;
 }
 
 // Nanoseconds per 2048-byte read, with or without the check before it.
 double time_reads(HANDLE h, long reads, bool check) {
-  std::vector<unsigned char> buffer(kBlock);
+  std::vector<unsigned char> buffer(BLOCK);
   auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < reads; ++i) {
-    std::uint64_t offset = static_cast<std::uint64_t>(i % kFileBlocks) * kBlock;
+    std::uint64_t offset = static_cast<std::uint64_t>(i % FILE_BLOCKS) * BLOCK;
     if (check && locked_elsewhere(h, offset)) std::abort();
     if (!read_block(h, offset, buffer.data())) std::abort();
   }
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", name);
     return 1;
   }
-  std::vector<unsigned char> block(kBlock, 0x5A);
-  for (DWORD b = 0; b < kFileBlocks; ++b) {
+  std::vector<unsigned char> block(BLOCK, 0x5A);
+  for (DWORD b = 0; b < FILE_BLOCKS; ++b) {
     DWORD n = 0;
-    if (!::WriteFile(w, block.data(), kBlock, &n, nullptr) || n != kBlock) return 1;
+    if (!::WriteFile(w, block.data(), BLOCK, &n, nullptr) || n != BLOCK) return 1;
   }
   HANDLE r =
       ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
   if (r == INVALID_HANDLE_VALUE) return 1;
 
   // Does the system refuse a read across another handle's exclusive lock?
-  OVERLAPPED o = at(kBlock);
+  OVERLAPPED o = at(BLOCK);
   if (!::LockFileEx(w, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) return 1;
-  bool enforced = !read_block(r, kBlock, block.data()) && ::GetLastError() == ERROR_LOCK_VIOLATION;
-  bool seen = locked_elsewhere(r, kBlock);
-  o = at(kBlock);
+  bool enforced = !read_block(r, BLOCK, block.data()) && ::GetLastError() == ERROR_LOCK_VIOLATION;
+  bool seen = locked_elsewhere(r, BLOCK);
+  o = at(BLOCK);
   ::UnlockFileEx(w, 0, 1, 0, &o);
 
   time_reads(r, reads / 10, true);  // warm-up
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   HANDLE sole = ::CreateFileA(sole_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (sole == INVALID_HANDLE_VALUE) return 1;
-  for (DWORD b = 0; b < kFileBlocks; ++b) {
+  for (DWORD b = 0; b < FILE_BLOCKS; ++b) {
     DWORD n = 0;
-    if (!::WriteFile(sole, block.data(), kBlock, &n, nullptr) || n != kBlock) return 1;
+    if (!::WriteFile(sole, block.data(), BLOCK, &n, nullptr) || n != BLOCK) return 1;
   }
   double sole_plain = time_reads(sole, reads, false);
   double sole_checked = time_reads(sole, reads, true);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("the check, file held deny-all: %7.0f ns a transfer\n", sole_checked - sole_plain);
   // The example layout: 516 source bytes and at most 400 destination bytes a
   // record, in 2048-byte transfers, each checked.
-  double transfers = 1e6 * (516.0 + 400.0) / kBlock;
+  double transfers = 1e6 * (516.0 + 400.0) / BLOCK;
   std::printf("for 1,000,000 records of the example layout (%.0f transfers): %.2f s\n", transfers,
               transfers * (checked - plain) / 1e9);
   ::CloseHandle(r);

@@ -22,9 +22,9 @@
 
 namespace {
 
-const std::string kExamples = TARNVALE_SOURCE_DIR "/examples/";
+const std::string EXAMPLES = TARNVALE_SOURCE_DIR "/examples/";
 
-constexpr int kVariedRecords = 4096;
+constexpr int VARIED_RECORDS = 4096;
 
 // The bodies of the synthetic records, one after another.
 std::vector<std::uint8_t> record_bodies;
@@ -38,11 +38,11 @@ UserRecord mapped;
 // of the first into the buffer, once.
 bool prepare() {
   static const bool ready = [] {
-    if (read_source_description((kExamples + "WC40.DES").c_str(), layout) != 0) return false;
-    if (read_security_definitions((kExamples + "WCSEC.DES").c_str(), security) != 0) return false;
+    if (read_source_description((EXAMPLES + "WC40.DES").c_str(), layout) != 0) return false;
+    if (read_security_definitions((EXAMPLES + "WCSEC.DES").c_str(), security) != 0) return false;
     const std::string path = "tarnvale-bench-users.dat";
-    const std::string command = std::string(TARNVALE_MAKE_USERS) + " --force " + kExamples +
-                                "WC40.DES " + path + " " + std::to_string(kVariedRecords) +
+    const std::string command = std::string(TARNVALE_MAKE_USERS) + " --force " + EXAMPLES +
+                                "WC40.DES " + path + " " + std::to_string(VARIED_RECORDS) +
                                 " 1 >/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream in(path, std::ios::binary);
@@ -51,8 +51,8 @@ bool prepare() {
     std::remove(path.c_str());
     const LayoutNumbers& n = layout.numbers;
     const std::size_t record = std::size_t{n.RHDR} + n.RSIZE + n.RFTR;
-    if (bytes.size() < n.FHDR + kVariedRecords * record) return false;
-    for (int i = 0; i < kVariedRecords; ++i) {
+    if (bytes.size() < n.FHDR + VARIED_RECORDS * record) return false;
+    for (int i = 0; i < VARIED_RECORDS; ++i) {
       const auto* body = bytes.data() + n.FHDR + i * record + n.RHDR;
       record_bodies.insert(record_bodies.end(), body, body + n.RSIZE);
     }
@@ -125,7 +125,7 @@ void BM_MapRecordVaried(benchmark::State& state) {
   RecordMapper mapper(layout, security);
   for (auto _ : state) {
     std::memcpy(buffer, record_bodies.data() + next * size, size);
-    next = (next + 1) % kVariedRecords;
+    next = (next + 1) % VARIED_RECORDS;
     benchmark::DoNotOptimize(mapper.map(buffer, mapped));
     benchmark::ClobberMemory();
   }
@@ -137,7 +137,7 @@ BENCHMARK(BM_MapRecordVaried);
 // its end; the file's two DOS reads are part of the cost.
 void BM_ReadLine(benchmark::State& state) {
   BufferedFile file(nullptr);
-  const std::string name = kExamples + "WC40.DES";
+  const std::string name = EXAMPLES + "WC40.DES";
   if (file.open(name.c_str(), OPEN_READ | OPEN_DENYNONE) != 0) {
     state.SkipWithError("cannot open the example description");
     return;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kGuard = SOURCE_RECORD_GUARD_SIZE;
+constexpr std::size_t GUARD = SOURCE_RECORD_GUARD_SIZE;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       source_bytes(kind, field_size < 0 ? 0 : static_cast<std::uint16_t>(field_size));
   const std::size_t wanted = width_read == READS_NOTHING ? 0 : width_read;
   const std::size_t body = wanted > in.rest_size() ? wanted : in.rest_size();
-  std::vector<std::uint8_t> source(body + kGuard, 0);
+  std::vector<std::uint8_t> source(body + GUARD, 0);
   std::memcpy(source.data(), in.rest(), in.rest_size());
 
   const std::size_t out = destination_bytes(type, width);

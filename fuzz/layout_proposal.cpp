@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   SecurityTable security;
   if ((choice & 1) != 0) {
-    static const char kSecurity[] =
+    static const char SECURITY[] =
         "Security Definition File\r\n 10 GUEST\r\n 30 MEMBER\r\n255 SYSOP\r\n";
-    env.write("WCSEC.DES", reinterpret_cast<const std::uint8_t*>(kSecurity), sizeof kSecurity - 1);
+    env.write("WCSEC.DES", reinterpret_cast<const std::uint8_t*>(SECURITY), sizeof SECURITY - 1);
     if (read_security_definitions(env.file("WCSEC.DES").c_str(), security) != 0) {
       fuzz::broken("WCSEC.DES");
     }

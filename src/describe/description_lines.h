@@ -9,14 +9,14 @@
 // Why a description file could not be loaded.
 struct LoadFailure {
   enum class Kind : std::uint8_t {
-    None,
-    Open,            // the file could not be opened
-    Header,          // line 1 is not the file's header
-    Read,            // reading failed part-way
-    LongLine,        // a line does not fit the reader's room
-    TooManyEntries,  // more lines than the table holds
+    NONE,
+    OPEN,              // the file could not be opened
+    HEADER,            // line 1 is not the file's header
+    READ,              // reading failed part-way
+    LONG_LINE,         // a line does not fit the reader's room
+    TOO_MANY_ENTRIES,  // more lines than the table holds
   };
-  Kind kind = Kind::None;
+  Kind kind = Kind::NONE;
   std::uint32_t line = 0;   // the line it concerns, the header being line 1
   std::uint16_t limit = 0;  // the most characters a line may hold
   const char* header = "";  // the file's first line, as it must read
@@ -55,7 +55,7 @@ class DescriptionLines {
   void refuse(LoadFailure::Kind kind);
 
   std::uint32_t number() const { return number_; }
-  bool failed() const { return failure_.kind != LoadFailure::Kind::None; }
+  bool failed() const { return failure_.kind != LoadFailure::Kind::NONE; }
   const LoadFailure& failure() const { return failure_; }
 
  private:

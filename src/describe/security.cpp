@@ -14,8 +14,8 @@ SecurityTable security_table{{}, 1};
 
 namespace {
 
-constexpr std::uint16_t kLineRoom = 81;
-constexpr std::uint8_t kUnlistedLevel = 10;
+constexpr std::uint16_t LINE_ROOM = 81;
+constexpr std::uint8_t UNLISTED_LEVEL = 10;
 
 bool equal_folded(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -53,8 +53,8 @@ void clear(SecurityTable& table) {
 
 std::int16_t read_security_definitions(const char* name, SecurityTable& table, LoadFailure* why) {
   clear(table);
-  DescriptionLines lines(kLineRoom);
-  char line[kLineRoom];
+  DescriptionLines lines(LINE_ROOM);
+  char line[LINE_ROOM];
   if (lines.open(name, line, [](const char* first) {
         return equal_folded(first, SECURITY_DEFINITION_HEADER);
       })) {
@@ -62,7 +62,7 @@ std::int16_t read_security_definitions(const char* name, SecurityTable& table, L
       if (line[0] == ';') continue;
       // A table that silently dropped definitions would give users the wrong level.
       if (table.next >= SECURITY_ENTRY_COUNT) {
-        lines.refuse(LoadFailure::Kind::TooManyEntries);
+        lines.refuse(LoadFailure::Kind::TOO_MANY_ENTRIES);
         break;
       }
       char* entry = table.entries[table.next++];
@@ -95,7 +95,7 @@ std::uint8_t lookup_security_level(const SecurityTable& table, const std::uint8_
       return level_of_entry(table.entries[i]);
     }
   }
-  return kUnlistedLevel;
+  return UNLISTED_LEVEL;
 }
 
 namespace {
@@ -171,7 +171,7 @@ std::uint8_t SecurityIndex::level(const std::uint8_t* name) const {
   if (recent.used && recent.low == low && recent.high == high) return recent.level;
 
   const NameKey key = key_of_name(name);
-  std::uint8_t found = kUnlistedLevel;
+  std::uint8_t found = UNLISTED_LEVEL;
   for (std::size_t at = slot_of(key.low, key.high); slots_[at].used; at = (at + 1) % SLOTS) {
     if (slots_[at].low == key.low && slots_[at].high == key.high) {
       found = slots_[at].level;

@@ -13,7 +13,7 @@ SourceField (&source_fields)[SOURCE_FIELD_COUNT] = source_layout.fields;
 
 namespace {
 
-constexpr std::uint16_t kLineRoom = 257;
+constexpr std::uint16_t LINE_ROOM = 257;
 
 bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -75,8 +75,8 @@ void apply_setting(Layout& layout, char* line) {
 std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why) {
   layout = Layout{};
 
-  DescriptionLines lines(kLineRoom);
-  char line[kLineRoom];
+  DescriptionLines lines(LINE_ROOM);
+  char line[LINE_ROOM];
   if (lines.open(name, line, [](const char* first) {
         return std::strcmp(first, SOURCE_DESCRIPTION_HEADER) == 0;
       })) {

@@ -16,7 +16,7 @@ struct ErrorFacts {
 
 // Locus "as the failing call set it" is given as 2 (block device): every call
 // of this program concerns a disk file.
-constexpr std::array<ErrorFacts, 33> kFacts{{
+constexpr std::array<ErrorFacts, 33> FACTS{{
     {1, 7, 4, 2},   {2, 8, 3, 2},   {3, 8, 3, 2},   {4, 1, 4, 1},  {5, 3, 3, 2},   {6, 7, 4, 1},
     {8, 1, 4, 5},   {12, 7, 4, 1},  {15, 8, 3, 2},  {18, 8, 3, 2}, {19, 11, 7, 2}, {20, 4, 5, 1},
     {21, 5, 7, 2},  {22, 4, 5, 1},  {23, 11, 4, 2}, {24, 4, 5, 1}, {25, 5, 1, 2},  {26, 11, 7, 2},
@@ -31,7 +31,7 @@ struct FunctionList {
   std::array<std::uint16_t, 6> codes;  // codes[count - 1] is the default
 };
 
-constexpr std::array<FunctionList, 15> kLists{{
+constexpr std::array<FunctionList, 15> LISTS{{
     {Function::Create, 4, {3, 2, 4, 5}},
     {Function::CreateNew, 5, {80, 3, 2, 4, 5}},
     {Function::CreateTemporary, 4, {3, 2, 4, 5}},
@@ -54,7 +54,7 @@ struct ErrorText {
   const char* text;
 };
 
-constexpr std::array<ErrorText, 27> kTexts{{
+constexpr std::array<ErrorText, 27> TEXTS{{
     {1, "Invalid function"},
     {2, "File not found"},
     {3, "Path not found"},
@@ -87,21 +87,21 @@ constexpr std::array<ErrorText, 27> kTexts{{
 }  // namespace
 
 const char* dos_error_text(std::uint16_t code) {
-  for (const ErrorText& t : kTexts) {
+  for (const ErrorText& t : TEXTS) {
     if (t.code == code) return t.text;
   }
   return "Unknown error";
 }
 
 ExtendedError extended_error_for(std::uint16_t code) {
-  for (const ErrorFacts& f : kFacts) {
+  for (const ErrorFacts& f : FACTS) {
     if (f.code == code) return {code, f.error_class, f.action, f.locus};
   }
   return {code, 13, 4, 1};
 }
 
 std::uint16_t ax_error_for(Function function, std::uint16_t code) {
-  for (const FunctionList& list : kLists) {
+  for (const FunctionList& list : LISTS) {
     if (list.function != function) continue;
     const auto* end = list.codes.begin() + list.count;
     if (std::find(list.codes.begin(), end, code) != end) return code;

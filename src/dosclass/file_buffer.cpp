@@ -10,14 +10,14 @@ std::uint8_t* bufferRegistry[BUFFER_REGISTRY_SIZE];
 
 namespace {
 
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};  // UTF-8
-constexpr std::uint16_t kDosModeBits = 0x0073;
-constexpr std::uint16_t kFullBuffer = 2048;
-constexpr std::uint16_t kSmallestOpenBuffer = 64;
-constexpr std::uint16_t kSmallestBuffer = 16;
+constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
+constexpr std::uint8_t LINE_FEED = 0x0A;
+constexpr std::uint8_t CTRL_Z = 0x1A;
+constexpr std::uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};  // UTF-8
+constexpr std::uint16_t DOS_MODE_BITS = 0x0073;
+constexpr std::uint16_t FULL_BUFFER = 2048;
+constexpr std::uint16_t SMALLEST_OPEN_BUFFER = 64;
+constexpr std::uint16_t SMALLEST_BUFFER = 16;
 
 bool in_registry(std::int16_t handle) {
   return handle >= 0 && handle < BUFFER_REGISTRY_SIZE;
@@ -42,7 +42,7 @@ void FileBuffer::clear() {
 std::int16_t FileBuffer::open(const char* name, std::uint16_t mode) {
   if (data != nullptr) return -1;
   position = 0;
-  const auto dosMode = static_cast<std::uint8_t>(mode & kDosModeBits);
+  const auto dosMode = static_cast<std::uint8_t>(mode & DOS_MODE_BITS);
   const auto access = static_cast<std::uint8_t>(mode & FLAG_ACCESS);
   if ((mode & OPEN_DUPLICATE) != 0) {
     handle = handle_duplicate(handle);
@@ -68,8 +68,8 @@ std::int16_t FileBuffer::open(const char* name, std::uint16_t mode) {
   }
   if (handle == -1) return -1;
 
-  capacity = kFullBuffer;
-  data = obtain(capacity, kSmallestOpenBuffer);
+  capacity = FULL_BUFFER;
+  data = obtain(capacity, SMALLEST_OPEN_BUFFER);
   if (data == nullptr) {
     last_error.code = CODE_FAILED;
     handle_close(handle);
@@ -102,7 +102,7 @@ std::int32_t FileBuffer::fill(bool ctrlZ) {
   std::int32_t n = handle_read_retry(handle, data, capacity);
   if (n == -1) return -1;
   std::uint8_t* z =
-      ctrlZ ? const_cast<std::uint8_t*>(find_byte(data, kCtrlZ, static_cast<std::uint16_t>(n)))
+      ctrlZ ? const_cast<std::uint8_t*>(find_byte(data, CTRL_Z, static_cast<std::uint16_t>(n)))
             : nullptr;
   if (z != nullptr) {
     // Nothing after an end-of-file mark is ever delivered.
@@ -127,11 +127,11 @@ std::int16_t FileBuffer::endLine() {
     // A CR that ends a full buffer may be followed by the LF in the next
     // block. Finding the end of the data there still completes the line.
     if (refill() == -1) return atEnd() ? 0 : -1;
-    if (count > 0 && data[0] == kLF) {
+    if (count > 0 && data[0] == LINE_FEED) {
       index = 1;
       position += 1;
     }
-  } else if (index < count && data[index] == kLF) {
+  } else if (index < count && data[index] == LINE_FEED) {
     ++index;
     ++position;
   }
@@ -139,15 +139,15 @@ std::int16_t FileBuffer::endLine() {
 }
 
 std::int16_t FileBuffer::readLine(char* dest, std::uint16_t room) {
-  return readUntil(dest, room, LineEnds::Cr);
+  return readUntil(dest, room, LineEnds::CR);
 }
 
 std::int16_t FileBuffer::readLineLf(char* dest, std::uint16_t room) {
-  return readUntil(dest, room, LineEnds::Lf);
+  return readUntil(dest, room, LineEnds::LF);
 }
 
 std::int16_t FileBuffer::readTextLine(char* dest, std::uint16_t room) {
-  return readUntil(dest, room, LineEnds::Any);
+  return readUntil(dest, room, LineEnds::ANY);
 }
 
 // readLine: a CR ends a line and takes the LF after it along (an LF that
@@ -159,23 +159,25 @@ std::int16_t FileBuffer::readTextLine(char* dest, std::uint16_t room) {
 // start: an LF there is an empty line, and lines count as an editor's do.
 std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, LineEnds ends) {
   if (!isOpen() || room == 0) return -1;
-  const bool ctrlZ = ends != LineEnds::Lf;
+  const bool ctrlZ = ends != LineEnds::LF;
   auto is_end = [ends](std::uint8_t byte) {
-    if (ends == LineEnds::Cr) return byte == kCR;
-    if (ends == LineEnds::Lf) return byte == kLF;
-    return byte == kCR || byte == kLF;
+    if (ends == LineEnds::CR) return byte == CARRIAGE_RETURN;
+    if (ends == LineEnds::LF) return byte == LINE_FEED;
+    return byte == CARRIAGE_RETURN || byte == LINE_FEED;
   };
   // The first byte of `n` from `from` that ends a line, or null.
   auto find_end = [ends](const std::uint8_t* from, std::uint16_t n) {
-    if (ends == LineEnds::Lf) return find_byte(from, kLF, n);
-    const std::uint8_t* cr = find_byte(from, kCR, n);
-    if (ends == LineEnds::Cr) return cr;
+    if (ends == LineEnds::LF) return find_byte(from, LINE_FEED, n);
+    const std::uint8_t* cr = find_byte(from, CARRIAGE_RETURN, n);
+    if (ends == LineEnds::CR) return cr;
     const std::uint8_t* lf =
-        find_byte(from, kLF, cr == nullptr ? n : static_cast<std::uint16_t>(cr - from));
+        find_byte(from, LINE_FEED, cr == nullptr ? n : static_cast<std::uint16_t>(cr - from));
     return lf != nullptr ? lf : cr;
   };
   // After the byte that ended the line: the rest of a CR LF, or nothing.
-  auto ended = [&](std::uint8_t byte) -> std::int16_t { return byte == kCR ? endLine() : 0; };
+  auto ended = [&](std::uint8_t byte) -> std::int16_t {
+    return byte == CARRIAGE_RETURN ? endLine() : 0;
+  };
   std::uint16_t limit = room - 1;
   if (lastOp == OP_WRITE) flush();
   lastOp = OP_READ;
@@ -186,16 +188,16 @@ std::int16_t FileBuffer::readUntil(char* dest, std::uint16_t room, LineEnds ends
       return -1;
     }
     auto available = static_cast<std::uint16_t>(count - index);
-    if (ends == LineEnds::Cr && available != 0 && data[index] == kLF) {
+    if (ends == LineEnds::CR && available != 0 && data[index] == LINE_FEED) {
       ++index;
       ++position;
       --available;
     }
     // The mark tells how the text is encoded and is no part of its first line.
-    if (ends == LineEnds::Any && position == 0 && available >= sizeof kByteOrderMark &&
-        std::memcmp(data + index, kByteOrderMark, sizeof kByteOrderMark) == 0) {
-      take(nullptr, sizeof kByteOrderMark);
-      available = static_cast<std::uint16_t>(available - sizeof kByteOrderMark);
+    if (ends == LineEnds::ANY && position == 0 && available >= sizeof BYTE_ORDER_MARK &&
+        std::memcmp(data + index, BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK) == 0) {
+      take(nullptr, sizeof BYTE_ORDER_MARK);
+      available = static_cast<std::uint16_t>(available - sizeof BYTE_ORDER_MARK);
     }
     if (const std::uint8_t* at = find_end(data + index, available)) {
       const std::uint8_t byte = *at;
@@ -381,7 +383,7 @@ std::int16_t FileBuffer::setBufferSize(std::uint16_t newCapacity) {
   flush();
   release_block(data);
   capacity = newCapacity;
-  data = obtain(capacity, kSmallestBuffer);
+  data = obtain(capacity, SMALLEST_BUFFER);
   if (data != nullptr) {
     if (in_registry(handle)) bufferRegistry[handle] = data;
     return 0;

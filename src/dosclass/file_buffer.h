@@ -126,7 +126,7 @@ struct FileBuffer {
   // block when the CR ended a full buffer. 0, or -1 on a read error.
   std::int16_t endLine();
   // The bytes that end a line for each of the line readers.
-  enum class LineEnds : std::uint8_t { Cr, Lf, Any };
+  enum class LineEnds : std::uint8_t { CR, LF, ANY };
   // The line reader of all three.
   std::int16_t readUntil(char* dest, std::uint16_t room, LineEnds ends);
   // Copies `n` buffered bytes to `out` and moves past them.

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr std::size_t kNameLength = FileObject::NAME_SIZE - 1;
-constexpr std::uint16_t kLineRoom = 1025;
-constexpr std::uint16_t kSkipBlock = 128;
+constexpr std::size_t NAME_LENGTH = FileObject::NAME_SIZE - 1;
+constexpr std::uint16_t LINE_ROOM = 1025;
+constexpr std::uint16_t SKIP_BLOCK = 128;
 
 std::int16_t zero_or_fail(std::int32_t result) {
   return result == 0 ? 0 : -1;
@@ -101,8 +101,8 @@ void FileObject::setName(const char* fileName) {
     name[0] = 0;
     return;
   }
-  std::strncpy(name, fileName, kNameLength);
-  name[kNameLength] = 0;
+  std::strncpy(name, fileName, NAME_LENGTH);
+  name[NAME_LENGTH] = 0;
 }
 
 char* FileObject::nameBuffer() {
@@ -111,9 +111,9 @@ char* FileObject::nameBuffer() {
 }
 
 std::int16_t FileObject::skipPast(std::uint8_t value) {
-  std::uint8_t block[kSkipBlock];
+  std::uint8_t block[SKIP_BLOCK];
   for (;;) {
-    const std::int32_t n = readRetry(block, kSkipBlock);
+    const std::int32_t n = readRetry(block, SKIP_BLOCK);
     // The buffered read gives -1 for an empty read at the end of the data;
     // that is the end of the file here as well.
     if (n == 0 || (n < 0 && last_error.code == CODE_SHORT_READ)) return 0;
@@ -138,8 +138,8 @@ std::int16_t FileObject::writeStringList(std::initializer_list<const char*> text
 }
 
 std::int16_t FileObject::scanLine(const char* format, ...) {
-  char line[kLineRoom];
-  const std::int16_t result = readLine(line, kLineRoom);
+  char line[LINE_ROOM];
+  const std::int16_t result = readLine(line, LINE_ROOM);
   if (result != 0) return result;
   va_list args;
   va_start(args, format);
@@ -149,7 +149,7 @@ std::int16_t FileObject::scanLine(const char* format, ...) {
 }
 
 std::int16_t FileObject::writeFormatted(const char* format, ...) {
-  char text[kLineRoom];
+  char text[LINE_ROOM];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);

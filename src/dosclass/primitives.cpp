@@ -11,8 +11,8 @@ char handle_names[HANDLE_SLOTS][HANDLE_NAME_SIZE];
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kPrivate = 0x80;
+constexpr std::uint8_t CTRL_Z = 0x1A;
+constexpr std::uint8_t PRIVATE = 0x80;
 
 bool has_slot(std::int16_t handle) {
   return handle >= 0 && handle < HANDLE_SLOTS;
@@ -88,8 +88,7 @@ std::int16_t result_of(const dos::Reply& r) {
 }  // namespace
 
 std::int16_t handle_open(const char* path, std::uint8_t mode) {
-  return opened_handle(dos::services().open(path, static_cast<std::uint8_t>(mode | kPrivate)),
-                       path);
+  return opened_handle(dos::services().open(path, static_cast<std::uint8_t>(mode | PRIVATE)), path);
 }
 
 std::int16_t handle_create(const char* path, std::uint8_t mode, std::uint16_t attributes) {
@@ -110,7 +109,7 @@ std::int16_t handle_create_new(const char* path, std::uint16_t attributes) {
 
 std::int16_t handle_create_temp(const char* path, std::uint8_t mode) {
   return opened_handle(
-      dos::services().create_temporary(path, static_cast<std::uint8_t>(mode | kPrivate)), path);
+      dos::services().create_temporary(path, static_cast<std::uint8_t>(mode | PRIVATE)), path);
 }
 
 std::int16_t handle_name_new(std::int16_t handle, const char* path) {
@@ -140,7 +139,7 @@ std::int16_t handle_open_append(const char* path, std::uint8_t mode) {
     handle_seek(handle, end - chunk, SEEK_FROM_START);
     std::int32_t n = handle_read(handle, block, static_cast<std::uint16_t>(chunk));
     if (n < 1) break;
-    const std::uint8_t* p = find_byte(block, kCtrlZ, static_cast<std::uint16_t>(n));
+    const std::uint8_t* p = find_byte(block, CTRL_Z, static_cast<std::uint16_t>(n));
     if (p == nullptr) break;
     if (p != block) {
       end = end - n + static_cast<std::int32_t>(p - block);

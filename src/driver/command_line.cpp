@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr char kPasswordVariable[] = "TARNVALE_SYSOP_PASSWORD";
-constexpr std::size_t kPasswordWidth = sizeof UserRecord{}.password;
+constexpr char PASSWORD_VARIABLE[] = "TARNVALE_SYSOP_PASSWORD";
+constexpr std::size_t PASSWORD_WIDTH = sizeof UserRecord{}.password;
 
 void line(const char* text) {
   console::write(text);
@@ -45,24 +45,24 @@ bool report_case_twins(const char* path) {
 // page. It is a secret: nothing here prints it. A setting whose first 12
 // characters are all blanks would leave the sysop record without a password;
 // a control character (a tab, an escape sequence) is none a caller can type.
-enum class Password : std::uint8_t { Usable, Unset, Blank, Unmappable, Control };
+enum class Password : std::uint8_t { USABLE, UNSET, BLANK, UNMAPPABLE, CONTROL };
 
 Password sysop_password(std::string& value) {
-  switch (dos::services().environment(kPasswordVariable, value)) {
+  switch (dos::services().environment(PASSWORD_VARIABLE, value)) {
     case dos::EnvironmentValue::Unset:
-      return Password::Unset;
+      return Password::UNSET;
     case dos::EnvironmentValue::Unmappable:
-      return Password::Unmappable;
+      return Password::UNMAPPABLE;
     case dos::EnvironmentValue::Set:
       break;
   }
   for (char c : value) {
-    if (is_control_byte(static_cast<unsigned char>(c))) return Password::Control;
+    if (is_control_byte(static_cast<unsigned char>(c))) return Password::CONTROL;
   }
-  for (std::size_t i = 0; i < kPasswordWidth && i < value.size(); ++i) {
-    if (value[i] != ' ') return Password::Usable;
+  for (std::size_t i = 0; i < PASSWORD_WIDTH && i < value.size(); ++i) {
+    if (value[i] != ' ') return Password::USABLE;
   }
-  return Password::Blank;
+  return Password::BLANK;
 }
 
 // How long the conversion took and how fast it read: "in 1.3 s (950,000
@@ -137,28 +137,28 @@ int checks_and_conversion(int argc, char** argv) {
   std::string password;
   const Password password_state = sysop_password(password);
   switch (password_state) {
-    case Password::Unset:
-    case Password::Blank:
+    case Password::UNSET:
+    case Password::BLANK:
       line("Error!  TARNVALE_SYSOP_PASSWORD is not set.");
-      console::diagnostic(password_state == Password::Unset
+      console::diagnostic(password_state == Password::UNSET
                               ? "TARNVALE_SYSOP_PASSWORD is not set; set it to the sysop's password"
                               : "TARNVALE_SYSOP_PASSWORD is blank in its first 12 characters, the "
                                 "ones the sysop record keeps");
       return 1;
-    case Password::Unmappable:
-    case Password::Control:
+    case Password::UNMAPPABLE:
+    case Password::CONTROL:
       line("Error!  TARNVALE_SYSOP_PASSWORD holds a character the board cannot store.");
-      console::diagnostic(password_state == Password::Control
+      console::diagnostic(password_state == Password::CONTROL
                               ? "TARNVALE_SYSOP_PASSWORD holds a control character, which no "
                                 "caller can type"
                               : "TARNVALE_SYSOP_PASSWORD holds a character that code page 437 "
                                 "lacks, or is not valid Unicode text");
       return 1;
-    case Password::Usable:
+    case Password::USABLE:
       break;
   }
   ConversionCounts counts;
-  if (password.size() > kPasswordWidth) {
+  if (password.size() > PASSWORD_WIDTH) {
     console::diagnostic(
         "TARNVALE_SYSOP_PASSWORD is longer than 12 characters; only its first 12 characters are "
         "used");

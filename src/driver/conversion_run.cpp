@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr std::uint16_t kSourceMode = OPEN_READ | OPEN_DENYNONE;
-constexpr std::uint16_t kDestinationMode = OPEN_WRITE | OPEN_DENYALL;
-constexpr std::uint16_t kRecordSize = sizeof(UserRecord);
+constexpr std::uint16_t SOURCE_MODE = OPEN_READ | OPEN_DENYNONE;
+constexpr std::uint16_t DESTINATION_MODE = OPEN_WRITE | OPEN_DENYALL;
+constexpr std::uint16_t RECORD_SIZE = sizeof(UserRecord);
 
 // A sysop watching a large conversion sees the count move, without a flush
 // for every progress text. Once a text is out, an interrupt ends its line
@@ -53,10 +53,10 @@ class Progress {
 
  private:
   static void write_text(std::uint32_t number) {
-    static constexpr char kBefore[] = "\rConverting User #";
-    char text[sizeof kBefore - 1 + 10 + 3];
-    std::memcpy(text, kBefore, sizeof kBefore - 1);
-    std::size_t length = sizeof kBefore - 1;
+    static constexpr char BEFORE[] = "\rConverting User #";
+    char text[sizeof BEFORE - 1 + 10 + 3];
+    std::memcpy(text, BEFORE, sizeof BEFORE - 1);
+    std::size_t length = sizeof BEFORE - 1;
     length += format_unsigned(text + length, number);
     std::memcpy(text + length, "...", 3);
     console::write(text, length + 3);
@@ -68,7 +68,7 @@ class Progress {
 };
 
 bool write_user_record(BufferedFile& file) {
-  return file.write(&user_record, kRecordSize) == 0;
+  return file.write(&user_record, RECORD_SIZE) == 0;
 }
 
 // One line on standard error: what was being done to which file, and why.
@@ -188,7 +188,7 @@ std::int16_t convert(const char* source_path, const char* destination_path,
 
   // Declared first so that it is destroyed last: the destination closes first.
   BufferedFile source(source_path);
-  if (source.open(source_path, kSourceMode) != 0) return failed("opening", source_path);
+  if (source.open(source_path, SOURCE_MODE) != 0) return failed("opening", source_path);
   dos::FileStamp source_at_start;
   if (!stamp_of(source, source_at_start)) return failed("reading", source_path);
 
@@ -207,7 +207,7 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   // Until it is named, the destination is a file of the run's own that an
   // interrupt or a failure takes away with it.
   BufferedFile destination(nullptr);
-  if (destination.createTemporary(destination_path, kDestinationMode) != 0) {
+  if (destination.createTemporary(destination_path, DESTINATION_MODE) != 0) {
     return failed("creating a file for", destination_path);
   }
 

@@ -9,7 +9,7 @@ namespace {
 DescriptionRefusal refused(const char* file, const LoadFailure& why) {
   const LoadFailureText text = load_failure_text(why);
   return {file, std::string("Error!  ") + file + " is missing or invalid format.",
-          why.kind == LoadFailure::Kind::LongLine ? text.reason : std::string(),
+          why.kind == LoadFailure::Kind::LONG_LINE ? text.reason : std::string(),
           std::string(text.doing) + " " + file + ": " + text.reason};
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // 80h to FFh in order.
-constexpr std::array<char16_t, 128> kUpperHalf = {
+constexpr std::array<char16_t, 128> UPPER_HALF = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88h
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
@@ -36,7 +36,7 @@ Cp437Text convert(Next next, std::string& out) {
   for (;;) {
     char32_t c;
     int step = next(c);
-    if (step < 0) return Cp437Text::NotUnicode;
+    if (step < 0) return Cp437Text::NOT_UNICODE;
     if (step == 0) break;
     const int byte = cp437_from_unicode(c);
     if (byte < 0) {
@@ -47,21 +47,21 @@ Cp437Text convert(Next next, std::string& out) {
   }
   // A text that is not Unicode at all is reported as such even when a
   // character before its fault had no byte.
-  if (unmappable) return Cp437Text::Unmappable;
+  if (unmappable) return Cp437Text::UNMAPPABLE;
   out = std::move(converted);
-  return Cp437Text::Converted;
+  return Cp437Text::CONVERTED;
 }
 
 }  // namespace
 
 char32_t unicode_from_cp437(std::uint8_t byte) {
-  return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80u]};
+  return byte < 0x80 ? char32_t{byte} : char32_t{UPPER_HALF[byte - 0x80u]};
 }
 
 int cp437_from_unicode(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
-  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-    if (kUpperHalf[i] == c) return static_cast<int>(0x80u + i);
+  for (std::size_t i = 0; i < UPPER_HALF.size(); ++i) {
+    if (UPPER_HALF[i] == c) return static_cast<int>(0x80u + i);
   }
   return -1;
 }

@@ -20,9 +20,9 @@ void append_utf8(std::string& out, char32_t c);
 
 // What became of a text turned into code page 437.
 enum class Cp437Text : std::uint8_t {
-  Converted,   // `out` holds the text's bytes in code page 437
-  NotUnicode,  // the text is no valid UTF-8 (or UTF-16): `out` is untouched
-  Unmappable,  // a character that code page 437 lacks: `out` is untouched
+  CONVERTED,    // `out` holds the text's bytes in code page 437
+  NOT_UNICODE,  // the text is no valid UTF-8 (or UTF-16): `out` is untouched
+  UNMAPPABLE,   // a character that code page 437 lacks: `out` is untouched
 };
 
 // Turns UTF-8 text into code page 437. Overlong forms, surrogates and values

@@ -123,7 +123,7 @@ TEST(DescriptionLines, ALastLineWithoutItsLineEndIsRead) {
       dir.write(r.name, contents);
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), 0);
-      EXPECT_EQ(why.kind, LoadFailure::Kind::None);
+      EXPECT_EQ(why.kind, LoadFailure::Kind::NONE);
       EXPECT_TRUE(r.took());
     }
     // The header alone, without its line end.
@@ -156,7 +156,7 @@ TEST(DescriptionLines, ALineTooLongFailsTheLoadWithItsNumber) {
       dir.write(r.name, c.contents);
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-      EXPECT_EQ(why.kind, LoadFailure::Kind::LongLine);
+      EXPECT_EQ(why.kind, LoadFailure::Kind::LONG_LINE);
       EXPECT_EQ(why.limit, r.limit);
       // Lines counted from the header as 1; padded files end at a known count.
       std::uint32_t line = c.line;
@@ -202,7 +202,7 @@ TEST(DescriptionLines, EveryLineEndAndAByteOrderMarkReadAsCrLf) {
       dir.write(r.name, contents);
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), 0);
-      EXPECT_EQ(why.kind, LoadFailure::Kind::None);
+      EXPECT_EQ(why.kind, LoadFailure::Kind::NONE);
       EXPECT_EQ(r.tables(), expected);
     }
   }
@@ -230,7 +230,7 @@ TEST(DescriptionLines, ALineOfTheLimitEndedByLfIsRead) {
       dir.write(r.name, contents);
       LoadFailure why;
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), 0);
-      EXPECT_EQ(why.kind, LoadFailure::Kind::None);
+      EXPECT_EQ(why.kind, LoadFailure::Kind::NONE);
       EXPECT_TRUE(r.took());
     }
   }
@@ -263,7 +263,7 @@ TEST(DescriptionLines, ALineTooLongEndedByLfFailsWithTheLineAnEditorShows) {
         dir.write(r.name, contents);
         LoadFailure why;
         EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-        EXPECT_EQ(why.kind, LoadFailure::Kind::LongLine);
+        EXPECT_EQ(why.kind, LoadFailure::Kind::LONG_LINE);
         EXPECT_EQ(why.limit, r.limit);
         const std::string shown = head.rfind(kMark, 0) == 0 ? head.substr(kMark.size()) : head;
         EXPECT_EQ(why.line, editor_lines(shown));
@@ -287,16 +287,16 @@ TEST(DescriptionLines, AByteOrderMarkIsPassedOverOnlyAtTheStart) {
           kMark + std::string(r.limit, 'H') + "\n"}) {
       dir.write(r.name, refused + r.setting + "\n");
       EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-      EXPECT_EQ(why.kind, LoadFailure::Kind::Header);
+      EXPECT_EQ(why.kind, LoadFailure::Kind::HEADER);
       EXPECT_EQ(why.line, 1u);
     }
     dir.write(r.name, kMark + std::string(r.limit + 1, 'H') + "\n");
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-    EXPECT_EQ(why.kind, LoadFailure::Kind::LongLine);
+    EXPECT_EQ(why.kind, LoadFailure::Kind::LONG_LINE);
     EXPECT_EQ(why.line, 1u);
     dir.write(r.name, kMark);
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-    EXPECT_EQ(why.kind, LoadFailure::Kind::Header);
+    EXPECT_EQ(why.kind, LoadFailure::Kind::HEADER);
   }
 }
 
@@ -306,14 +306,14 @@ TEST(DescriptionLines, SaysWhichFailure) {
     TempDir dir;
     LoadFailure why;
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-    EXPECT_EQ(why.kind, LoadFailure::Kind::Open);
+    EXPECT_EQ(why.kind, LoadFailure::Kind::OPEN);
     dir.write(r.name, r.header + "X\r\n" + r.setting + "\r\n");
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-    EXPECT_EQ(why.kind, LoadFailure::Kind::Header);
+    EXPECT_EQ(why.kind, LoadFailure::Kind::HEADER);
     EXPECT_EQ(why.line, 1u);
     dir.write(r.name, "");
     EXPECT_EQ(r.load(dir.file(r.name).c_str(), &why), -1);
-    EXPECT_EQ(why.kind, LoadFailure::Kind::Header);
+    EXPECT_EQ(why.kind, LoadFailure::Kind::HEADER);
   }
 }
 

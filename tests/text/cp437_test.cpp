@@ -36,21 +36,21 @@ TEST(Cp437, Utf8Text) {
     Cp437Text result;
     const char* bytes;
   } cases[] = {
-      {"plain", Cp437Text::Converted, "plain"},
-      {"", Cp437Text::Converted, ""},
-      {"Grüße½", Cp437Text::Converted,
+      {"plain", Cp437Text::CONVERTED, "plain"},
+      {"", Cp437Text::CONVERTED, ""},
+      {"Grüße½", Cp437Text::CONVERTED,
        "Gr\x81\xE1"
        "e\xAB"},
-      {"╔═╗", Cp437Text::Converted, "\xC9\xCD\xBB"},
-      {"1€", Cp437Text::Unmappable, nullptr},
-      {"😀", Cp437Text::Unmappable, nullptr},
-      {"\xFC", Cp437Text::NotUnicode, nullptr},              // a lone code page byte
-      {"\xC3", Cp437Text::NotUnicode, nullptr},              // cut short
-      {"\xC0\x80", Cp437Text::NotUnicode, nullptr},          // overlong NUL
-      {"\xE0\x80\xAF", Cp437Text::NotUnicode, nullptr},      // overlong slash
-      {"\xED\xA0\x80", Cp437Text::NotUnicode, nullptr},      // a surrogate
-      {"\xF4\x90\x80\x80", Cp437Text::NotUnicode, nullptr},  // past 10FFFFh
-      {"€\xFF", Cp437Text::NotUnicode, nullptr},             // no Unicode, whatever came first
+      {"╔═╗", Cp437Text::CONVERTED, "\xC9\xCD\xBB"},
+      {"1€", Cp437Text::UNMAPPABLE, nullptr},
+      {"😀", Cp437Text::UNMAPPABLE, nullptr},
+      {"\xFC", Cp437Text::NOT_UNICODE, nullptr},              // a lone code page byte
+      {"\xC3", Cp437Text::NOT_UNICODE, nullptr},              // cut short
+      {"\xC0\x80", Cp437Text::NOT_UNICODE, nullptr},          // overlong NUL
+      {"\xE0\x80\xAF", Cp437Text::NOT_UNICODE, nullptr},      // overlong slash
+      {"\xED\xA0\x80", Cp437Text::NOT_UNICODE, nullptr},      // a surrogate
+      {"\xF4\x90\x80\x80", Cp437Text::NOT_UNICODE, nullptr},  // past 10FFFFh
+      {"€\xFF", Cp437Text::NOT_UNICODE, nullptr},             // no Unicode, whatever came first
   };
   for (const auto& c : cases) {
     std::string out = "untouched";
@@ -61,14 +61,14 @@ TEST(Cp437, Utf8Text) {
 
 TEST(Cp437, Utf16Text) {
   std::string out;
-  EXPECT_EQ(cp437_from_utf16(u"Ça va", out), Cp437Text::Converted);
+  EXPECT_EQ(cp437_from_utf16(u"Ça va", out), Cp437Text::CONVERTED);
   EXPECT_EQ(out,
             "\x80"
             "a va");
   out = "untouched";
-  EXPECT_EQ(cp437_from_utf16(u"\U0001F600", out), Cp437Text::Unmappable);
-  EXPECT_EQ(cp437_from_utf16(std::u16string(1, char16_t{0xD800}), out), Cp437Text::NotUnicode);
-  EXPECT_EQ(cp437_from_utf16(std::u16string(1, char16_t{0xDC00}), out), Cp437Text::NotUnicode);
+  EXPECT_EQ(cp437_from_utf16(u"\U0001F600", out), Cp437Text::UNMAPPABLE);
+  EXPECT_EQ(cp437_from_utf16(std::u16string(1, char16_t{0xD800}), out), Cp437Text::NOT_UNICODE);
+  EXPECT_EQ(cp437_from_utf16(std::u16string(1, char16_t{0xDC00}), out), Cp437Text::NOT_UNICODE);
   EXPECT_EQ(out, "untouched");
 }
 
@@ -78,7 +78,7 @@ TEST(Cp437, Utf8OfEveryByte) {
     append_utf8(text, unicode_from_cp437(static_cast<std::uint8_t>(byte)));
   }
   std::string back;
-  ASSERT_EQ(cp437_from_utf8(text, back), Cp437Text::Converted);
+  ASSERT_EQ(cp437_from_utf8(text, back), Cp437Text::CONVERTED);
   ASSERT_EQ(back.size(), 128u);
   for (int byte = 0x80; byte < 256; ++byte) {
     EXPECT_EQ(static_cast<std::uint8_t>(back[byte - 0x80]), byte);

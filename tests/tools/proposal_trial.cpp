@@ -27,8 +27,8 @@ std::vector<const RecordField*> differing(const std::string& a, const std::strin
 }  // namespace
 
 bool is_number_field(const RecordField& f) {
-  return f.shown == Shown::Word || f.shown == Shown::Real ||
-         (f.shown == Shown::Byte && f.slot >= 0);
+  return f.shown == Shown::WORD || f.shown == Shown::REAL ||
+         (f.shown == Shown::BYTE && f.slot >= 0);
 }
 
 ProposalTrial try_proposal(const std::string& description, const std::string& security, bool clean,

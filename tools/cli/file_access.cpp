@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNoEntry = "no file or directory has this name";
+constexpr const char* NO_ENTRY = "no file or directory has this name";
 
 // What an entry that is no regular file is, in a sysop's words.
 std::string kind_of(fs::file_type type) {
@@ -69,7 +69,7 @@ int file_error(const char* tool, const char* file, const std::string& reason) {
 
 std::optional<std::string> input_refusal(const char* path) {
   std::string host;
-  if (!dos::host_path(path, host)) return kNoEntry;
+  if (!dos::host_path(path, host)) return NO_ENTRY;
   std::error_code ec;
   const fs::file_status st = fs::status(host, ec);
   switch (st.type()) {
@@ -77,7 +77,7 @@ std::optional<std::string> input_refusal(const char* path) {
       return std::nullopt;
     case fs::file_type::not_found:
       if (fs::is_symlink(fs::symlink_status(host, ec))) return "it is a link that leads nowhere";
-      return kNoEntry;
+      return NO_ENTRY;
     case fs::file_type::none:
     case fs::file_type::unknown:
       return "it cannot be looked at: " + ec.message();
@@ -115,9 +115,9 @@ std::string size_failure(const char* path) {
 std::string load_failure_reason(const LoadFailure& why) {
   const LoadFailureText text = load_failure_text(why);
   switch (why.kind) {
-    case LoadFailure::Kind::Open:
+    case LoadFailure::Kind::OPEN:
       return "it cannot be opened: " + text.reason;
-    case LoadFailure::Kind::Read:
+    case LoadFailure::Kind::READ:
       return "reading " + text.reason;
     default:
       return text.reason;

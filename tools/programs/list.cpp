@@ -147,7 +147,7 @@ std::optional<int> read_options(int argc, char** argv, Options& o) {
   if (const char* text = cl.value("find")) {
     // Typed as UTF-8; bytes that are none are taken as they are.
     std::string bytes;
-    if (cp437_from_utf8(text, bytes) == Cp437Text::NotUnicode) bytes = text;
+    if (cp437_from_utf8(text, bytes) == Cp437Text::NOT_UNICODE) bytes = text;
     o.find = folded(bytes);
   }
   if (const char* range = cl.value("records")) {

@@ -198,7 +198,7 @@ void Finder::number_run(std::uint32_t a, std::uint32_t b) {
       kind = FIELD_INT32;
       taken = 4;
     }
-    add(g, taken, kind, Content::Number);
+    add(g, taken, kind, Content::NUMBER);
     g += width;
   }
 }
@@ -206,7 +206,7 @@ void Finder::number_run(std::uint32_t a, std::uint32_t b) {
 void Finder::figure(FoundField& f) const {
   const auto size = static_cast<std::int16_t>(f.size);
   std::unordered_set<std::uint64_t> values;
-  if (f.content == Content::Text) {
+  if (f.content == Content::TEXT) {
     TextFigures& t = f.text;
     for (std::size_t r = 0; r < records_; ++r) {
       const std::uint8_t* p = s_.body(r) + f.pos;
@@ -245,8 +245,8 @@ void Finder::figure(FoundField& f) const {
     t.distinct = values.size();
     f.distinct = t.distinct;
     if (f.longest == 0) f.longest = t.longest;
-    if (t.filled != 0 && t.numbers == t.filled) f.content = Content::NumberText;
-    if (f.content == Content::Text) return;
+    if (t.filled != 0 && t.numbers == t.filled) f.content = Content::NUMBER_TEXT;
+    if (f.content == Content::TEXT) return;
   }
   f.low = INT64_MAX;
   f.high = INT64_MIN;
@@ -261,19 +261,19 @@ void Finder::figure(FoundField& f) const {
     minutes += v >= 0 && v < MINUTES_A_DAY ? 1 : 0;
   }
   f.distinct = values.size();
-  if (f.content == Content::DateText || f.content == Content::DosDate ||
-      f.content == Content::TimeText) {
+  if (f.content == Content::DATE_TEXT || f.content == Content::DOS_DATE ||
+      f.content == Content::TIME_TEXT) {
     f.empty = zeros;
     return;
   }
-  if (f.content == Content::NumberText) return;
+  if (f.content == Content::NUMBER_TEXT) return;
   // A number that is a day number in every record is a date kept so.
   if (f.size >= 2 && zeros + days + spare_ >= records_ && days * 4 >= records_ && f.distinct >= 3) {
-    f.content = Content::DayNumber;
+    f.content = Content::DAY_NUMBER;
     f.empty = zeros;
   } else if (f.size >= 2 && minutes + spare_ >= records_ && f.high >= 20 * 60 && f.low <= 4 * 60 &&
              f.distinct >= std::min<std::uint64_t>(60, records_ / 4)) {
-    f.content = Content::Minutes;
+    f.content = Content::MINUTES;
   }
 }
 

@@ -19,14 +19,14 @@ struct Sample {
 };
 
 enum class Content : std::uint8_t {
-  Text,        // characters (kind 8 or 9)
-  NumberText,  // a whole number written as characters
-  Number,      // a whole number (kinds 2, 3, 4, 6) or a packed real (14)
-  DateText,    // MM-DD-YY (25)
-  DosDate,     // a packed DOS date (28, 29)
-  DayNumber,   // a number that is a day number of 1979 to 2078 in every record
-  TimeText,    // HH:MM (27)
-  Minutes,     // a number that could be minutes since midnight in every record
+  TEXT,         // characters (kind 8 or 9)
+  NUMBER_TEXT,  // a whole number written as characters
+  NUMBER,       // a whole number (kinds 2, 3, 4, 6) or a packed real (14)
+  DATE_TEXT,    // MM-DD-YY (25)
+  DOS_DATE,     // a packed DOS date (28, 29)
+  DAY_NUMBER,   // a number that is a day number of 1979 to 2078 in every record
+  TIME_TEXT,    // HH:MM (27)
+  MINUTES,      // a number that could be minutes since midnight in every record
 };
 
 // What the values of a text are like, counted over the records where it is
@@ -49,7 +49,7 @@ struct FoundField {
   std::uint16_t pos = 0;
   std::uint16_t size = 0;  // the bytes it takes, its SIZE
   std::uint16_t kind = 0;
-  Content content = Content::Number;
+  Content content = Content::NUMBER;
   std::uint64_t records = 0;  // in the sample
   std::uint64_t empty = 0;    // records where it holds no value (a text none, a date none)
   // Numbers, day numbers and minutes: the least and largest value read.

@@ -42,7 +42,7 @@ void Finder::find_date_texts() {
     }
     if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
     const std::uint32_t size = century + spare_ >= filled && free(p, p + 10) ? 10 : 8;
-    add(p, size, FIELD_DATE_TEXT, Content::DateText);
+    add(p, size, FIELD_DATE_TEXT, Content::DATE_TEXT);
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
     p += size - 1;
   }
@@ -64,7 +64,7 @@ void Finder::find_time_texts() {
       bad += ok ? 0 : 1;
     }
     if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
-    add(p, 5, FIELD_TIME_TEXT, Content::TimeText);
+    add(p, 5, FIELD_TIME_TEXT, Content::TIME_TEXT);
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
     p += 4;
   }
@@ -85,7 +85,7 @@ void Finder::find_packed_reals() {
       }
     }
     if (bad > spare_ || filled * 10 < records_ || filled == 0) continue;
-    add(p, 8, FIELD_MBF_DOUBLE, Content::Number);
+    add(p, 8, FIELD_MBF_DOUBLE, Content::NUMBER);
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
     p += 7;
   }
@@ -123,7 +123,7 @@ void Finder::find_dos_dates() {
       }
     }
     if (best_kind == 0) continue;
-    add(p, 2, best_kind, Content::DosDate);
+    add(p, 2, best_kind, Content::DOS_DATE);
     found_.back().fit_permille =
         static_cast<std::uint32_t>((records_ - best_bad) * 1000 / records_);
     ++p;

@@ -14,11 +14,11 @@ double share(std::uint64_t part, std::uint64_t whole) {
 }
 
 bool is_date(Content c) {
-  return c == Content::DateText || c == Content::DosDate || c == Content::DayNumber;
+  return c == Content::DATE_TEXT || c == Content::DOS_DATE || c == Content::DAY_NUMBER;
 }
 
 bool is_number(Content c) {
-  return c == Content::Number || c == Content::NumberText || c == Content::Minutes;
+  return c == Content::NUMBER || c == Content::NUMBER_TEXT || c == Content::MINUTES;
 }
 
 // Whether the destination of a slot holds every value from `low` to `high`.
@@ -90,7 +90,7 @@ SlotChoice& Chooser::set(int slot, int field, bool guess, ChoiceReason reason) {
 std::vector<int> Chooser::free_texts() const {
   std::vector<int> out;
   for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
-    if (fields_[i].content == Content::Text && !taken(i)) out.push_back(i);
+    if (fields_[i].content == Content::TEXT && !taken(i)) out.push_back(i);
   }
   return out;
 }
@@ -235,13 +235,13 @@ void Chooser::time() {
   int time = -1;
   bool sure = false;
   for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
-    if (fields_[i].content == Content::TimeText) {
+    if (fields_[i].content == Content::TIME_TEXT) {
       time = i;
       sure = true;
     }
   }
   for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
-    if (fields_[i].content == Content::Minutes) time = i;
+    if (fields_[i].content == Content::MINUTES) time = i;
   }
   if (time < 0) return;
   set(TIME93_SLOT, time, !sure, sure ? ChoiceReason::TIME_TEXT : ChoiceReason::MINUTES);

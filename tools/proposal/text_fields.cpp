@@ -54,7 +54,7 @@ void Finder::find_length_prefixed() {
       if (!all_of(s_.body(r) + p + 1 + length, longest - length, 0, ' ')) ++bad;
     }
     if (bad > spare_) continue;
-    add(p, 1 + longest, FIELD_LENGTH_PREFIXED, Content::Text);
+    add(p, 1 + longest, FIELD_LENGTH_PREFIXED, Content::TEXT);
     found_.back().longest = longest;
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
     p += longest;
@@ -95,7 +95,7 @@ void Finder::find_blank_padded() {
       while (end < b && blanks(end) == records_)
         ++end;
       split_padded(from, p);
-      add(p, end - p, FIELD_BLANK_PADDED, Content::Text);
+      add(p, end - p, FIELD_BLANK_PADDED, Content::TEXT);
       found_.back().longest = 13;
       from = end;
       p = end;
@@ -250,9 +250,9 @@ void Finder::split_padded(std::uint32_t a, std::uint32_t b) {
     if (!varies(x, y)) continue;
     // One character alone is a code read as a number: a protocol's letter.
     if (y - x == 1) {
-      add(x, 1, FIELD_BYTE, Content::Number);
+      add(x, 1, FIELD_BYTE, Content::NUMBER);
     } else {
-      add(x, y - x, FIELD_BLANK_PADDED, Content::Text);
+      add(x, y - x, FIELD_BLANK_PADDED, Content::TEXT);
     }
   }
 }

@@ -173,9 +173,9 @@ FindingWords odd_values(const Finding& f) {
 FindingWords same_for_every_user(const Finding& f) {
   const int slot = f.fields[0].slot;
   const RecordField& into = *field_fed_by(slot);
-  const bool telling = into.shown == Shown::Text || into.shown == Shown::Password;
+  const bool telling = into.shown == Shown::TEXT || into.shown == Shown::PASSWORD;
   std::string value = shown_value(into, f.value.data());
-  if (into.shown == Shown::Password && value != "\"\"") value.clear();
+  if (into.shown == Shown::PASSWORD && value != "\"\"") value.clear();
   FindingWords w;
   w.what = slot_name(slot) + " is the same for all " + std::to_string(f.values) +
            " users to be written" + (value.empty() ? "" : ": " + value) + ".";
@@ -316,7 +316,7 @@ std::vector<std::string> doubt_words(const Doubts& d) {
     const char* one;
     const char* many;
   };
-  static const Words kWords[] = {
+  static const Words DOUBT_WORDS[] = {
       {FindingKind::NO_USER_WRITTEN, "no user to be written", "no user to be written"},
       {FindingKind::OVERLAP, "overlap", "overlaps"},
       {FindingKind::UNREAD_BESIDE, "unread byte beside a field", "unread bytes beside fields"},
@@ -342,7 +342,7 @@ std::vector<std::string> doubt_words(const Doubts& d) {
   for (const DoubtGroup& g : DOUBT_GROUPS) {
     const std::uint64_t n = group_count(d, g);
     if (n == 0) continue;
-    for (const Words& w : kWords) {
+    for (const Words& w : DOUBT_WORDS) {
       if (w.kind != g.kind) continue;
       out.push_back(g.kind == FindingKind::NO_USER_WRITTEN ? std::string(w.one)
                                                            : plural(n, w.one, w.many));

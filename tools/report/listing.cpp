@@ -17,8 +17,8 @@ std::string text_bytes(const RecordField& f, const std::uint8_t* p, const Listin
   std::string t(reinterpret_cast<const char*>(p), f.width);
   while (!t.empty() && t.back() == ' ')
     t.pop_back();
-  if (f.shown == Shown::Password && !o.show_passwords && !t.empty()) return MASK;
-  if (f.shown == Shown::Date && t.size() == 6) {
+  if (f.shown == Shown::PASSWORD && !o.show_passwords && !t.empty()) return MASK;
+  if (f.shown == Shown::DATE && t.size() == 6) {
     t = t.substr(0, 2) + "-" + t.substr(2, 2) + "-" + t.substr(4, 2);
   }
   return t;
@@ -31,17 +31,17 @@ std::string shown(const std::string& bytes, bool raw) {
 // Whether the field holds what its kind allows.
 bool looks_wrong(const RecordField& f, const std::uint8_t* p) {
   switch (f.shown) {
-    case Shown::Text:
-    case Shown::Password:
+    case Shown::TEXT:
+    case Shown::PASSWORD:
       for (std::size_t i = 0; i < f.width; ++i) {
         if (is_control_byte(p[i])) return true;
       }
       return false;
-    case Shown::Date:
+    case Shown::DATE:
       return !is_six_digit_date(p);
-    case Shown::Time:
+    case Shown::TIME:
       return !(is_time_of_day(p) && p[2] == ':');
-    case Shown::Real:
+    case Shown::REAL:
       return packed_real_fault(p) != PackedRealFault::NONE;
     default:
       return false;
@@ -65,23 +65,23 @@ unsigned char folded(unsigned char b) {
 std::size_t column_width(const RecordField& f) {
   std::size_t width = 0;
   switch (f.shown) {
-    case Shown::Text:
-    case Shown::Password:
+    case Shown::TEXT:
+    case Shown::PASSWORD:
       width = f.width;
       break;
-    case Shown::Date:
+    case Shown::DATE:
       width = 8;  // MM-DD-YY
       break;
-    case Shown::Time:
+    case Shown::TIME:
       width = 5;
       break;
-    case Shown::Byte:
+    case Shown::BYTE:
       width = 3;
       break;
-    case Shown::Word:
+    case Shown::WORD:
       width = 5;
       break;
-    case Shown::Real:
+    case Shown::REAL:
       width = 11;
       break;
   }

@@ -31,25 +31,25 @@ std::string type_comment(const FoundField& f) {
   const std::string range = std::to_string(f.low) + " to " + std::to_string(f.high);
   const std::string kind = field_kind(f.kind).name;
   switch (f.content) {
-    case Content::Text:
+    case Content::TEXT:
       if (f.kind == FIELD_LENGTH_PREFIXED) {
         return share + " of records hold a length byte and that many characters: " + kind;
       }
       return "characters in " + share + " of records, padded with blanks: " + kind;
-    case Content::NumberText:
+    case Content::NUMBER_TEXT:
       return "digits alone in every record that holds any, " + range + ": a number written as " +
              kind;
-    case Content::DateText:
+    case Content::DATE_TEXT:
       return share + " of the records that hold a date read " +
              (f.size >= 10 ? "MM-DD-YYYY" : "MM-DD-YY") + ": a date text";
-    case Content::TimeText:
+    case Content::TIME_TEXT:
       return share + " of the records that hold a time read HH:MM: a time text";
-    case Content::DosDate:
+    case Content::DOS_DATE:
       return share + " of records hold a real month, day and year in their bits: a " + kind;
-    case Content::DayNumber:
+    case Content::DAY_NUMBER:
       return "values " + range + ", all day numbers of 1979 to 2078: a date kept as " + kind;
-    case Content::Minutes:
-    case Content::Number:
+    case Content::MINUTES:
+    case Content::NUMBER:
       if (f.kind == FIELD_MBF_DOUBLE) {
         return share + " of records hold a packed real of a whole number (values " + range +
                "): an 8-byte packed real";

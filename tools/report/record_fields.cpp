@@ -13,14 +13,14 @@ const RecordField* field_fed_by(int slot) {
 }
 
 bool is_number(const RecordField& f) {
-  return f.shown == Shown::Byte || f.shown == Shown::Word || f.shown == Shown::Real;
+  return f.shown == Shown::BYTE || f.shown == Shown::WORD || f.shown == Shown::REAL;
 }
 
 std::string field_number(const RecordField& f, const std::uint8_t* p) {
   switch (f.shown) {
-    case Shown::Byte:
+    case Shown::BYTE:
       return std::to_string(p[0]);
-    case Shown::Word:
+    case Shown::WORD:
       return std::to_string(p[0] | p[1] << 8);
     default: {
       mbf_double real;

@@ -9,7 +9,7 @@
 #include "records/record_mapper.h"
 #include "userrec/user_record.h"
 
-enum class Shown : std::uint8_t { Text, Password, Date, Time, Byte, Word, Real };
+enum class Shown : std::uint8_t { TEXT, PASSWORD, DATE, TIME, BYTE, WORD, REAL };
 
 struct RecordField {
   const char* label;  // column header: what the field holds, or its position
@@ -31,27 +31,27 @@ struct RecordField {
 // carries over from the sysop record are left out, as no source can change
 // them.
 inline constexpr RecordField RECORD_FIELDS[] = {
-    TARNVALE_FIELD("Name", "name", userName, Shown::Text),
-    TARNVALE_FIELD("City", "city", city, Shown::Text),
-    TARNVALE_FIELD("Password", "password", password, Shown::Password),
-    TARNVALE_FIELD("Phone 1", "phone_1", phone1, Shown::Text),
-    TARNVALE_FIELD("Phone 2", "phone_2", phone2, Shown::Text),
-    TARNVALE_FIELD("Date 87", "date_87", date87, Shown::Date),
-    TARNVALE_FIELD("Time", "time", time93, Shown::Time),
-    TARNVALE_FIELD("Date 101", "date_101", date101, Shown::Date),
-    TARNVALE_FIELD("Security", "security_level", securityLevel, Shown::Byte),
-    TARNVALE_FIELD("W108", "word_108", word108, Shown::Word),
-    TARNVALE_FIELD("B110", "byte_110", byte110, Shown::Byte),
-    TARNVALE_FIELD("W111", "word_111", word111, Shown::Word),
-    TARNVALE_FIELD("W113", "word_113", word113, Shown::Word),
-    TARNVALE_FIELD("Real 115", "real_115", real115, Shown::Real),
-    TARNVALE_FIELD("Comment 1", "comment_1", comment1, Shown::Text),
-    TARNVALE_FIELD("Comment 2", "comment_2", comment2, Shown::Text),
-    TARNVALE_FIELD("W183", "word_183", word183, Shown::Word),
-    TARNVALE_FIELD("Date 185", "date_185", date185, Shown::Date),
-    TARNVALE_FIELD("B191", "byte_191", byte191, Shown::Byte),
-    TARNVALE_FIELD("Real 208", "real_208", real208, Shown::Real),
-    TARNVALE_FIELD("Real 216", "real_216", real216, Shown::Real),
+    TARNVALE_FIELD("Name", "name", userName, Shown::TEXT),
+    TARNVALE_FIELD("City", "city", city, Shown::TEXT),
+    TARNVALE_FIELD("Password", "password", password, Shown::PASSWORD),
+    TARNVALE_FIELD("Phone 1", "phone_1", phone1, Shown::TEXT),
+    TARNVALE_FIELD("Phone 2", "phone_2", phone2, Shown::TEXT),
+    TARNVALE_FIELD("Date 87", "date_87", date87, Shown::DATE),
+    TARNVALE_FIELD("Time", "time", time93, Shown::TIME),
+    TARNVALE_FIELD("Date 101", "date_101", date101, Shown::DATE),
+    TARNVALE_FIELD("Security", "security_level", securityLevel, Shown::BYTE),
+    TARNVALE_FIELD("W108", "word_108", word108, Shown::WORD),
+    TARNVALE_FIELD("B110", "byte_110", byte110, Shown::BYTE),
+    TARNVALE_FIELD("W111", "word_111", word111, Shown::WORD),
+    TARNVALE_FIELD("W113", "word_113", word113, Shown::WORD),
+    TARNVALE_FIELD("Real 115", "real_115", real115, Shown::REAL),
+    TARNVALE_FIELD("Comment 1", "comment_1", comment1, Shown::TEXT),
+    TARNVALE_FIELD("Comment 2", "comment_2", comment2, Shown::TEXT),
+    TARNVALE_FIELD("W183", "word_183", word183, Shown::WORD),
+    TARNVALE_FIELD("Date 185", "date_185", date185, Shown::DATE),
+    TARNVALE_FIELD("B191", "byte_191", byte191, Shown::BYTE),
+    TARNVALE_FIELD("Real 208", "real_208", real208, Shown::REAL),
+    TARNVALE_FIELD("Real 216", "real_216", real216, Shown::REAL),
 };
 
 #undef TARNVALE_FIELD

@@ -67,35 +67,35 @@ const std::int32_t SCREEN_LINES[] = {24, 25, 43, 50};
 
 // One field's value before it is put into its source kind.
 struct Value {
-  enum class What { Text, Number, Date, Time } what;
+  enum class What { TEXT, NUMBER, DATE, TIME } what;
   std::string text;
   std::int32_t number = 0;  // a count, a day number or minutes since midnight
 };
 
 Value text(std::string t) {
-  return {Value::What::Text, std::move(t), 0};
+  return {Value::What::TEXT, std::move(t), 0};
 }
 Value number(std::int32_t n) {
-  return {Value::What::Number, {}, n};
+  return {Value::What::NUMBER, {}, n};
 }
 Value date(std::int32_t day) {
-  return {Value::What::Date, {}, day};
+  return {Value::What::DATE, {}, day};
 }
 Value time_of_day(std::int32_t minutes) {
-  return {Value::What::Time, {}, minutes};
+  return {Value::What::TIME, {}, minutes};
 }
 
 std::string as_text(const Value& v) {
   char buffer[16];
   switch (v.what) {
-    case Value::What::Text:
+    case Value::What::TEXT:
       return v.text;
-    case Value::What::Number:
+    case Value::What::NUMBER:
       std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(v.number));
       return buffer;
-    case Value::What::Date:
+    case Value::What::DATE:
       return day_number_to_date(static_cast<std::uint16_t>(v.number));
-    case Value::What::Time:
+    case Value::What::TIME:
       std::snprintf(buffer, sizeof buffer, "%02ld:%02ld", static_cast<long>(v.number / 60),
                     static_cast<long>(v.number % 60));
       return buffer;

@@ -98,7 +98,7 @@ EnvironmentValue PosixServices::environment(const char* name, std::string& value
   const char* text = std::getenv(name);
   if (text == nullptr) return EnvironmentValue::Unset;
   // Bytes that are no UTF-8 are no text a caller could type either.
-  return cp437_from_utf8(text, value) == Cp437Text::Converted ? EnvironmentValue::Set
+  return cp437_from_utf8(text, value) == Cp437Text::CONVERTED ? EnvironmentValue::Set
                                                               : EnvironmentValue::Unmappable;
 }
 

@@ -21,12 +21,11 @@ std::atomic<bool> held[SLOTS];
 
 namespace {
 
-constexpr int kBreakSignal = SIGIO;
-constexpr int kSlots = SLOTS;
+constexpr int BREAK_SIGNAL = SIGIO;
 using lease_detail::held;
 // The descriptor of each lease (-1 for a free slot) and whether it still
 // holds (lease_detail::held); the signal handler reads and writes them.
-std::atomic<int> leased_fd[kSlots];
+std::atomic<int> leased_fd[SLOTS];
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // Only async-signal-safe calls: it runs wherever the break struck. Every
@@ -35,7 +34,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // from the process by the kernel later, without a word.
 extern "C" void on_break(int) {
   const int saved = errno;
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < SLOTS; ++i) {
     const int fd = leased_fd[i].load();
     if (fd < 0) continue;
     held[i].store(false);
@@ -46,20 +45,20 @@ extern "C" void on_break(int) {
 
 // A child made by fork shares the open files but not the signal of a break.
 extern "C" void forget_in_child() {
-  for (int i = 0; i < kSlots; ++i)
+  for (int i = 0; i < SLOTS; ++i)
     held[i].store(false);
 }
 
 bool handler_in_place() {
   static const bool ok = [] {
-    for (int i = 0; i < kSlots; ++i)
+    for (int i = 0; i < SLOTS; ++i)
       leased_fd[i].store(-1);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_break;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(kBreakSignal, &action, nullptr) == 0 &&
+    return ::sigaction(BREAK_SIGNAL, &action, nullptr) == 0 &&
            ::pthread_atfork(nullptr, nullptr, forget_in_child) == 0;
   }();
   return ok;
@@ -89,7 +88,7 @@ bool local_file_system(int fd) {
 void unblock_break_signal() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, kBreakSignal);
+  sigaddset(&set, BREAK_SIGNAL);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -97,13 +96,13 @@ int take(int fd, bool& writers) {
   writers = false;
   if (!local_file_system(fd) || !handler_in_place()) return -1;
   SystemCalls& sys = system_calls();
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < SLOTS; ++i) {
     int free = -1;
     if (!leased_fd[i].compare_exchange_strong(free, fd)) continue;
     // Marked before it is asked for, so that a break right after the grant
     // clears it.
     held[i].store(true);
-    if (sys.fcntl(fd, F_SETOWN, ::getpid()) == 0 && sys.fcntl(fd, F_SETSIG, kBreakSignal) == 0) {
+    if (sys.fcntl(fd, F_SETOWN, ::getpid()) == 0 && sys.fcntl(fd, F_SETSIG, BREAK_SIGNAL) == 0) {
       if (sys.fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return i;
       // Only asked, and given back at once: a read lease kept would make
       // every writer's open wait for its break.

@@ -24,7 +24,7 @@ namespace {
 bool named_temporaries_only = false;
 
 // The longest entry name the host's file systems take.
-constexpr std::size_t kNameMax = 255;
+constexpr std::size_t LONGEST_NAME = 255;
 
 // A name nobody can foresee, so nobody can plant it to block the run.
 bool random_name(const char* prefix, std::string& name) {
@@ -36,11 +36,11 @@ bool random_name(const char* prefix, std::string& name) {
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
   }
-  static const char kDigits[] = "0123456789abcdef";
+  static const char DIGITS[] = "0123456789abcdef";
   name = prefix;
   for (unsigned char b : bytes) {
-    name.push_back(kDigits[b >> 4]);
-    name.push_back(kDigits[b & 0x0F]);
+    name.push_back(DIGITS[b >> 4]);
+    name.push_back(DIGITS[b & 0x0F]);
   }
   return true;
 }
@@ -97,7 +97,7 @@ Reply PosixServices::make_temporary(const char* path, const Mode& m) {
   ResolvedPath r = resolve_path(path);
   if (r.error != 0) return fail_path(F, r, r.error);
   if (has_wildcards(r.last)) return fail(F, ERR_FILE_NOT_FOUND, HOST_ERROR_WILDCARD);
-  if (r.last.size() > kNameMax) return fail(F, ERR_PATH_NOT_FOUND, ENAMETOOLONG);
+  if (r.last.size() > LONGEST_NAME) return fail(F, ERR_PATH_NOT_FOUND, ENAMETOOLONG);
   if (r.exists) return fail(F, ERR_FILE_EXISTS, EEXIST);
   if (!r.twins.empty()) return fail_path(F, r, ERR_FILE_EXISTS);
 

@@ -16,7 +16,7 @@ namespace dos {
 
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the handler removes: files of the stand-in's own in directories of
 // their own (a file already named away is simply not found there). A slot is
@@ -28,8 +28,8 @@ struct OwnFileSlot {
   char directory_name[256] = {};
   char file_name[256] = {};
 };
-constexpr int kSlots = 4;
-OwnFileSlot own_files[kSlots];
+constexpr int SLOTS = 4;
+OwnFileSlot own_files[SLOTS];
 
 char interrupt_note[1024];
 std::atomic<std::size_t> interrupt_note_length{0};
@@ -74,7 +74,7 @@ namespace posix {
 
 int keep_own_file(int parent, const std::string& directory_name, int directory,
                   const std::string& file_name) {
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < SLOTS; ++i) {
     OwnFileSlot& slot = own_files[i];
     if (slot.used.load()) continue;
     if (!copy_name(slot.directory_name, directory_name) || !copy_name(slot.file_name, file_name)) {
@@ -89,7 +89,7 @@ int keep_own_file(int parent, const std::string& directory_name, int directory,
 }
 
 void forget_own_file(int slot) {
-  if (slot >= 0 && slot < kSlots) own_files[slot].used.store(false);
+  if (slot >= 0 && slot < SLOTS) own_files[slot].used.store(false);
 }
 
 }  // namespace posix
@@ -120,11 +120,11 @@ void prepare_process() {
   sigemptyset(&on.sa_mask);
   sigset_t relied_on;
   sigemptyset(&relied_on);
-  for (int signal_number : kInterrupts) {
+  for (int signal_number : INTERRUPTS) {
     sigaddset(&on.sa_mask, signal_number);
     sigaddset(&relied_on, signal_number);
   }
-  for (int signal_number : kInterrupts) {
+  for (int signal_number : INTERRUPTS) {
     struct sigaction before;
     if (::sigaction(signal_number, nullptr, &before) != 0) continue;
     // An interrupt the caller chose to ignore (nohup, a job in the

@@ -22,10 +22,10 @@ namespace {
 // writing goes on while the run works and the commit waits only for the last
 // stretch. Only a hint: the commit at the end still reports every error.
 void start_writeback(int fd, std::int64_t offset, ssize_t written) {
-  constexpr std::int64_t kStretch = std::int64_t{8} << 20;
+  constexpr std::int64_t STRETCH = std::int64_t{8} << 20;
   const std::int64_t end = offset + written;
-  if (end / kStretch == offset / kStretch) return;
-  system_calls().sync_file_range(fd, static_cast<off_t>((end / kStretch - 1) * kStretch), kStretch,
+  if (end / STRETCH == offset / STRETCH) return;
+  system_calls().sync_file_range(fd, static_cast<off_t>((end / STRETCH - 1) * STRETCH), STRETCH,
                                  SYNC_FILE_RANGE_WRITE);
 }
 
@@ -292,10 +292,10 @@ std::uint16_t PosixServices::file_stamp(OpenFile& f, FileStamp& stamp) {
     host_error_ = errno;
     return dos_error_for_errno(errno, Function::FileTime);
   }
-  constexpr std::int64_t kBillion = 1000000000;
+  constexpr std::int64_t BILLION = 1000000000;
   stamp.size = static_cast<std::int64_t>(st.st_size);
-  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kBillion + st.st_mtim.tv_nsec;
-  stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kBillion + st.st_ctim.tv_nsec;
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * BILLION + st.st_mtim.tv_nsec;
+  stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * BILLION + st.st_ctim.tv_nsec;
   return 0;
 }
 

@@ -136,8 +136,8 @@ std::int32_t refusal_of_name(const std::string& name) {
     stem.pop_back();
   for (char& c : stem)
     c = ascii_upper(c);
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  for (const char* device : kDevices) {
+  static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* device : DEVICES) {
     if (stem == device) return HOST_ERROR_DEVICE_NAME;
   }
   if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
@@ -150,13 +150,13 @@ std::int32_t refusal_of_name(const std::string& name) {
 // `prefix` and sixteen hex digits nobody can foresee, so nobody can plant
 // the name to block the run.
 bool random_name(const std::string& prefix, std::string& name) {
-  static const char kDigits[] = "0123456789abcdef";
+  static const char DIGITS[] = "0123456789abcdef";
   name = prefix;
   for (int i = 0; i < 2; ++i) {
     unsigned int value = 0;
     if (::rand_s(&value) != 0) return false;
     for (int shift = 28; shift >= 0; shift -= 4)
-      name.push_back(kDigits[(value >> shift) & 0x0F]);
+      name.push_back(DIGITS[(value >> shift) & 0x0F]);
   }
   return true;
 }
@@ -386,7 +386,7 @@ EnvironmentValue WindowsServices::environment(const char* name, std::string& val
   if (length >= room) return EnvironmentValue::Unset;  // changed under us: as good as unset
   text.resize(length);
   std::u16string units(text.begin(), text.end());
-  return cp437_from_utf16(units, value) == Cp437Text::Converted ? EnvironmentValue::Set
+  return cp437_from_utf16(units, value) == Cp437Text::CONVERTED ? EnvironmentValue::Set
                                                                 : EnvironmentValue::Unmappable;
 }
 
