@@ -55,34 +55,35 @@ inline constexpr int BYTE191_SLOT = 28;
 inline constexpr int REAL208_SLOT = 29;
 inline constexpr int REAL216_SLOT = 30;
 
+#define TARNVALE_STEP(slot, member, type) \
+  { slot, offsetof(UserRecord, member), sizeof UserRecord::member, type }
+
 // The steps in the order they run.
 inline constexpr MappingStep MAPPING_STEPS[] = {
-    {NAME_SLOT, offsetof(UserRecord, userName), sizeof UserRecord::userName, FIELD_BLANK_PADDED},
-    {CITY_SLOT, offsetof(UserRecord, city), sizeof UserRecord::city, FIELD_BLANK_PADDED},
-    {PASSWORD_SLOT, offsetof(UserRecord, password), sizeof UserRecord::password,
-     FIELD_BLANK_PADDED},
-    {PHONE1_SLOT, offsetof(UserRecord, phone1), sizeof UserRecord::phone1, FIELD_BLANK_PADDED},
-    {PHONE2_SLOT, offsetof(UserRecord, phone2), sizeof UserRecord::phone2, FIELD_BLANK_PADDED},
-    {DATE87_SLOT, offsetof(UserRecord, date87), sizeof UserRecord::date87, FIELD_DATE_MMDDYY},
-    {TIME93_SLOT, offsetof(UserRecord, time93), sizeof UserRecord::time93, FIELD_TIME_TEXT},
-    {DATE101_SLOT, offsetof(UserRecord, date101), sizeof UserRecord::date101, FIELD_DATE_MMDDYY},
-    {SECURITY_LOOKUP, offsetof(UserRecord, securityLevel), sizeof UserRecord::securityLevel,
-     FIELD_NONE},
-    {WORD108_SLOT, offsetof(UserRecord, word108), sizeof UserRecord::word108, FIELD_WORD},
-    {BYTE110_SLOT, offsetof(UserRecord, byte110), sizeof UserRecord::byte110, FIELD_BYTE},
-    {WORD111_SLOT, offsetof(UserRecord, word111), sizeof UserRecord::word111, FIELD_WORD},
-    {WORD113_SLOT, offsetof(UserRecord, word113), sizeof UserRecord::word113, FIELD_WORD},
-    {REAL115_SLOT, offsetof(UserRecord, real115), sizeof UserRecord::real115, FIELD_MBF_DOUBLE},
-    {COMMENT1_SLOT, offsetof(UserRecord, comment1), sizeof UserRecord::comment1,
-     FIELD_BLANK_PADDED},
-    {COMMENT2_SLOT, offsetof(UserRecord, comment2), sizeof UserRecord::comment2,
-     FIELD_BLANK_PADDED},
-    {WORD183_SLOT, offsetof(UserRecord, word183), sizeof UserRecord::word183, FIELD_WORD},
-    {DATE185_SLOT, offsetof(UserRecord, date185), sizeof UserRecord::date185, FIELD_DATE_MMDDYY},
-    {BYTE191_SLOT, offsetof(UserRecord, byte191), sizeof UserRecord::byte191, FIELD_BYTE},
-    {REAL208_SLOT, offsetof(UserRecord, real208), sizeof UserRecord::real208, FIELD_MBF_DOUBLE},
-    {REAL216_SLOT, offsetof(UserRecord, real216), sizeof UserRecord::real216, FIELD_MBF_DOUBLE},
+    TARNVALE_STEP(NAME_SLOT, userName, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(CITY_SLOT, city, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(PASSWORD_SLOT, password, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(PHONE1_SLOT, phone1, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(PHONE2_SLOT, phone2, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(DATE87_SLOT, date87, FIELD_DATE_MMDDYY),
+    TARNVALE_STEP(TIME93_SLOT, time93, FIELD_TIME_TEXT),
+    TARNVALE_STEP(DATE101_SLOT, date101, FIELD_DATE_MMDDYY),
+    TARNVALE_STEP(SECURITY_LOOKUP, securityLevel, FIELD_NONE),
+    TARNVALE_STEP(WORD108_SLOT, word108, FIELD_WORD),
+    TARNVALE_STEP(BYTE110_SLOT, byte110, FIELD_BYTE),
+    TARNVALE_STEP(WORD111_SLOT, word111, FIELD_WORD),
+    TARNVALE_STEP(WORD113_SLOT, word113, FIELD_WORD),
+    TARNVALE_STEP(REAL115_SLOT, real115, FIELD_MBF_DOUBLE),
+    TARNVALE_STEP(COMMENT1_SLOT, comment1, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(COMMENT2_SLOT, comment2, FIELD_BLANK_PADDED),
+    TARNVALE_STEP(WORD183_SLOT, word183, FIELD_WORD),
+    TARNVALE_STEP(DATE185_SLOT, date185, FIELD_DATE_MMDDYY),
+    TARNVALE_STEP(BYTE191_SLOT, byte191, FIELD_BYTE),
+    TARNVALE_STEP(REAL208_SLOT, real208, FIELD_MBF_DOUBLE),
+    TARNVALE_STEP(REAL216_SLOT, real216, FIELD_MBF_DOUBLE),
 };
+
+#undef TARNVALE_STEP
 
 // The slots of each kind of destination value, in slot order.
 inline constexpr int PHONE_SLOTS[] = {PHONE1_SLOT, PHONE2_SLOT};

@@ -182,27 +182,20 @@ bool NewOutput::finish(std::string& reason) {
     }
     return true;
   });
-  switch (out.failed) {
-    case PublishStep::NONE:
-      return true;
-    case PublishStep::CHECKS:
-      return false;
-    case PublishStep::WRITING:
-      reason = "writing it: " + out.reason;
-      return false;
-    case PublishStep::COMMITTING:
-      reason = "committing it: " + out.reason;
-      return false;
-    case PublishStep::NAMING:
-      reason = "naming it: " + out.reason;
-      if (replaced_) reason += "; the file it was to replace is gone";
-      return false;
-    case PublishStep::COMMITTING_DIRECTORY:
-      reason = "committing its directory: " + out.reason;
-      return false;
-    case PublishStep::CLOSING:
-      reason = "closing it: " + out.reason;
-      return false;
+  if (out.failed == PublishStep::NONE) return true;
+  if (out.failed == PublishStep::CHECKS) return false;
+  // What was being done at each step, in the order of PublishStep.
+  static const char* const DOING[] = {"",
+                                      "writing it: ",
+                                      "committing it: ",
+                                      "",
+                                      "naming it: ",
+                                      "committing its directory: ",
+                                      "closing it: "};
+  const char* doing = DOING[static_cast<int>(out.failed)];
+  reason = doing + out.reason;
+  if (out.failed == PublishStep::NAMING && replaced_) {
+    reason += "; the file it was to replace is gone";
   }
   return false;
 }

@@ -51,6 +51,11 @@ class Finder {
   void find_date_texts();
   void find_time_texts();
   void find_packed_reals();
+  // What a record's bytes at a place are to a field told by its form.
+  enum class Form : std::uint8_t { EMPTY, FITS, BREAKS };
+  template <typename Make>
+  void find_by_form(std::uint32_t width, std::uint16_t kind, Content content, std::uint64_t one_in,
+                    bool broken_holds, Make make);
   void find_dos_dates();
   void find_blank_padded();
   void split_padded(std::uint32_t a, std::uint32_t b);

@@ -48,47 +48,52 @@ void Finder::find_date_texts() {
   }
 }
 
+// Each free place of `width` bytes that varies, taken for a field of `kind`
+// when no more than a few records break its form and at least one record in
+// `one_in` holds a value. `make()` gives, for each place, what tells a
+// record's bytes there: holding none, fitting the form or breaking it;
+// `broken_holds` counts a broken value as one held.
+template <typename Make>
+void Finder::find_by_form(std::uint32_t width, std::uint16_t kind, Content content,
+                          std::uint64_t one_in, bool broken_holds, Make make) {
+  for (std::uint32_t p = 0; p + width <= n_; ++p) {
+    if (!free(p, p + width) || !varies(p, p + width)) continue;
+    std::uint64_t bad = 0, filled = 0;
+    auto form = make();
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const Form f = form(s_.body(r) + p);
+      bad += f == Form::BREAKS ? 1 : 0;
+      filled += f == Form::FITS || (f == Form::BREAKS && broken_holds) ? 1 : 0;
+    }
+    if (bad > spare_ || filled * one_in < records_ || filled == 0) continue;
+    add(p, width, kind, content);
+    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
+    p += width - 1;
+  }
+}
+
 // HH:MM: two digits, a separator, two digits, a time of day.
 void Finder::find_time_texts() {
-  for (std::uint32_t p = 0; p + 5 <= n_; ++p) {
-    if (!free(p, p + 5) || !varies(p, p + 5)) continue;
-    std::uint64_t bad = 0, filled = 0;
-    int separator = -1;
-    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
-      const std::uint8_t* t = s_.body(r) + p;
-      if (all_of(t, 5, 0, ' ')) continue;
-      ++filled;
+  find_by_form(5, FIELD_TIME_TEXT, Content::TIME_TEXT, 4, true, [] {
+    return [separator = -1](const std::uint8_t* t) mutable {
+      if (all_of(t, 5, 0, ' ')) return Form::EMPTY;
       if (separator < 0) separator = t[2];
       const bool ok = is_time_of_day(t) && t[2] == separator && t[2] != '-' && t[2] != '/' &&
                       t[2] != ' ' && t[2] != 0;
-      bad += ok ? 0 : 1;
-    }
-    if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
-    add(p, 5, FIELD_TIME_TEXT, Content::TIME_TEXT);
-    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
-    p += 4;
-  }
+      return ok ? Form::FITS : Form::BREAKS;
+    };
+  });
 }
 
 // Eight bytes of a packed real of a whole 32-bit range: an exponent byte of
 // 129 to 159, or zero with zero bytes below it.
 void Finder::find_packed_reals() {
-  for (std::uint32_t p = 0; p + 8 <= n_; ++p) {
-    if (!free(p, p + 8) || !varies(p, p + 8)) continue;
-    std::uint64_t bad = 0, filled = 0;
-    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
-      const std::uint8_t* v = s_.body(r) + p;
-      if (packed_real_fault(v) != PackedRealFault::NONE || !is_whole_real(v)) {
-        ++bad;
-      } else if (v[7] != 0) {
-        ++filled;
-      }
-    }
-    if (bad > spare_ || filled * 10 < records_ || filled == 0) continue;
-    add(p, 8, FIELD_MBF_DOUBLE, Content::NUMBER);
-    found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
-    p += 7;
-  }
+  find_by_form(8, FIELD_MBF_DOUBLE, Content::NUMBER, 10, false, [] {
+    return [](const std::uint8_t* v) {
+      if (packed_real_fault(v) != PackedRealFault::NONE || !is_whole_real(v)) return Form::BREAKS;
+      return v[7] != 0 ? Form::FITS : Form::EMPTY;
+    };
+  });
 }
 
 // Two bytes of a packed DOS date, in either byte order: real dates of 1980

@@ -40,60 +40,32 @@ std::string field_key(int slot, const char* key) {
   return format("FIELD[%d].%s", slot, key);
 }
 
-// What to look at for the most frequent fault of a field.
-std::string fault_look(Fault f, int slot) {
-  const std::string at = format("FIELD[%d]", slot);
-  switch (f) {
-    case Fault::CONTROL_BYTES:
-      return at +
-             ".POS and TYPE: a text read from the wrong bytes holds bytes no text holds "
-             "(TYPE 8 has a length byte first, 9 has none)";
-    case Fault::LENGTH_PAST_FIELD:
-      return at +
-             ".POS, TYPE and SIZE: a text read a byte late takes a character as its "
-             "length; TYPE 8 has a length byte first and SIZE counts it";
-    case Fault::NOT_A_DATE:
-      return at +
-             ".POS and TYPE (25 a date text, 28 and 29 a packed DOS date, low or high byte "
-             "first)";
-    case Fault::NOT_A_TIME:
-      return at + ".POS and TYPE (27 an HH:MM text)";
-    case Fault::NOT_NORMALISED:
-    case Fault::OUT_OF_RANGE:
-      return at + ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)";
-    case Fault::EMPTY_NAME:
-      return at + ".POS and TYPE: a name read from the bytes beside it is empty";
-    case Fault::NOT_MM_DD_YY:
-      return at +
-             ".POS and TYPE: a date text is two digits each of month, day and year with a "
-             "separator between";
-    case Fault::TIME_IN_DATE_SLOT:
-      return at + ".POS and TYPE: these read like times (TYPE 25 is a date text, 27 a time)";
-    case Fault::DATE_IN_TIME_SLOT:
-      return at + ".POS and TYPE: these read like dates (TYPE 27 is a time, 25 a date text)";
-    case Fault::DIGITS_BEHIND_DATE:
-      return at +
-             ".SIZE: the digits right behind the date run on into its year; SIZE = 8 ends "
-             "the date at its eighth byte";
-    case Fault::NOT_A_NUMBER:
-      return at +
-             ".POS and TYPE: a number is read from this text, but the text is not one "
-             "(a date text is TYPE 25, a time TYPE 27)";
-    case Fault::DAY_OUT_OF_RANGE:
-      return at +
-             ".POS and TYPE: a whole number is taken as a day number here, and these fall "
-             "outside what a two-digit year holds (a packed DOS date is TYPE 28 or 29)";
-    case Fault::MINUTES_OUT_OF_RANGE:
-      return at +
-             ".POS and TYPE: a number is taken as minutes since midnight here, and these "
-             "run past a day (a time text is TYPE 27)";
-    case Fault::PUSHED_OUT_BY_FLAG:
-      return at +
-             ".FLAG: these fit the destination as they are, but not once FLAG = 1 has "
-             "multiplied them by 1024";
-  }
-  return at;
-}
+// What to look at for each fault of a field, after its FIELD[n].
+const char* const FAULT_LOOKS[FAULT_COUNT] = {
+    ".POS and TYPE: a text read from the wrong bytes holds bytes no text holds (TYPE 8 has a "
+    "length byte first, 9 has none)",
+    ".POS, TYPE and SIZE: a text read a byte late takes a character as its length; TYPE 8 has a "
+    "length byte first and SIZE counts it",
+    ".POS and TYPE (25 a date text, 28 and 29 a packed DOS date, low or high byte first)",
+    ".POS and TYPE (27 an HH:MM text)",
+    ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)",
+    ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)",
+    ".POS and TYPE: a name read from the bytes beside it is empty",
+    ".POS and TYPE: a date text is two digits each of month, day and year with a separator "
+    "between",
+    ".POS and TYPE: these read like times (TYPE 25 is a date text, 27 a time)",
+    ".POS and TYPE: these read like dates (TYPE 27 is a time, 25 a date text)",
+    ".SIZE: the digits right behind the date run on into its year; SIZE = 8 ends the date at its "
+    "eighth byte",
+    ".FLAG: these fit the destination as they are, but not once FLAG = 1 has multiplied them by "
+    "1024",
+    ".POS and TYPE: a number is read from this text, but the text is not one (a date text is "
+    "TYPE 25, a time TYPE 27)",
+    ".POS and TYPE: a whole number is taken as a day number here, and these fall outside what a "
+    "two-digit year holds (a packed DOS date is TYPE 28 or 29)",
+    ".POS and TYPE: a number is taken as minutes since midnight here, and these run past a day (a "
+    "time text is TYPE 27)",
+};
 
 // "FIELD[3] phone1 (bytes 20-32)".
 std::string named(const NamedField& f) {
@@ -167,7 +139,7 @@ FindingWords odd_values(const Finding& f) {
   return {slot_name(slot) + ": " + std::to_string(f.values) + " of " +
               plural(f.records, "value", "values") + (f.values == 1 ? " looks" : " look") +
               " wrong (" + why + ").",
-          "Look at " + fault_look(static_cast<Fault>(most), slot) + "."};
+          format("Look at FIELD[%d]", slot) + FAULT_LOOKS[most] + "."};
 }
 
 FindingWords same_for_every_user(const Finding& f) {
@@ -231,18 +203,8 @@ FindingWords not_described(const Finding& f) {
 }  // namespace
 
 const char* verdict_name(Mapped verdict) {
-  switch (verdict) {
-    case Mapped::USER:
-      return "written";
-    case Mapped::NEWUSER:
-      return "NEWUSER";
-    case Mapped::DELETED_USER:
-      return "DELETED USER";
-    case Mapped::NO_NAME:
-    case Mapped::FAILED:
-      break;
-  }
-  return "no name";
+  static const char* const NAMES[] = {"written", "NEWUSER", "DELETED USER", "no name", "no name"};
+  return NAMES[static_cast<int>(verdict)];
 }
 
 std::string slot_name(int slot) {

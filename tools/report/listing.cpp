@@ -63,28 +63,11 @@ unsigned char folded(unsigned char b) {
 }  // namespace
 
 std::size_t column_width(const RecordField& f) {
-  std::size_t width = 0;
-  switch (f.shown) {
-    case Shown::TEXT:
-    case Shown::PASSWORD:
-      width = f.width;
-      break;
-    case Shown::DATE:
-      width = 8;  // MM-DD-YY
-      break;
-    case Shown::TIME:
-      width = 5;
-      break;
-    case Shown::BYTE:
-      width = 3;
-      break;
-    case Shown::WORD:
-      width = 5;
-      break;
-    case Shown::REAL:
-      width = 11;
-      break;
-  }
+  // What a value of each kind shows at most: a text its field's width, a date
+  // MM-DD-YY.
+  static const std::size_t SHOWN[] = {0, 0, 8, 5, 3, 5, 11};
+  const bool text = f.shown == Shown::TEXT || f.shown == Shown::PASSWORD;
+  const std::size_t width = text ? f.width : SHOWN[static_cast<int>(f.shown)];
   const std::size_t header = std::strlen(f.label);
   return header > width ? header : width;
 }
