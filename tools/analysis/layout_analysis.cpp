@@ -125,8 +125,9 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Map
   }
 }
 
-void LayoutAnalysis::figure(FieldFigures& figures, const std::uint8_t* body,
-                            const UserRecord& mapped, bool written, bool empty_name) {
+TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const std::uint8_t* body,
+                                                   const UserRecord& mapped, bool written,
+                                                   bool empty_name) {
   const SourceField& f = layout_.fields[figures.slot];
   Faults faults = figures.slot == NAME_SLOT && empty_name ? bit(Fault::EMPTY_NAME) : 0;
   if (inside_[figures.slot]) {
