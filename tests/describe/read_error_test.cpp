@@ -9,7 +9,6 @@
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/fault.h"
-#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,18 +32,17 @@ std::string file_of(const Reader& r, std::size_t size, const std::string& last) 
 }
 
 TEST(DescriptionFiles, AReadErrorPartWayIsAFailure) {
-  SavedProgramState saved;
+  Layout layout;
+  SecurityTable table;
   const Reader readers[] = {
       {"WC40.DES", "Tarnvale Source Description File", "FIELD[3].POS=7",
-       [](const char* path) { return load_source_description(path); },
-       [] { return layout_numbers.FFTR == 9; },
-       [] { return layout_numbers.FFTR == 0 && source_fields[3].POS == 0; }},
+       [&](const char* path) { return read_source_description(path, layout); },
+       [&] { return layout.numbers.FFTR == 9; },
+       [&] { return layout.numbers.FFTR == 0 && layout.fields[3].POS == 0; }},
       {"WCSEC.DES", "Security Definition File", "; a comment",
-       [](const char* path) { return load_security_definitions(path); },
-       [] {
-         return security_table.next == 2 && std::string(security_table.entries[1]) == " 99 LAST";
-       },
-       [] { return security_table.next == 1 && security_table.entries[1][0] == '\0'; }},
+       [&](const char* path) { return read_security_definitions(path, table); },
+       [&] { return table.next == 2 && std::string(table.entries[1]) == " 99 LAST"; },
+       [&] { return table.next == 1 && table.entries[1][0] == '\0'; }},
   };
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.name);

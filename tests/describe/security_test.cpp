@@ -21,27 +21,25 @@ class Security : public ::testing::Test {
     for (const std::string& line : body)
       s += line + "\r\n";
     dir_.write("WCSEC.DES", s);
-    return load_security_definitions(dir_.file("WCSEC.DES").c_str());
+    return read_security_definitions(dir_.file("WCSEC.DES").c_str(), table_);
   }
   // The level the lookup gives a record whose security name holds `name`,
   // blank-padded, in a block of exactly its bytes so that the address
   // sanitizer sees a read past them. The index must give the same.
-  static int level_of(const std::string& name) {
+  int level_of(const std::string& name) const {
     std::vector<std::uint8_t> field(SECURITY_NAME_SIZE, ' ');
     std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-    const int level = lookup_security_level(security_table, field.data());
-    EXPECT_EQ(SecurityIndex(security_table).level(field.data()), level) << name;
+    const int level = lookup_security_level(table_, field.data());
+    EXPECT_EQ(SecurityIndex(table_).level(field.data()), level) << name;
     return level;
   }
-  static bool table_is_empty() {
+  bool table_is_empty() const {
     const SecurityTable empty{};
-    return security_table.next == 1 &&
-           std::memcmp(security_table.entries, empty.entries, sizeof empty.entries) == 0;
+    return table_.next == 1 &&
+           std::memcmp(table_.entries, empty.entries, sizeof empty.entries) == 0;
   }
   TempDir dir_;
-
- private:
-  SavedProgramState saved_;
+  SecurityTable table_{};
 };
 
 TEST_F(Security, LooksUpNamesInAnyCaseAndGivesTenToTheUnlisted) {
@@ -49,7 +47,7 @@ TEST_F(Security, LooksUpNamesInAnyCaseAndGivesTenToTheUnlisted) {
       load("Security Definition File", {"; level in columns 1-4, profile name from column 5",
                                         " 10 GUEST", " 20 MEMBER", "100 COSYSOP", "255 SYSOP"}),
       0);
-  EXPECT_EQ(security_table.next, 5);
+  EXPECT_EQ(table_.next, 5);
   EXPECT_EQ(level_of("member"), 20);
   EXPECT_EQ(level_of("Sysop"), 255);
   EXPECT_EQ(level_of(std::string("sysop\0zzzz", 10)), 255);  // a NUL ends the name
@@ -83,7 +81,7 @@ TEST_F(Security, AnEntryWithoutANameMatchesBlankNames) {
 TEST_F(Security, RefusesWhatItCannotHold) {
   EXPECT_EQ(load("Security Definition File ", {" 10 GUEST"}), -1);
   EXPECT_EQ(load("Security Definitions", {}), -1);
-  EXPECT_EQ(load_security_definitions(dir_.file("NONE.DES").c_str()), -1);
+  EXPECT_EQ(read_security_definitions(dir_.file("NONE.DES").c_str(), table_), -1);
   std::vector<std::string> many(254, " 10 GUEST");
   EXPECT_EQ(load("Security Definition File", many), 0);
   many.push_back(" 20 ONE MORE");
@@ -95,10 +93,10 @@ TEST_F(Security, RefusesWhatItCannotHold) {
 TEST_F(Security, EachLoadStartsEmptyAndAFailedOneLeavesNothing) {
   ASSERT_EQ(load("Security Definition File", {" 10 GUEST", " 20 MEMBER", " 30 OTHER"}), 0);
   ASSERT_EQ(load("Security Definition File", {" 40 MEMBER"}), 0);
-  EXPECT_EQ(security_table.next, 2);
+  EXPECT_EQ(table_.next, 2);
   EXPECT_EQ(level_of("MEMBER"), 40);
   EXPECT_EQ(level_of("GUEST"), 10);
-  EXPECT_EQ(std::string(security_table.entries[2], SECURITY_ENTRY_SIZE),
+  EXPECT_EQ(std::string(table_.entries[2], SECURITY_ENTRY_SIZE),
             std::string(SECURITY_ENTRY_SIZE, '\0'));
 
   std::vector<std::string> too_many(255, " 50 GUEST");
@@ -111,8 +109,8 @@ TEST_F(Security, EachLoadStartsEmptyAndAFailedOneLeavesNothing) {
 
 TEST_F(Security, StoredLinesAreCutTo39Characters) {
   ASSERT_EQ(load("Security Definition File", {" 50 " + std::string(60, 'A'), " 60 LATER"}), 0);
-  EXPECT_EQ(security_table.next, 3);
-  EXPECT_EQ(std::strlen(security_table.entries[1]), 39u);
+  EXPECT_EQ(table_.next, 3);
+  EXPECT_EQ(std::strlen(table_.entries[1]), 39u);
   EXPECT_EQ(level_of("LATER"), 60);
 }
 
@@ -196,7 +194,7 @@ TEST_F(Security, TheLookupAndTheIndexGiveWhatThePlainReadingGives) {
     const auto name_text = [&] {
       return start.empty() ? text(SECURITY_NAME_SIZE) : start + chars(2);
     };
-    SecurityTable& table = security_table;
+    SecurityTable& table = table_;
     std::memset(&table, 0, sizeof table);
     table.next = static_cast<std::uint16_t>(1 + random() % SECURITY_ENTRY_COUNT);
     std::vector<std::string> profiles;
@@ -244,6 +242,18 @@ TEST_F(Security, TheLookupAndTheIndexGiveWhatThePlainReadingGives) {
       EXPECT_GT(listed, 0) << "no name met a listed profile";
     }
   }
+}
+
+// The converter's own table is the one load_security_definitions fills.
+TEST(SecurityDefinitions, TheConvertersTableIsTheOneLoaded) {
+  SavedProgramState saved;
+  TempDir dir;
+  dir.write("WCSEC.DES", "Security Definition File\r\n 30 MEMBER\r\n");
+  ASSERT_EQ(load_security_definitions(dir.file("WCSEC.DES").c_str()), 0);
+  EXPECT_EQ(security_table.next, 2);
+  EXPECT_EQ(std::string(security_table.entries[1]), " 30 MEMBER");
+  EXPECT_EQ(load_security_definitions(dir.file("NONE.DES").c_str()), -1);
+  EXPECT_EQ(security_table.next, 1);
 }
 
 }  // namespace

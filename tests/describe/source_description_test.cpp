@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,9 +16,12 @@ class SourceDescription : public ::testing::Test {
  protected:
   std::int16_t load(const std::string& contents) {
     dir_.write("WC40.DES", contents);
-    return load_source_description(dir_.file("WC40.DES").c_str());
+    return read_source_description(dir_.file("WC40.DES").c_str(), layout_);
   }
   TempDir dir_;
+  Layout layout_;
+  LayoutNumbers& layout_numbers = layout_.numbers;
+  SourceField (&source_fields)[SOURCE_FIELD_COUNT] = layout_.fields;
 };
 
 std::string lines(const std::vector<std::string>& body) {
@@ -106,10 +110,10 @@ TEST_F(SourceDescription, FieldLinesFillOnlyTheirSlot) {
   EXPECT_EQ(source_fields[4].POS, 0);
 }
 
-bool tables_are_zero() {
-  const LayoutNumbers& n = layout_numbers;
+bool tables_are_zero(const Layout& layout) {
+  const LayoutNumbers& n = layout.numbers;
   if (n.FHDR != 0 || n.RHDR != 0 || n.RSIZE != 0 || n.RFTR != 0 || n.FFTR != 0) return false;
-  for (const SourceField& f : source_fields) {
+  for (const SourceField& f : layout.fields) {
     if (f.POS != 0 || f.SIZE != 0 || f.TYPE != 0 || f.FLAG != 0) return false;
   }
   return true;
@@ -124,7 +128,7 @@ TEST_F(SourceDescription, EachLoadStartsFromZeroAndAFailedOneLeavesNothing) {
   EXPECT_EQ(source_fields[3].POS, 0);
   EXPECT_EQ(layout_numbers.RSIZE, 5);
   EXPECT_EQ(load(lines({"FHDR=7", "FIELD[3].POS=9", std::string(257, ';')})), -1);
-  EXPECT_TRUE(tables_are_zero());
+  EXPECT_TRUE(tables_are_zero(layout_));
 }
 
 TEST_F(SourceDescription, RefusesAnythingButTheExactHeader) {
@@ -161,6 +165,17 @@ TEST_F(SourceDescription, LinesAppendedWithLfEndsAreEachRead) {
   EXPECT_EQ(layout_numbers.FHDR, 6);
   EXPECT_EQ(layout_numbers.RSIZE, 7);
   EXPECT_EQ(source_fields[3].POS, 8);
+}
+
+// The converter's own layout is the one load_source_description fills.
+TEST(SourceDescriptionFile, TheConvertersLayoutIsTheOneLoaded) {
+  SavedProgramState saved;
+  TempDir dir;
+  dir.write("WC40.DES", "Tarnvale Source Description File\r\nRSIZE=200\r\nFIELD[2].POS=9\r\n");
+  ASSERT_EQ(load_source_description(dir.file("WC40.DES").c_str()), 0);
+  EXPECT_EQ(::layout_numbers.RSIZE, 200);
+  EXPECT_EQ(::source_fields[2].POS, 9);
+  EXPECT_EQ(&::layout_numbers, &source_layout.numbers);
 }
 
 }  // namespace

@@ -22,9 +22,8 @@
 
 #include "convert/field_kinds.h"
 #include "describe/source_description.h"
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "support/process.h"
-#include "support/program_state.h"
 #include "support/temp_dir.h"
 #include "tools/random_layout.h"
 #include "tools/tool_files.h"
@@ -156,7 +155,6 @@ class LayoutVariants : public testing::TestWithParam<Layout> {
   }
 
   TempDir dir_;
-  SavedProgramState saved_;
 };
 
 TEST_P(LayoutVariants, EveryVariantThatChangesTheOutputIsFlagged) {
@@ -167,9 +165,10 @@ TEST_P(LayoutVariants, EveryVariantThatChangesTheOutputIsFlagged) {
       run_program(dir_.path(), {"--clean", "WC40.DES", "USERS.DAT", std::to_string(kRecords), "1"},
                   {}, TARNVALE_MAKE_USERS);
   ASSERT_EQ(made.status, 0) << made.errors;
-  ASSERT_EQ(load_source_description(dir_.file("WC40.DES").c_str()), 0);
+  ::Layout described;
+  ASSERT_EQ(read_source_description(dir_.file("WC40.DES").c_str(), described), 0);
   const std::vector<Variant> variants =
-      variants_of(layout_numbers, source_fields, layout.every_kind);
+      variants_of(described.numbers, described.fields, layout.every_kind);
 
   const Outcome right = convert();
   ASSERT_EQ(right.status, 0);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/field_kinds.h"
-#include "driver/record_mapping.h"
+#include "records/record_mapper.h"
 #include "tools/tool_files.h"
 
 RandomLayout random_layout(std::uint32_t seed, bool apart, bool any_text) {
