@@ -13,7 +13,7 @@
 #include "analysis/verdict.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
-#include "proposal/field_finder.h"
+#include "fields/field_finder.h"
 #include "proposal/record_framing.h"
 #include "proposal/slot_choice.h"
 #include "proposal/source_bytes.h"

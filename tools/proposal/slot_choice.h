@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "proposal/field_finder.h"
+#include "fields/field_finder.h"
 
 // What tells a field for its slot.
 enum class ChoiceReason : std::uint8_t {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "proposal/field_finder.h"
+#include "fields/field_finder.h"
 
 namespace field_finder_detail {
 

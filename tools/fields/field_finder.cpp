@@ -1,4 +1,4 @@
-#include "proposal/field_finder.h"
+#include "fields/field_finder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "convert/dates.h"
 #include "convert/field_kinds.h"
 #include "convert/field_steps.h"
-#include "proposal/finder.h"
+#include "fields/finder.h"
 #include "records/record_mapper.h"
 #include "text/ascii.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "convert/field_kinds.h"
-#include "proposal/finder.h"
+#include "fields/finder.h"
 #include "text/ascii.h"
 
 namespace field_finder_detail {

@@ -6,7 +6,7 @@
 #include "convert/dates.h"
 #include "convert/field_kinds.h"
 #include "convert/mbf.h"
-#include "proposal/finder.h"
+#include "fields/finder.h"
 
 namespace field_finder_detail {
 
