@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/findings.h"
+#include "analysis/information.h"
 #include "analysis/layout_analysis.h"
 #include "analysis/verdict.h"
 #include "fuzz_support.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ProfileCounts profiles(security);
   verdict_words(doubts_of(0, analysis, findings, profiles));
-  information_words(analysis);
+  information_words(information_of(analysis, findings));
   field_map(analysis, true);
   return 0;
 }

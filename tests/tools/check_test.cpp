@@ -155,8 +155,8 @@ TEST(CheckSource, ALayoutOneByteOffShowsInTheFields) {
   const std::string wrong =
       "\nWhat looks wrong\n"
       "  Byte 39 varies from record to record, but no field reads it; it lies just\n"
-      "  after FIELD[2] password (bytes 31-38).\n"
-      "    Look at FIELD[2].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
+      "  before FIELD[5] date87 (bytes 40-46).\n"
+      "    Look at FIELD[5].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
       "    read as a narrower kind leaves such bytes.\n"
       "  Byte 49 varies from record to record, but no field reads it; it lies just\n"
       "  after FIELD[5] date87 (bytes 40-46).\n"
@@ -314,31 +314,31 @@ TEST(CheckSource, CsvGivesTheFieldFigures) {
   Board board(small_layout(5, 1), small_source(small_users()));
   ProgramRun run = board.check({"--csv"});
   EXPECT_EQ(run.status, 2);
-  std::string zeros;  // no odd value, none of the 15 faults, no value too wide
-  for (int i = 0; i < 17; ++i)
+  std::string zeros;  // no odd value, none of the 14 faults, no value too wide
+  for (int i = 0; i < 16; ++i)
     zeros += ",0";
   zeros += ",";
   std::string expected =
       "field,kind,pos,size,bytes,into,records,odd,control_bytes,length_past_field,not_a_date,"
-      "not_a_time,not_normalised,out_of_range,empty_name,not_mm_dd_yy,time_in_date_slot,"
+      "not_a_time,not_normalised,out_of_range,not_mm_dd_yy,time_in_date_slot,"
       "date_in_time_slot,digits_behind_date,pushed_out_by_flag,not_a_number,day_out_of_range,"
       "minutes_out_of_range,too_wide,first_odd_records\r\n"
-      "FIELD[0],9,0,20,20,userName,3,2,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
-      "FIELD[1],8,20,11,11,city,3,2,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[0],9,0,20,20,userName,3,2,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[1],8,20,11,11,city,3,2,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
       "FIELD[2],9,31,8,8,password,3" +
       zeros + "\r\n";
   for (const char* row : {"FIELD[3],30,0,0,,phone1", "FIELD[4],30,0,0,,phone2"})
     expected += std::string(row) + ",3" + zeros + "\r\n";
   expected +=
-      "FIELD[5],25,40,0,7,date87,3,2,0,0,0,0,0,0,0,2,0,0,0,0,0,0,0,0,1 3\r\n"
-      "FIELD[6],27,50,0,5,time93,3,2,0,0,0,2,0,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
-      "FIELD[17],28,56,0,2,date101,3,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"
+      "FIELD[5],25,40,0,7,date87,3,2,0,0,0,0,0,0,2,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[6],27,50,0,5,time93,3,2,0,0,0,2,0,0,0,0,0,0,0,0,0,0,0,1 3\r\n"
+      "FIELD[17],28,56,0,2,date101,3,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"
       "FIELD[19],4,70,0,2,word108,3" +
       zeros + "\r\n";
   for (const char* row :
        {"FIELD[20],30,0,0,,byte110", "FIELD[21],30,0,0,,word111", "FIELD[22],30,0,0,,word113"})
     expected += std::string(row) + ",3" + zeros + "\r\n";
-  expected += "FIELD[23],14,60,0,8,real115,3,1,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,1\r\n";
+  expected += "FIELD[23],14,60,0,8,real115,3,1,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,1\r\n";
   for (const char* row :
        {"FIELD[24],30,0,0,,comment1", "FIELD[25],30,0,0,,comment2", "FIELD[26],30,0,0,,word183",
         "FIELD[27],30,0,0,,date185", "FIELD[28],30,0,0,,byte191", "FIELD[29],30,0,0,,real208",
@@ -529,21 +529,17 @@ TEST(CheckSource, TextLengthsAndEmptyNames) {
       "        1     30  MEMBER\n";
   const std::string wrong =
       "\nWhat looks wrong\n"
-      "  FIELD[0] userName: 1 of 3 values looks wrong (empty name 1).\n"
-      "    Look at FIELD[0].POS and TYPE: a name read from the bytes beside it is\n"
-      "    empty.\n"
       "  FIELD[1] city: 1 of 3 values looks wrong (length byte past the field 1).\n"
       "    Look at FIELD[1].POS, TYPE and SIZE: a text read a byte late takes a\n"
       "    character as its length; TYPE 8 has a length byte first and SIZE counts\n"
       "    it.\n";
   EXPECT_EQ(run.output,
             native_line_ends(kHead + kFits +
-                             fields({{0, "     1  3 (empty name 1)"},
-                                     {1, "     1  1 (length byte past the field 1)"}},
-                                    3, {{1, "  FIELD[1]      8    20    11  city          "}}) +
+                             fields({{1, "     1  1 (length byte past the field 1)"}}, 3,
+                                    {{1, "  FIELD[1]      8    20    11  city          "}}) +
                              wrong + profiles + conversion +
-                             "verdict: usable, but something looks wrong: 2 odd values in 2 "
-                             "fields\n"));
+                             "verdict: usable, but something looks wrong: 1 odd value in 1 "
+                             "field\n"));
 }
 
 // A few signs of a description one change away from the right one as the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/beside.h"
 #include "convert/field_kinds.h"
 
 namespace {
@@ -12,9 +13,9 @@ namespace {
 // may share any value by chance.
 constexpr std::uint64_t SAME_VALUE_RECORDS = 20;
 
-// How many bytes the same in every record may lie between a varying byte
-// that no field reads and the field it is counted beside: a field read as
-// too narrow a kind leaves the rest of its bytes unread, and the first of
+// How many bytes the same in every record may lie between varying bytes
+// that no field reads and the field they are weighed against: a field read
+// as too narrow a kind leaves the rest of its bytes unread, and the first of
 // them may be the same everywhere (the colon of a time, the high byte of a
 // small number).
 constexpr std::uint32_t BESIDE_GAP = 3;
@@ -82,50 +83,67 @@ std::vector<bool> claimed_by_zero_fields(const Context& c) {
   return claimed;
 }
 
-// Varying bytes that no field reads, beside a field: the field a byte off, a
-// byte short or read as a narrower kind.
+std::uint64_t odd_values(const LayoutAnalysis& a, int slot) {
+  for (const FieldFigures& f : a.figures()) {
+    if (f.slot == slot) return f.odd;
+  }
+  return 0;
+}
+
+// Varying bytes that no field reads, beside a field, that look like part of
+// it: the field a byte off, a byte short or read as a narrower kind. Each
+// run of bytes no field reads is weighed against the field before it and
+// the one after it.
 void unread_beside(const Context& c, std::vector<Finding>& out) {
   const std::vector<int>& reader = c.readers.reader;
   const std::uint32_t n = c.a.body_size();
   const std::vector<bool> claimed = claimed_by_zero_fields(c);
+  const auto unread = [&](std::uint32_t at) { return reader[at] == NONE && !claimed[at]; };
   const auto field_at = [&](std::uint32_t at) {
     return reader[at] >= 0 && reader[at] < SECURITY_NAME;
   };
-  std::vector<int> beside(n, NONE);
-  std::vector<bool> before(n, false);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (reader[i] != NONE || !c.a.byte_varies(i) || claimed[i]) continue;
-    for (std::uint32_t k = 1; k <= BESIDE_GAP + 1 && k <= i; ++k) {
-      if (reader[i - k] == NONE) continue;
-      if (field_at(i - k)) beside[i] = reader[i - k];
-      break;
-    }
-    if (beside[i] != NONE) continue;
-    for (std::uint32_t k = 1; k <= BESIDE_GAP + 1 && i + k < n; ++k) {
-      if (reader[i + k] == NONE) continue;
-      if (field_at(i + k)) {
-        beside[i] = reader[i + k];
-        before[i] = true;
-      }
-      break;
-    }
-  }
   for (std::uint32_t i = 0; i < n;) {
-    if (beside[i] == NONE) {
+    if (!unread(i)) {
       ++i;
       continue;
     }
-    std::uint32_t end = i + 1;
-    while (end < n && beside[end] == beside[i] && before[end] == before[i])
+    std::uint32_t end = i;
+    std::uint32_t first = n, last = 0, varying = 0;
+    while (end < n && unread(end)) {
+      if (c.a.byte_varies(end)) {
+        first = std::min(first, end);
+        last = end;
+        ++varying;
+      }
       ++end;
-    Finding f = about(FindingKind::UNREAD_BESIDE,
-                      {c.named(beside[i], before[i] ? Side::BEFORE : Side::AFTER)});
-    f.bytes = {i, end};
-    f.count = 0;
-    for (std::uint32_t k = i; k < end; ++k)
-      f.count += c.a.byte_varies(k) ? 1 : 0;
-    out.push_back(f);
+    }
+    const ByteRange run{i, end};
     i = end;
+    if (varying == 0) continue;
+    // A field within a few bytes the same in every record of the varying
+    // ones, before them or after them.
+    const int before = run.begin > 0 && first - run.begin <= BESIDE_GAP && field_at(run.begin - 1)
+                           ? reader[run.begin - 1]
+                           : NONE;
+    const int after = run.end < n && run.end - 1 - last <= BESIDE_GAP && field_at(run.end)
+                          ? reader[run.end]
+                          : NONE;
+    // Weighed up to the last varying byte after a field, from the first
+    // before one: bytes the same in every record beyond them are no part.
+    const bool ends_before =
+        before != NONE && looks_part_of(c.a, before, {run.begin, last + 1}, Side::AFTER);
+    const bool begins_after =
+        after != NONE && looks_part_of(c.a, after, {first, run.end}, Side::BEFORE);
+    // Where both could own them, the one whose values look wrong the more.
+    const bool take_after =
+        begins_after && (!ends_before || odd_values(c.a, after) > odd_values(c.a, before));
+    const int slot = take_after ? after : ends_before ? before : NONE;
+    const Side side = take_after ? Side::BEFORE : Side::AFTER;
+    if (slot == NONE) continue;
+    Finding f = about(FindingKind::UNREAD_BESIDE, {c.named(slot, side)});
+    f.bytes = {first, last + 1};
+    f.count = varying;
+    out.push_back(f);
   }
 }
 
@@ -177,15 +195,32 @@ void low_byte_still(const Context& c, std::vector<Finding>& out) {
 
 // A whole number whose every byte is a character in every record is a text:
 // the high bytes of real numbers are zero or change.
+// Into a text, a number whose bytes after its first are characters or
+// blanks in nearly every record of the sample is one too: the first a text's
+// length byte.
+bool reads_like_text(const Sample& sample, ByteRange b) {
+  std::uint64_t like = 0;
+  for (std::size_t r = 0; r < sample.count; ++r) {
+    const std::uint8_t* p = sample.body(r);
+    bool ok = true;
+    for (std::uint32_t i = b.begin + 1; ok && i < b.end; ++i)
+      ok = p[i] == 0 || (p[i] >= ' ' && p[i] != 0x7F);
+    like += ok ? 1 : 0;
+  }
+  return sample.count != 0 && like * 10 >= sample.count * 9;
+}
+
 void text_as_number(const Context& c, std::vector<Finding>& out) {
   if (c.a.records() < SAME_VALUE_RECORDS) return;
   for (const FieldFigures& f : c.a.figures()) {
     const SourceField& s = c.field(f.slot);
     const ByteRange b = c.a.field_bytes(f.slot);
-    if (!c.a.reads_inside(f.slot) || !f.all_characters || !is_wide_whole_kind(s.TYPE) ||
+    if (!c.a.reads_inside(f.slot) || !is_wide_whole_kind(s.TYPE) ||
         !c.a.varies_within(b.begin, b.end)) {
       continue;
     }
+    const bool into_text = f.step->type == FIELD_BLANK_PADDED;
+    if (!f.all_characters && !(into_text && reads_like_text(c.a.sample(), b))) continue;
     Finding found = about(FindingKind::TEXT_AS_NUMBER, {c.named(f.slot)});
     found.type = s.TYPE;
     out.push_back(found);

@@ -5,18 +5,9 @@
 
 #include "convert/field_kinds.h"
 #include "convert/field_steps.h"
+#include "records/record_buffer.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
-
-namespace {
-
-// A name that is blanks alone: the mapping blanks one that begins with a
-// zero byte, and one may be blank in the record.
-bool is_blank(const std::uint8_t* p, std::size_t n) {
-  return std::all_of(p, p + n, [](std::uint8_t b) { return b == ' '; });
-}
-
-}  // namespace
 
 std::uint32_t bytes_read(const SourceField& field, const std::uint8_t* body) {
   const std::uint32_t fixed = source_bytes(field.TYPE, field.SIZE);
@@ -65,6 +56,28 @@ LayoutAnalysis::LayoutAnalysis(const Layout& layout)
       unmapped_dates_.push_back(slot);
     }
   }
+  // A slot that feeds nothing, described with no kind but a size: bytes the
+  // sysop knows and no slot carries.
+  for (const int slot : SPARE_SLOTS) {
+    const SourceField& f = layout_.fields[slot];
+    known_[slot] =
+        f.TYPE == FIELD_NONE && f.SIZE != 0 && std::uint32_t{f.POS} + f.SIZE <= body_size_;
+  }
+}
+
+void LayoutAnalysis::expect(std::uint64_t records) {
+  sample_step_ = std::max<std::uint64_t>(1, (records + SAMPLE_RECORDS - 1) / SAMPLE_RECORDS);
+}
+
+void LayoutAnalysis::keep_in_sample(const std::uint8_t* body) {
+  if ((records_ - 1) % sample_step_ != 0 || sample_.count == SAMPLE_RECORDS) return;
+  if (sample_.count == 0) {
+    sample_.body_size = body_size_;
+    // The guard behind the last body, as behind the source record buffer.
+    sample_.bytes.assign(SAMPLE_RECORDS * std::size_t{body_size_} + SOURCE_RECORD_GUARD_SIZE, 0);
+  }
+  std::memcpy(sample_.bytes.data() + sample_.count * body_size_, body, body_size_);
+  ++sample_.count;
 }
 
 bool LayoutAnalysis::covered_by_other(int slot, std::uint32_t at) const {
@@ -112,10 +125,9 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Map
   ++verdicts_[static_cast<int>(verdict)];
   const bool user = verdict == Mapped::USER;
   if (user && written() == 1) first_written_ = mapped;
-  const bool empty_name =
-      verdict == Mapped::NO_NAME && is_blank(mapped.userName, sizeof mapped.userName);
   for (FieldFigures& figures : figures_)
-    figure(figures, body, mapped, user, empty_name);
+    figure(figures, body, mapped, user);
+  keep_in_sample(body);
 
   // How far each date text whose SIZE does not end it reaches, in the slots
   // the mapping does not read.
@@ -126,10 +138,9 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Map
 }
 
 TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const std::uint8_t* body,
-                                                   const UserRecord& mapped, bool written,
-                                                   bool empty_name) {
+                                                   const UserRecord& mapped, bool written) {
   const SourceField& f = layout_.fields[figures.slot];
-  Faults faults = figures.slot == NAME_SLOT && empty_name ? bit(Fault::EMPTY_NAME) : 0;
+  Faults faults = 0;
   if (inside_[figures.slot]) {
     const std::uint8_t* p = body + f.POS;
     const std::uint16_t type = figures.step->type;
@@ -163,8 +174,10 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
 
 ByteRange LayoutAnalysis::field_bytes(int slot) const {
   if (slot == SECURITY_NAME) return SECURITY_NAME_BYTES;
-  if (slot < 0 || slot >= SOURCE_FIELD_COUNT || !inside_[slot]) return {};
+  if (slot < 0 || slot >= SOURCE_FIELD_COUNT) return {};
   const SourceField& f = layout_.fields[slot];
+  if (known_[slot]) return {f.POS, std::uint32_t{f.POS} + f.SIZE};
+  if (!inside_[slot]) return {};
   std::uint32_t n = source_bytes_reached(f.TYPE, f.SIZE);
   if (f.TYPE == FIELD_DATE_TEXT && !is_sized_date_text(f.SIZE)) {
     n = records_ == 0 ? 8 : date_taken_[slot];

@@ -17,6 +17,7 @@
 
 #include "analysis/value_faults.h"
 #include "describe/source_description.h"
+#include "fields/field_finder.h"
 #include "records/record_mapper.h"
 #include "userrec/user_record.h"
 
@@ -38,6 +39,10 @@ inline constexpr ByteRange SECURITY_NAME_BYTES{SECURITY_NAME_OFFSET, SECURITY_NA
 // has the source record buffer's guard behind its RSIZE bytes, and the field
 // lies inside the body as the layout check wants it.
 std::uint32_t bytes_read(const SourceField& field, const std::uint8_t* body);
+
+// Fewer records than this tell no field of the board's own from bytes a
+// field one change away leaves unread.
+inline constexpr std::size_t FEW_RECORDS = 20;
 
 // How many record numbers each field keeps of its odd values.
 inline constexpr std::size_t FIRST_RECORDS = 5;
@@ -68,6 +73,9 @@ class LayoutAnalysis {
  public:
   explicit LayoutAnalysis(const Layout& layout);
 
+  // How many records are to come, so that the sample is spread over them.
+  void expect(std::uint64_t records);
+
   // One record: its body (RSIZE bytes with the source record buffer's guard
   // behind them), the destination user record the mapping made of it, and
   // the mapping's verdict on it (never FAILED).
@@ -89,6 +97,12 @@ class LayoutAnalysis {
   ByteRange field_bytes(int slot) const;
   // Whether the slot reads bytes inside the body at all.
   bool reads_inside(int slot) const { return inside_[slot]; }
+  // Whether the slot marks bytes as known and carried nowhere: one that
+  // feeds nothing, with no kind and a SIZE.
+  bool known(int slot) const { return slot >= 0 && slot < SOURCE_FIELD_COUNT && known_[slot]; }
+  // Some of the records' bodies, spread over them as expected, with the
+  // guard behind the last.
+  const Sample& sample() const { return sample_; }
   // Whether byte `at` of the body differed between any two records.
   bool byte_varies(std::uint32_t at) const { return at < body_size_ && differs_[at] != 0; }
   bool varies_within(std::uint32_t begin, std::uint32_t end) const;
@@ -99,7 +113,8 @@ class LayoutAnalysis {
   void count_faults(FieldFigures& f, Faults faults);
   void compare_with_first(const std::uint8_t* body);
   void figure(FieldFigures& figures, const std::uint8_t* body, const UserRecord& mapped,
-              bool written, bool empty_name);
+              bool written);
+  void keep_in_sample(const std::uint8_t* body);
   bool covered_by_other(int slot, std::uint32_t at) const;
 
   Layout layout_;
@@ -108,8 +123,14 @@ class LayoutAnalysis {
   // The date texts whose SIZE does not end them, of slots the mapping does
   // not read.
   std::vector<int> unmapped_dates_;
-  // Whether each slot reads inside the body at all.
+  // Whether each slot reads inside the body at all, and whether it marks
+  // known bytes.
   bool inside_[SOURCE_FIELD_COUNT] = {};
+  bool known_[SOURCE_FIELD_COUNT] = {};
+  // The records the sample holds: one in `sample_step_`.
+  static constexpr std::size_t SAMPLE_RECORDS = 256;
+  Sample sample_;
+  std::uint64_t sample_step_ = 1;
   // Of a date text whose SIZE does not end it: the most characters its
   // reader took in any record.
   std::uint32_t date_taken_[SOURCE_FIELD_COUNT] = {};

@@ -18,6 +18,9 @@ class RecordJudge {
   // `layout` is one the layout check lets through.
   RecordJudge(const Layout& layout, const SecurityTable& security);
 
+  // How many records are to come.
+  void expect(std::uint64_t records) { analysis_.expect(records); }
+
   // One record body, RSIZE bytes with the source record buffer's guard
   // behind them: the mapping's verdict, FAILED for a record it cannot map
   // (which is not counted).

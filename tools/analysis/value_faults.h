@@ -21,7 +21,6 @@ enum class Fault : std::uint8_t {
   NOT_A_TIME,
   NOT_NORMALISED,
   OUT_OF_RANGE,
-  EMPTY_NAME,
   NOT_MM_DD_YY,
   TIME_IN_DATE_SLOT,
   DATE_IN_TIME_SLOT,

@@ -157,6 +157,7 @@ bool judge_records(BufferedFile& source, const Layout& layout, const SourceExten
   }
   if (!header_read) return false;
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
+  judge.expect(extent.records);
   // Nothing else is written while the records are read, unless they are shown.
   Progress progress(TOOL, "records", extent.records, show == 0 && terminal::error_is_terminal());
   for (std::uint64_t r = 1; r <= extent.records; ++r) {
@@ -186,7 +187,7 @@ void report_on(const RecordJudge& judge, const std::vector<Finding>& findings, c
     report += "\n" + field_map(a, wants_colour(o.colour, std::getenv("NO_COLOR"),
                                                wide_console::takes_colour()));
   }
-  report += findings_section(findings) + information_section(a) +
+  report += findings_section(findings) + information_section(information_of(a, findings)) +
             profiles_section(judge.profiles()) + conversion_section(a);
   out.print(report);
 }

@@ -43,6 +43,7 @@ Judgement judge(const Layout& layout, const SecurityTable& security, const Sampl
     return j;
   }
   RecordJudge judge(layout, security);
+  judge.expect(sample.count);
   // Each body alone, with the guard behind it that a record read has.
   std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
   for (std::size_t r = 0; r < sample.count; ++r) {

@@ -176,8 +176,8 @@ std::string findings_section(const std::vector<Finding>& findings) {
   return report;
 }
 
-std::string information_section(const LayoutAnalysis& a) {
-  const std::vector<std::string> information = information_words(a);
+std::string information_section(const std::vector<Information>& found) {
+  const std::vector<std::string> information = information_words(found);
   if (information.empty()) return {};
   std::string report = "\nInformation, whatever the description says\n";
   for (const std::string& line : information)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/findings.h"
+#include "analysis/information.h"
 #include "analysis/layout_analysis.h"
 #include "analysis/profiles.h"
 #include "analysis/verdict.h"
@@ -39,7 +40,7 @@ std::string figures_csv(const LayoutAnalysis& analysis);
 // description says.
 std::string fields_section(const LayoutAnalysis& analysis);
 std::string findings_section(const std::vector<Finding>& findings);
-std::string information_section(const LayoutAnalysis& analysis);
+std::string information_section(const std::vector<Information>& information);
 
 // The security profiles of the users to be written, and what the
 // conversion will do.

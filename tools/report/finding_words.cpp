@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "convert/field_kinds.h"
+#include "fields/field_finder.h"
 #include "report/record_fields.h"
 #include "report/text.h"
 #include "text/ascii.h"
@@ -14,7 +15,6 @@ const char* const FAULT_NAMES[FAULT_COUNT] = {"control bytes",
                                               "not a real time",
                                               "not normalised",
                                               "out of range",
-                                              "empty name",
                                               "not MM-DD-YY",
                                               "a time in a date slot",
                                               "a date in a time slot",
@@ -24,10 +24,10 @@ const char* const FAULT_NAMES[FAULT_COUNT] = {"control bytes",
                                               "a day number outside 1979 to 2078",
                                               "minutes past a day"};
 const char* const FAULT_KEYS[FAULT_COUNT] = {
-    "control_bytes",     "length_past_field", "not_a_date",          "not_a_time",
-    "not_normalised",    "out_of_range",      "empty_name",          "not_mm_dd_yy",
-    "time_in_date_slot", "date_in_time_slot", "digits_behind_date",  "pushed_out_by_flag",
-    "not_a_number",      "day_out_of_range",  "minutes_out_of_range"};
+    "control_bytes",     "length_past_field",   "not_a_date",         "not_a_time",
+    "not_normalised",    "out_of_range",        "not_mm_dd_yy",       "time_in_date_slot",
+    "date_in_time_slot", "digits_behind_date",  "pushed_out_by_flag", "not_a_number",
+    "day_out_of_range",  "minutes_out_of_range"};
 
 namespace {
 
@@ -50,7 +50,6 @@ const char* const FAULT_LOOKS[FAULT_COUNT] = {
     ".POS and TYPE (27 an HH:MM text)",
     ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)",
     ".POS and TYPE (14 an 8-byte packed real, 6 a 32-bit whole number)",
-    ".POS and TYPE: a name read from the bytes beside it is empty",
     ".POS and TYPE: a date text is two digits each of month, day and year with a separator "
     "between",
     ".POS and TYPE: these read like times (TYPE 25 is a date text, 27 a time)",
@@ -326,20 +325,77 @@ std::string verdict_words(const Doubts& doubts) {
   return verdict;
 }
 
-std::vector<std::string> information_words(const LayoutAnalysis& analysis) {
+std::string looks_like(const FoundField& f) {
+  switch (f.content) {
+    case Content::TEXT:
+      return f.kind == FIELD_LENGTH_PREFIXED ? "a length-prefixed text" : "a text";
+    case Content::NUMBER_TEXT:
+      return "a number written as text";
+    case Content::DATE_TEXT:
+      return "a date text";
+    case Content::DOS_DATE:
+      return "a packed DOS date";
+    case Content::DAY_NUMBER:
+      return "a date kept as a day number";
+    case Content::TIME_TEXT:
+      return "a time text";
+    case Content::MINUTES:
+      return "minutes since midnight";
+    case Content::NUMBER:
+      break;
+  }
+  switch (f.kind) {
+    case FIELD_BYTE:
+      if (f.low >= 0x21 && f.high < 0x7F) return "a one-letter code";
+      return f.distinct <= 8 ? "a byte of a few values, as option bits" : "a byte";
+    case FIELD_MBF_DOUBLE:
+      return "a packed real";
+    case FIELD_INT32:
+      return "a 32-bit number";
+    default:
+      return "a 16-bit number";
+  }
+}
+
+std::vector<std::string> information_words(const std::vector<Information>& information) {
   std::vector<std::string> out;
-  for (const FieldFigures& f : analysis.figures()) {
-    if (f.too_wide == 0) continue;
-    const std::uint16_t type = f.step->type;
-    const char* room = type == FIELD_BYTE ? "its 8 bits"
-                       : type == FIELD_WORD || type == FIELD_DATE_MMDDYY || type == FIELD_DATE_TEXT
-                           ? "its 16 bits"
-                       : type == FIELD_TIME_HHMM || type == FIELD_TIME_TEXT ? "two digits of hours"
-                                                                            : "32 bits";
-    out.push_back(slot_name(f.slot) + ": " + std::to_string(f.too_wide) + " of " +
-                  plural(analysis.records(), "value is", "values are") + " too wide for " + room +
-                  " even without FLAG; the converter keeps what fits, as the destination field "
-                  "allows no more.");
+  bool unread = false;
+  for (const Information& i : information) {
+    if (i.kind == Information::Kind::TOO_WIDE) {
+      const std::uint16_t type = type_fed_by(i.slot);
+      const char* room = type == FIELD_BYTE                                ? "its 8 bits"
+                         : type == FIELD_WORD || type == FIELD_DATE_MMDDYY ? "its 16 bits"
+                         : type == FIELD_TIME_TEXT                         ? "two digits of hours"
+                                                                           : "32 bits";
+      out.push_back(slot_name(i.slot) + ": " + std::to_string(i.values) + " of " +
+                    plural(i.records, "value is", "values are") + " too wide for " + room +
+                    " even without FLAG; the converter keeps what fits, as the destination field "
+                    "allows no more.");
+      continue;
+    }
+    unread = true;
+    const std::string bytes = bytes_text(i.bytes, " to ");
+    std::string line = std::string(1, ascii_upper(bytes[0])) + bytes.substr(1);
+    if (i.looks_like.empty()) {
+      const bool one = i.bytes.end == i.bytes.begin + 1;
+      out.push_back(line + (one ? " varies" : " vary") +
+                    " from record to record, but no slot reads " + (one ? "it." : "them."));
+      continue;
+    }
+    line += i.bytes.end == i.bytes.begin + 1 ? " looks like " : " look like ";
+    for (std::size_t k = 0; k < i.looks_like.size(); ++k) {
+      line += (k == 0                         ? ""
+               : k + 1 == i.looks_like.size() ? " and "
+                                              : ", ") +
+              looks_like(i.looks_like[k]);
+    }
+    out.push_back(line + " that no slot reads.");
+  }
+  if (unread) {
+    out.push_back(
+        "Bytes the board keeps but no slot carries are marked as known in a slot that feeds "
+        "nothing (FIELD[7] to FIELD[16], FIELD[18], FIELD[31], FIELD[32]): TYPE = 0, its POS and "
+        "its SIZE.");
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/findings.h"
+#include "analysis/information.h"
 #include "analysis/layout_analysis.h"
 #include "analysis/value_faults.h"
 #include "analysis/verdict.h"
@@ -41,6 +42,7 @@ std::string verdict_words(const Doubts& doubts);
 // bytes", "2 overlaps", "WCSEC.DES lacks 1 profile name".
 std::vector<std::string> doubt_words(const Doubts& doubts);
 
-// What is worth knowing but no description can change: values too wide for
-// their destination whatever FLAG says.
-std::vector<std::string> information_words(const LayoutAnalysis& analysis);
+// What is worth knowing beside the verdict: values too wide for their
+// destination whatever FLAG says, bytes no slot reads and what they look
+// like.
+std::vector<std::string> information_words(const std::vector<Information>& information);

@@ -76,10 +76,6 @@ TEST(FindingWords, EachSignNamesItsFieldsAndWhatToLookAt) {
         "    Look at FIELD[19].POS and FIELD[0].SIZE and TYPE: a field that starts a\n"
         "    byte early, or one that ends a byte late or is read as a wider kind, runs\n"
         "    into the next.\n"
-        "  Byte 70 varies from record to record, but no field reads it; it lies just\n"
-        "  after FIELD[23] real115 (bytes 60-67).\n"
-        "    Look at FIELD[23].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
-        "    read as a narrower kind leaves such bytes.\n"
         "  FIELD[19] word108: its low byte (byte 4) is the same in every record while a\n"
         "  higher one changes.\n"
         "    Look at FIELD[19].POS: a whole number is stored low byte first, so one\n"
@@ -88,7 +84,7 @@ TEST(FindingWords, EachSignNamesItsFieldsAndWhatToLookAt) {
         "  is a character in every record: it reads like a text.\n"
         "    Look at FIELD[19].TYPE (9 a blank-padded text, 8 one with a length byte\n"
         "    first), SIZE and POS.\n",
-        "1 overlap; 1 unread byte beside a field; 1 whole number whose low byte never changes; 1 "
+        "1 overlap; 1 whole number whose low byte never changes; 1 "
         "text read as a number"}},
       {"a date into a number field",
        {"What looks wrong\n"
@@ -141,14 +137,14 @@ TEST(FindingWords, EachSignNamesItsFieldsAndWhatToLookAt) {
         "2 fields not described"}},
       {"a text with no SIZE",
        {"What looks wrong\n"
-        "  Bytes 20-23 vary from record to record, but no field reads them; they lie\n"
+        "  Bytes 20-26 vary from record to record, but no field reads them; they lie\n"
         "  just after FIELD[0] userName (bytes 0-19).\n"
         "    Look at FIELD[0].POS, SIZE and TYPE: a field a byte off, a byte short or\n"
         "    read as a narrower kind leaves such bytes.\n"
         "  FIELD[1] city is a text with no SIZE: it reads nothing, and every user gets\n"
         "  blanks.\n"
         "    Give FIELD[1].SIZE, or TYPE = 30 for blanks on purpose.\n",
-        "4 unread bytes beside fields; 1 field not described"}},
+        "7 unread bytes beside fields; 1 field not described"}},
       {"no user to be written",
        {"What looks wrong\n"
         "  No record would be written: every name is empty, NEWUSER or DELETED USER.\n"
