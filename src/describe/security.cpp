@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "describe/description_lines.h"
+#include "describe/description_notes.h"
 #include "dosclass/file_object.h"
 #include "text/ascii.h"
 #include "text/char_words.h"
@@ -51,7 +52,8 @@ void clear(SecurityTable& table) {
 
 }  // namespace
 
-std::int16_t read_security_definitions(const char* name, SecurityTable& table, LoadFailure* why) {
+std::int16_t read_security_definitions(const char* name, SecurityTable& table, LoadFailure* why,
+                                       DescriptionNotes* notes) {
   clear(table);
   DescriptionLines lines(LINE_ROOM);
   char line[LINE_ROOM];
@@ -60,6 +62,7 @@ std::int16_t read_security_definitions(const char* name, SecurityTable& table, L
       })) {
     while (lines.next(line)) {
       if (line[0] == ';') continue;
+      if (notes != nullptr) note_security_line(line, lines.number(), *notes);
       // A table that silently dropped definitions would give users the wrong level.
       if (table.next >= SECURITY_ENTRY_COUNT) {
         lines.refuse(LoadFailure::Kind::TOO_MANY_ENTRIES);

@@ -17,14 +17,17 @@ struct SecurityTable {
 };
 
 // The first line of every security definition file, letters in any case.
+struct DescriptionNotes;
+
 inline constexpr char SECURITY_DEFINITION_HEADER[] = "Security Definition File";
 
 // Reads the definition file `name` into `table` (emptied first). 0 when the
 // file opened, its header line matched and every line was read and found
 // room; -1 otherwise, with the table empty and `why` (when given) telling
-// what failed.
+// what failed. `notes`, when given, gets the lines not read as they look.
 std::int16_t read_security_definitions(const char* name, SecurityTable& table,
-                                       LoadFailure* why = nullptr);
+                                       LoadFailure* why = nullptr,
+                                       DescriptionNotes* notes = nullptr);
 
 // The converter's security table.
 extern SecurityTable security_table;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "describe/description_lines.h"
+#include "describe/description_notes.h"
 #include "dosclass/file_object.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
@@ -72,7 +73,8 @@ void apply_setting(Layout& layout, char* line) {
 
 }  // namespace
 
-std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why) {
+std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why,
+                                     DescriptionNotes* notes) {
   layout = Layout{};
 
   DescriptionLines lines(LINE_ROOM);
@@ -80,8 +82,10 @@ std::int16_t read_source_description(const char* name, Layout& layout, LoadFailu
   if (lines.open(name, line, [](const char* first) {
         return std::strcmp(first, SOURCE_DESCRIPTION_HEADER) == 0;
       })) {
-    while (lines.next(line))
+    while (lines.next(line)) {
+      if (notes != nullptr) note_source_line(line, lines.number(), *notes);
       apply_setting(layout, line);
+    }
   }
   if (!lines.failed()) return 0;
   if (why != nullptr) {

@@ -34,10 +34,14 @@ struct Layout {
   SourceField fields[SOURCE_FIELD_COUNT]{};
 };
 
+struct DescriptionNotes;
+
 // Reads the description file `name` into `layout` (zeroed first). 0 when the
 // file opened, its header line matched and every line was read; -1
 // otherwise, with `layout` zero and `why` (when given) telling what failed.
-std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why = nullptr);
+// `notes`, when given, gets what the lines say that is not read as written.
+std::int16_t read_source_description(const char* name, Layout& layout, LoadFailure* why = nullptr,
+                                     DescriptionNotes* notes = nullptr);
 
 // The converter's layout, the one its run and mapping use, and its two
 // tables by their own names.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "describe/description_notes.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 
@@ -25,8 +26,18 @@ struct DescriptionRefusal {
   std::string message;     // the console's "Error!  WC40.DES is missing or invalid format."
   std::string detail;      // the reason under it, or nothing
   std::string diagnostic;  // what was done to the file and why, for standard error
+  LoadFailure failure;     // why it could not be read; NONE for a layout refused
+  std::string reason;      // the reason alone: the file layer's, or the layout's
+};
+
+// What each file says that its reader does not take as written.
+struct DescriptionFileNotes {
+  DescriptionNotes source;
+  DescriptionNotes security;
 };
 
 // Loads both into `layout` and `security`; the refusal when either cannot be
-// used, the first one that fails.
-std::optional<DescriptionRefusal> load_descriptions(Layout& layout, SecurityTable& security);
+// used, the first one that fails. `notes`, when given, gets the notes on the
+// lines read up to then.
+std::optional<DescriptionRefusal> load_descriptions(Layout& layout, SecurityTable& security,
+                                                    DescriptionFileNotes* notes = nullptr);

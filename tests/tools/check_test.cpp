@@ -614,7 +614,9 @@ TEST(CheckSource, ValuesTooWideForTheirFieldAreInformationOnly) {
   EXPECT_EQ(verdict_line(run.output), native_line_ends(kClean));
 }
 
-// What the converter refuses, tarnvale-check refuses with the same words.
+// What the converter refuses, tarnvale-check refuses with the same words,
+// and says on standard error which file and line, where it looked and what
+// to do ("{dir}" stands for the board's directory).
 TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
   struct Case {
     const char* what;
@@ -622,7 +624,11 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
     std::vector<std::string> security;
     std::string source;
     std::string output;
+    std::string errors;
   };
+  const std::string see_layout =
+      "tarnvale-check: see wc40.des(5); 'tarnvale-describe users.dat -o NEW.DES' proposes a "
+      "description to compare\n";
   const std::string source = small_source(small_users());
   std::vector<std::string> bad_header = small_layout();
   bad_header[0] = "Tarnvale source description file";
@@ -632,25 +638,44 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
       {"a line too long", long_line, kSmallSecurity, source,
        "Error!  WC40.DES is missing or invalid format.\n"
        "        (line 3 is longer than 256 characters)\n"
-       "verdict: the converter refuses WC40.DES\n"},
+       "verdict: the converter refuses WC40.DES\n",
+       "tarnvale-check: WC40.DES:3: the line is longer than 256 characters\n" + see_layout},
       {"a header that is not WC40.DES's", bad_header, kSmallSecurity, source,
        "Error!  WC40.DES is missing or invalid format.\n"
-       "verdict: the converter refuses WC40.DES\n"},
+       "verdict: the converter refuses WC40.DES\n",
+       "tarnvale-check: WC40.DES:1: the first line is not \"Tarnvale Source Description File\", "
+       "as it must be\n" +
+           see_layout},
       {"a body too short for the security name", small_layout(4, 2, 154), kSmallSecurity, source,
        "Error!  WC40.DES is missing or invalid format.\n"
        "        (RSIZE 154 is below 155, the end of the security name)\n"
-       "verdict: the converter refuses WC40.DES\n"},
+       "verdict: the converter refuses WC40.DES\n",
+       "tarnvale-check: WC40.DES:4: RSIZE 154 is below 155, the end of the security name\n" +
+           see_layout},
+      {"RSIZE written in hexadecimal", with(small_layout(), {"RSIZE = 0x100"}), kSmallSecurity,
+       source,
+       "Error!  WC40.DES is missing or invalid format.\n"
+       "        (RSIZE 0 is below 155, the end of the security name)\n"
+       "verdict: the converter refuses WC40.DES\n",
+       "tarnvale-check: WC40.DES:38: \"RSIZE = 0x100\" is read as RSIZE = 0: a value is read as "
+       "decimal digits alone, blanks passed over.\n"
+       "tarnvale-check: WC40.DES:38: RSIZE 0 is below 155, the end of the security name\n" +
+           see_layout},
       {"no security definitions",
        small_layout(),
        {"Security Definitions"},
        source,
        "Error!  WCSEC.DES is missing or invalid format.\n"
-       "verdict: the converter refuses WCSEC.DES\n"},
+       "verdict: the converter refuses WCSEC.DES\n",
+       "tarnvale-check: WCSEC.DES:1: the first line is not \"Security Definition File\", as it "
+       "must be\n"
+       "tarnvale-check: see wcsec.des(5), or start from the example WCSEC.DES of the package\n"},
       {"a file shorter than its header and footer", small_layout(400, 100), kSmallSecurity, source,
        "USERS.DAT: 492 bytes, laid out by WC40.DES, levels from WCSEC.DES\n\nFit\n"
        "  FHDR 400 + FFTR 100 = 500 bytes, more than the file holds: 8 bytes missing\n"
        "verdict: the converter cannot convert this file: it is shorter than its header and "
-       "footer\n"},
+       "footer\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -658,6 +683,26 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
     ProgramRun run = board.check();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, native_line_ends(c.output));
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
+  }
+  // The files missing: where the check looked, and how to make them.
+  for (const char* missing : {"WC40.DES", "WCSEC.DES"}) {
+    SCOPED_TRACE(missing);
+    Board board(small_layout(), source);
+    std::filesystem::remove(board.dir.file(missing));
+    ProgramRun run = board.check();
+    EXPECT_EQ(run.status, 1);
+    const std::string what = std::string(missing) == "WC40.DES"
+                                 ? "make one with 'tarnvale-describe users.dat -o WC40.DES'"
+                                 : "copy the example WCSEC.DES of the package here and set its "
+                                   "levels";
+    EXPECT_EQ(run.errors,
+              native_line_ends(std::string("tarnvale-check: ") + missing +
+                               ": cannot be opened: No such file or directory (DOS error 2)\n"
+                               "tarnvale-check: the check reads " +
+                               missing + " from the current directory, " +
+                               std::filesystem::canonical(board.dir.path()).string() + "; " + what +
+                               "\n"));
   }
   TempDir empty;
   ProgramRun run = run_program(empty.path(), {"users.dat"}, {}, TARNVALE_CHECK);
@@ -665,6 +710,32 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
   EXPECT_EQ(run.output, native_line_ends("Error!  Source Users File Doesn't Exist!\n"
                                          "        (USERS.DAT)\n"
                                          "verdict: there is no source users file to check\n"));
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale-check: users.dat: no file or directory has "
+                                         "this name, in any case\n"));
+}
+
+// Lines of the description files not read as written are named with their
+// file and line; those that change what the converter reads are doubts.
+TEST(CheckSource, DescriptionLinesNotReadAsWrittenAreNamed) {
+  Board board(with(small_layout(), {"FEILD[5].POS = 83", "junk", "FIELD[19].FLAG = 256"}),
+              small_source(small_users()), with(kSmallSecurity, {"30 MEMBER"}));
+  ProgramRun run = board.check();
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(section(run.output, "Description lines not read as written"),
+            "Description lines not read as written\n"
+            "  WC40.DES:38: FEILD[5].POS is no key the converter knows; it passes the line\n"
+            "  over.\n"
+            "  WC40.DES:39: \"junk\" is no setting; the converter passes it over.\n"
+            "  WC40.DES:40: \"FIELD[19].FLAG = 256\" is read as FIELD[19].FLAG = 0: the\n"
+            "  converter keeps the low 8 bits.\n"
+            "  WCSEC.DES:4: \"30 MEMBER\" is not read as written: the level stands in columns\n"
+            "  1 to 4 and the profile name from column 5.\n");
+  EXPECT_EQ(verdict_line(run.output),
+            native_line_ends("verdict: usable, but something looks wrong: 3 description lines "
+                             "not read as written\n"));
+  // A line of junk alone is information.
+  Board junk(with(small_layout(), {"junk"}), small_source(small_users()));
+  EXPECT_EQ(junk.check().status, 0);
 }
 
 // A source of 2 GiB is more than the converter can read, and the check says
@@ -761,8 +832,9 @@ const std::vector<std::string> kExampleMap = {
     "  d  FIELD[29]  kind 14  bytes 222-229    real208",
     "  e  FIELD[30]  kind 6   bytes 230-233    real216",
     "  s  bytes 145-154, the security name",
-    "  #  read by two fields   ?  read by none, varies   .  read by none, the same in every "
-    "record",
+    "  #  read by two fields      ?  read by none, varies",
+    "  .  read by none, the same in every record",
+    "  -  known and carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing",
 };
 
 std::string lines_of(const std::vector<std::string>& lines) {

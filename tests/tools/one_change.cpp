@@ -18,6 +18,13 @@ const char* const UNIT_NOT_IN_BYTES =
     "FLAG flipped on a number into a packed real: the value fits either way, and its unit "
     "(kilobytes or bytes, minutes or 1024ths) is not in its bytes";
 
+// A slot converted as zero claims no bytes unless its POS is given, and a
+// field at 0 may be described without one: its bytes are then the board's
+// own, as any field that no slot reads.
+const char* const ZERO_AT_START =
+    "a kind converted as zero on a field at 0, whose POS the description may leave out: its "
+    "bytes read then as a field no slot carries";
+
 }  // namespace
 
 std::vector<Variant> variants_of(const LayoutNumbers& n,
@@ -35,9 +42,11 @@ std::vector<Variant> variants_of(const LayoutNumbers& n,
       if (k == own) continue;
       const bool beside = own != KINDS.end() && (k + 1 == own || k == own + 1);
       if (!beside && !every_kind) continue;
-      out.push_back({at + "TYPE " + std::to_string(f.TYPE) + "->" + std::to_string(*k),
-                     {at + "TYPE=" + std::to_string(*k)},
-                     beside});
+      out.push_back(
+          {at + "TYPE " + std::to_string(f.TYPE) + "->" + std::to_string(*k),
+           {at + "TYPE=" + std::to_string(*k)},
+           beside,
+           f.POS == 0 && (*k == FIELD_ZERO_30 || *k == FIELD_ZERO_31) ? ZERO_AT_START : nullptr});
     }
     out.push_back({at + "SIZE-1", {at + "SIZE=" + value(f.SIZE - 1)}, true});
     const MappingStep* step = nullptr;

@@ -75,7 +75,7 @@ std::vector<bool> claimed_by_zero_fields(const Context& c) {
   std::vector<bool> claimed(n, false);
   for (const FieldFigures& f : c.a.figures()) {
     const SourceField& s = c.field(f.slot);
-    if (!is_zero_kind(s.TYPE)) continue;
+    if (!is_zero_kind(s.TYPE) || !c.a.pos_given(f.slot)) continue;
     const std::uint32_t reach = zero_reach(s);
     for (std::uint32_t i = s.POS; i < n && i - s.POS < reach && reader[i] == NONE; ++i)
       claimed[i] = true;
@@ -283,7 +283,7 @@ void zero_on_values(const Context& c, std::vector<Finding>& out) {
   const std::uint32_t n = c.a.body_size();
   for (const FieldFigures& f : c.a.figures()) {
     const SourceField& s = c.field(f.slot);
-    if (!is_zero_kind(s.TYPE) || s.POS >= n) continue;
+    if (!is_zero_kind(s.TYPE) || !c.a.pos_given(f.slot) || s.POS >= n) continue;
     const std::uint32_t reach = zero_reach(s);
     std::uint32_t first = 0;
     std::uint32_t last = 0;

@@ -18,7 +18,7 @@ std::vector<ByteRange> unread_runs(const LayoutAnalysis& a, const std::vector<Fi
   // A zero field's bytes are told with it.
   for (const FieldFigures& f : a.figures()) {
     const SourceField& s = a.layout().fields[f.slot];
-    if (!is_zero_kind(s.TYPE)) continue;
+    if (!is_zero_kind(s.TYPE) || !a.pos_given(f.slot)) continue;
     const std::uint32_t reach = s.SIZE != 0 ? s.SIZE : 8;
     for (std::uint32_t i = s.POS; i < n && i - s.POS < reach; ++i)
       told[i] = true;

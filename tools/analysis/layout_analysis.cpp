@@ -56,6 +56,8 @@ LayoutAnalysis::LayoutAnalysis(const Layout& layout)
       unmapped_dates_.push_back(slot);
     }
   }
+  for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot)
+    pos_given_[slot] = layout_.fields[slot].POS != 0;
   // A slot that feeds nothing, described with no kind but a size: bytes the
   // sysop knows and no slot carries.
   for (const int slot : SPARE_SLOTS) {
@@ -63,6 +65,11 @@ LayoutAnalysis::LayoutAnalysis(const Layout& layout)
     known_[slot] =
         f.TYPE == FIELD_NONE && f.SIZE != 0 && std::uint32_t{f.POS} + f.SIZE <= body_size_;
   }
+}
+
+void LayoutAnalysis::given(const SettingLines& lines) {
+  for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot)
+    pos_given_[slot] = lines.fields[slot][0] != 0;
 }
 
 void LayoutAnalysis::expect(std::uint64_t records) {

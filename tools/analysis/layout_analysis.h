@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/value_faults.h"
+#include "describe/description_notes.h"
 #include "describe/source_description.h"
 #include "fields/field_finder.h"
 #include "records/record_mapper.h"
@@ -75,6 +76,9 @@ class LayoutAnalysis {
 
   // How many records are to come, so that the sample is spread over them.
   void expect(std::uint64_t records);
+  // Which lines of the description gave each setting. Without them a POS
+  // counts as given where it is not 0.
+  void given(const SettingLines& lines);
 
   // One record: its body (RSIZE bytes with the source record buffer's guard
   // behind them), the destination user record the mapping made of it, and
@@ -100,6 +104,9 @@ class LayoutAnalysis {
   // Whether the slot marks bytes as known and carried nowhere: one that
   // feeds nothing, with no kind and a SIZE.
   bool known(int slot) const { return slot >= 0 && slot < SOURCE_FIELD_COUNT && known_[slot]; }
+  // Whether the description gives the slot's POS: a zero kind without one
+  // claims no bytes.
+  bool pos_given(int slot) const { return pos_given_[slot]; }
   // Some of the records' bodies, spread over them as expected, with the
   // guard behind the last.
   const Sample& sample() const { return sample_; }
@@ -127,6 +134,7 @@ class LayoutAnalysis {
   // known bytes.
   bool inside_[SOURCE_FIELD_COUNT] = {};
   bool known_[SOURCE_FIELD_COUNT] = {};
+  bool pos_given_[SOURCE_FIELD_COUNT] = {};
   // The records the sample holds: one in `sample_step_`.
   static constexpr std::size_t SAMPLE_RECORDS = 256;
   Sample sample_;

@@ -20,6 +20,8 @@ class RecordJudge {
 
   // How many records are to come.
   void expect(std::uint64_t records) { analysis_.expect(records); }
+  // Which lines of the description gave each setting.
+  void given(const SettingLines& lines) { analysis_.given(lines); }
 
   // One record body, RSIZE bytes with the source record buffer's guard
   // behind them: the mapping's verdict, FAILED for a record it cannot map

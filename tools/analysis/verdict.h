@@ -21,6 +21,9 @@ struct Doubts {
   std::array<std::uint64_t, FINDING_KINDS> counts{};
   std::uint64_t lacking_profiles = 0;  // names WCSEC.DES lacks
   bool too_many_profiles = false;      // more names than are looked up
+  // Lines of the description files that change what the converter reads
+  // from what they say.
+  std::uint64_t description_lines = 0;
 
   std::uint64_t count(FindingKind kind) const { return counts[static_cast<int>(kind)]; }
   // How many doubts the verdict names; none for a clean one.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "records/source_walk.h"
 #include "report/check_report.h"
 #include "report/field_map.h"
+#include "report/note_words.h"
 #include "report/text.h"
 #include "text/ascii.h"
 
@@ -116,6 +119,12 @@ class Report {
   bool csv_;
 };
 
+std::string current_directory() {
+  std::error_code failed;
+  const std::filesystem::path here = std::filesystem::current_path(failed);
+  return failed ? std::string(".") : here.string();
+}
+
 constexpr const char* CANNOT_READ = "Error!  Cannot read the Source Users File!";
 
 // Opens the source as the converter does and measures it: its size, or
@@ -174,15 +183,92 @@ bool judge_records(BufferedFile& source, const Layout& layout, const SourceExten
   return true;
 }
 
+// The line of WC40.DES that set what a refused layout's reason names first:
+// a field's POS or TYPE, or one of the five numbers; 0 for none.
+std::uint32_t line_of_reason(const std::string& reason, const SettingLines& lines) {
+  if (reason.rfind("FIELD[", 0) == 0) {
+    const int slot = std::atoi(reason.c_str() + std::strlen("FIELD["));
+    if (slot < 0 || slot >= SOURCE_FIELD_COUNT) return 0;
+    const bool type = reason.find("].TYPE") != std::string::npos;
+    return lines.fields[slot][type ? 2 : 0];
+  }
+  static const char* const KEYS[] = {"FHDR", "RHDR", "RSIZE", "RFTR", "FFTR"};
+  // "RHDR + RSIZE + RFTR is 0": the record's body first.
+  if (reason.find("RSIZE") != std::string::npos) return lines.numbers[2];
+  for (std::size_t k = 0; k < std::size(KEYS); ++k) {
+    if (reason.rfind(KEYS[k], 0) == 0) return lines.numbers[k];
+  }
+  return 0;
+}
+
+// Why a description file is refused, for standard error: "FILE[:LINE]:
+// reason", then where the check looked and what to do.
+void say_refused(const DescriptionRefusal& refused, const SettingLines& lines,
+                 const std::string& source) {
+  using Kind = LoadFailure::Kind;
+  const LoadFailure& why = refused.failure;
+  const bool layout = refused.file == std::string(SOURCE_DESCRIPTION_FILE);
+  std::string at = refused.file;
+  std::string reason = refused.reason;
+  switch (why.kind) {
+    case Kind::NONE:
+      if (const std::uint32_t line = line_of_reason(refused.reason, lines)) {
+        at += ":" + std::to_string(line);
+      }
+      break;
+    case Kind::OPEN:
+      reason = "cannot be opened: " + refused.reason;
+      break;
+    case Kind::HEADER:
+      at += ":1";
+      reason = std::string("the first line is not \"") + why.header + "\", as it must be";
+      break;
+    case Kind::READ:
+      at += ":" + std::to_string(why.line);
+      reason = "cannot be read: " + refused.reason.substr(refused.reason.find(": ") + 2);
+      break;
+    case Kind::LONG_LINE:
+      at += ":" + std::to_string(why.line);
+      reason = "the line is longer than " + std::to_string(why.limit) + " characters";
+      break;
+    case Kind::TOO_MANY_ENTRIES:
+      at += ":" + std::to_string(why.line);
+      reason = "one definition more than the table holds";
+      break;
+  }
+  file_error(TOOL, at.c_str(), reason);
+  std::string what;
+  if (why.kind == Kind::OPEN) {
+    what = "the check reads " + std::string(refused.file) + " from the current directory, " +
+           current_directory() + "; ";
+    what += layout ? "make one with 'tarnvale-describe " + source + " -o WC40.DES'"
+                   : "copy the example WCSEC.DES of the package here and set its levels";
+  } else {
+    what = layout ? "see wc40.des(5); 'tarnvale-describe " + source +
+                        " -o NEW.DES' proposes a description to compare"
+                  : "see wcsec.des(5), or start from the example WCSEC.DES of the package";
+  }
+  std::fputs((std::string(TOOL) + ": " + what + "\n").c_str(), stderr);
+}
+
+// The lines of the description files not read as written, on standard
+// error, as the sysop may see nothing else.
+void say_notes(const DescriptionFileNotes& notes) {
+  for (const std::string& line : notes_words(notes.source, notes.security))
+    std::fputs((std::string(TOOL) + ": " + line + "\n").c_str(), stderr);
+}
+
 // Everything after the fit: the figures or the report's sections.
-void report_on(const RecordJudge& judge, const std::vector<Finding>& findings, const Options& o,
-               const Report& out) {
+void report_on(const RecordJudge& judge, const std::vector<Finding>& findings,
+               const DescriptionFileNotes& notes, const Options& o, const Report& out) {
   const LayoutAnalysis& a = judge.analysis();
   if (o.csv) {
+    say_notes(notes);
     out.print(figures_csv(a));
     return;
   }
-  std::string report = fields_section(a);
+  std::string report = notes_section(notes_words(notes.source, notes.security));
+  report += fields_section(a);
   if (o.map) {
     report += "\n" + field_map(a, wants_colour(o.colour, std::getenv("NO_COLOR"),
                                                wide_console::takes_colour()));
@@ -204,11 +290,15 @@ int main(int argc, char** argv) {
   std::string path = o.path;
   ascii_upper_in_place(path.data());
   if (!path_exists(path.c_str())) {
+    file_error(TOOL, o.path.c_str(), "no file or directory has this name, in any case");
     return out.refuse(SOURCE_MISSING_MESSAGE, path, "there is no source users file to check");
   }
   Layout layout;
   SecurityTable security;
-  if (std::optional<DescriptionRefusal> refused = load_descriptions(layout, security)) {
+  DescriptionFileNotes notes;
+  if (std::optional<DescriptionRefusal> refused = load_descriptions(layout, security, &notes)) {
+    say_notes(notes);
+    say_refused(*refused, notes.source.lines, o.path);
     return out.refuse(refused->message, refused->detail,
                       std::string("the converter refuses ") + refused->file);
   }
@@ -224,12 +314,14 @@ int main(int argc, char** argv) {
   if (!o.csv) out.print(fit);
 
   RecordJudge judge(layout, security);
+  judge.given(notes.source.lines);
   if (!judge_records(source, layout, extent, o.show, judge)) {
     return out.refuse(CANNOT_READ, path, "the source users file cannot be read through");
   }
   const std::vector<Finding> findings = findings_of(judge.analysis());
-  report_on(judge, findings, o, out);
-  const Doubts doubts = doubts_of(extent.left_over, judge.analysis(), findings, judge.profiles());
+  report_on(judge, findings, notes, o, out);
+  Doubts doubts = doubts_of(extent.left_over, judge.analysis(), findings, judge.profiles());
+  doubts.description_lines = notes_changing(notes.source, notes.security);
   out.say(verdict_line(doubts, judge.analysis()));
   return doubts.clean() ? STATUS_FINE : STATUS_DOUBTFUL;
 }

@@ -185,6 +185,14 @@ std::string information_section(const std::vector<Information>& found) {
   return report;
 }
 
+std::string notes_section(const std::vector<std::string>& notes) {
+  if (notes.empty()) return {};
+  std::string report = "\nDescription lines not read as written\n";
+  for (const std::string& line : notes)
+    report += wrapped(line, "  ");
+  return report;
+}
+
 std::string profiles_section(const ProfileCounts& profiles) {
   std::string report = "\nSecurity profiles of the users to be written (" +
                        bytes_text(SECURITY_NAME_BYTES, " to ") + ")\n";

@@ -41,6 +41,9 @@ std::string figures_csv(const LayoutAnalysis& analysis);
 std::string fields_section(const LayoutAnalysis& analysis);
 std::string findings_section(const std::vector<Finding>& findings);
 std::string information_section(const std::vector<Information>& information);
+// The lines of the description files not read as written, each as
+// "FILE:LINE: what the converter makes of it".
+std::string notes_section(const std::vector<std::string>& notes);
 
 // The security profiles of the users to be written, and what the
 // conversion will do.

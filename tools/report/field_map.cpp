@@ -25,6 +25,10 @@ char mark_of(const LayoutAnalysis& a, const ByteReaders& readers, std::uint32_t 
     paint = a.byte_varies(i) ? "1;30;103" : "2";
     return a.byte_varies(i) ? '?' : '.';
   }
+  if (a.known(r)) {
+    paint = "2";
+    return '-';
+  }
   paint = LETTER_COLOURS[r % 10];
   return slot_letter(r);
 }
@@ -36,14 +40,15 @@ std::string legend(const LayoutAnalysis& a) {
     if (b.begin == b.end) continue;
     const SourceField& f = a.layout().fields[slot];
     const RecordField* into = field_fed_by(slot);
-    out += format("  %c  %-10s kind %-3d %-16s %s\n", slot_letter(slot),
+    out += format("  %c  %-10s kind %-3d %-16s %s\n", a.known(slot) ? '-' : slot_letter(slot),
                   format("FIELD[%d]", slot).c_str(), static_cast<std::int16_t>(f.TYPE),
                   bytes_text(b).c_str(), into != nullptr ? into->name : "(not carried over)");
   }
   out += "  s  " + bytes_text(SECURITY_NAME_BYTES) + ", " + slot_name(SECURITY_NAME) + "\n";
   out +=
-      "  #  read by two fields   ?  read by none, varies   .  read by none, the same in every "
-      "record\n";
+      "  #  read by two fields      ?  read by none, varies\n"
+      "  .  read by none, the same in every record\n"
+      "  -  known and carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing\n";
   return out;
 }
 

@@ -295,6 +295,10 @@ std::vector<std::string> doubt_words(const Doubts& d) {
       {FindingKind::NOT_DESCRIBED, "field not described", "fields not described"},
   };
   std::vector<std::string> out;
+  if (d.description_lines != 0) {
+    out.push_back(plural(d.description_lines, "description line", "description lines") +
+                  " not read as written");
+  }
   if (d.left_over != 0) out.push_back("a remainder of " + plural(d.left_over, "byte", "bytes"));
   if (d.odd_values != 0) {
     out.push_back(plural(d.odd_values, "odd value", "odd values") + " in " +
