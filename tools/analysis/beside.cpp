@@ -46,6 +46,18 @@ bool spreads_wide(const Sample& s, std::uint32_t at) {
   return high - low >= 160 && seen.count() >= std::min<std::size_t>(64, s.count / 4 + 1);
 }
 
+// Whether the byte at `at` is a character wherever it is not zero, and not
+// zero in most records: a one-letter code, as a number's high byte is not.
+bool mostly_characters(const Sample& s, std::uint32_t at) {
+  std::uint64_t set = 0, chars = 0;
+  for (std::size_t r = 0; r < s.count; ++r) {
+    const std::uint8_t b = s.body(r)[at];
+    set += b != 0 ? 1 : 0;
+    chars += is_char(b) ? 1 : 0;
+  }
+  return set * 2 >= s.count && chars * 20 >= set * 19;
+}
+
 std::size_t distinct_at(const Sample& s, std::uint32_t at) {
   std::bitset<256> seen;
   for (std::size_t r = 0; r < s.count; ++r)
@@ -233,10 +245,14 @@ bool looks_part_of(const LayoutAnalysis& a, int slot, ByteRange run, Side side) 
     case FIELD_INT16:
     case FIELD_WORD:
     case FIELD_INT32:
-      // Its top byte the low byte of a wider number; or the low byte of
-      // this one before it.
-      if (after) return spreads_wide(s, field.end - 1);
-      return spreads_wide(s, run.end - 1);
+      // Its top byte the low byte of a wider number, whose next byte
+      // follows it and is no character code; or the low byte of this one
+      // right before it, alone.
+      if (after) {
+        return touching && a.byte_varies(run.begin) && spreads_wide(s, field.end - 1) &&
+               !mostly_characters(s, run.begin);
+      }
+      return touching && run.end - run.begin == 1 && spreads_wide(s, run.end - 1);
     default:
       if (is_date_or_time(f.TYPE)) return date_runs_on(s, field, run);
       return false;
