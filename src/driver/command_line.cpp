@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/version.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/dos.h"
@@ -185,6 +186,8 @@ int run_tarnvale(int argc, char** argv) {
   // Alone, these two are answered; beside anything else they are arguments.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     line("tarnvale " TARNVALE_PROGRAM_VERSION);
+    for (const char* notice : VERSION_NOTICE)
+      line(notice);
     return 0;
   }
   const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;

@@ -112,7 +112,7 @@ TEST_F(CommandLine, PrintsExactlyWhatEachFailureCalls) {
 TEST_F(CommandLine, HelpAndVersionOnlyAlone) {
   const std::vector<Case> cases = {
       {"help", {"--help"}, kBanner + kUsage + "\n", ""},
-      {"version", {"--version"}, "tarnvale " TARNVALE_VERSION "\n", ""},
+      {"version", {"--version"}, version_text("tarnvale"), ""},
       {"help and a path", {"--help", "new.dat"}, source_missing("--HELP"), missing_note("--HELP")},
       {"version and help",
        {"--version", "--help"},

@@ -35,7 +35,7 @@ TEST(ToolOptions, HelpVersionAndUsageErrorsAlike) {
     const std::string name = t.name;
     ProgramRun run = run_program(dir.path(), {"--version"}, {}, t.binary);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, native_line_ends(name + " " TARNVALE_VERSION "\n"));
+    EXPECT_EQ(run.output, native_line_ends(version_text(name)));
     EXPECT_EQ(run.errors, "");
     // Help wins over what follows it, never over a usage error before it.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/version.h"
+
 CommandLine::CommandLine(const char* program, const char* synopsis, const char* about,
                          std::initializer_list<ToolOption> options)
     : program_(program), synopsis_(synopsis), about_(about), options_(options) {}
@@ -65,6 +67,8 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
         write_help();
       } else {
         std::printf("%s %s\n", program_, TARNVALE_PROGRAM_VERSION);
+        for (const char* notice : VERSION_NOTICE)
+          std::printf("%s\n", notice);
       }
       return std::fflush(stdout) == 0 ? STATUS_FINE : STATUS_FAILED;
     }
