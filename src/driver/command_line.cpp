@@ -96,8 +96,8 @@ void usage_text() {
 void banner() {
   console::end_line();
   line("Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane");
-  line("Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,");
-  line("and writes a new Drovane users file of 400-byte records, the sysop record first.");
+  line("Reads a Wildcat 4.x users file laid out by WC40.DES, levels from WCSEC.DES,");
+  line("and writes a new Drovane users file of 400-byte records, the sysop's first.");
   line("Run it once per board; the source users file is only ever read.");
   line("~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,18 @@ TEST_F(CommandLine, HelpAndVersionOnlyAlone) {
     EXPECT_EQ(run.status, c.errors.empty() ? 0 : 1);
     EXPECT_EQ(run.output, native_line_ends(c.expected));
     EXPECT_EQ(run.errors, native_line_ends(c.errors));
+  }
+}
+
+// The help, the banner with it, fits a terminal of 80 columns, whose last
+// column a line must leave free so as not to wrap on every console.
+TEST_F(CommandLine, TheHelpFitsEightyColumns) {
+  ProgramRun run = run_program(dir_.path(), {"--help"});
+  EXPECT_EQ(run.status, 0);
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_LE(line.size(), 79u) << line;
   }
 }
 

@@ -12,8 +12,8 @@
 inline const std::string kBanner =
     "\n"
     "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
-    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
-    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
+    "Reads a Wildcat 4.x users file laid out by WC40.DES, levels from WCSEC.DES,\n"
+    "and writes a new Drovane users file of 400-byte records, the sysop's first.\n"
     "Run it once per board; the source users file is only ever read.\n" +
     std::string(79, '~') + "\n";
 
