@@ -93,6 +93,20 @@ void usage_text() {
   line("        DestUsers = Path and File Name of Drovane Destination Users File");
 }
 
+// Under the usage text, what else a run depends on and how it ends; each
+// line leaves the last of 80 columns free, as the banner's do.
+constexpr const char* HELP_TEXT[] = {
+    "",
+    "Environment:",
+    "  TARNVALE_SYSOP_PASSWORD  the sysop record's password, in code page 437;",
+    "                           its first 12 characters are kept",
+    "Files, read from the current directory:",
+    "  WC40.DES   how the source users file is laid out: the sizes of its header,",
+    "             records and footer, and where each field lies; see wc40.des(5)",
+    "  WCSEC.DES  the security level each profile name becomes; see wcsec.des(5)",
+    "Exit status: 0 converted, 1 any failure, 128+N interrupted by signal N.",
+};
+
 void banner() {
   console::end_line();
   line("Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane");
@@ -195,6 +209,8 @@ int run_tarnvale(int argc, char** argv) {
   int result = 0;
   if (help) {
     usage_text();
+    for (const char* text : HELP_TEXT)
+      line(text);
   } else {
     result = checks_and_conversion(argc, argv);
   }

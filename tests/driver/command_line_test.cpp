@@ -16,6 +16,18 @@ const std::string kUsage =
     "Where:  SrcUsers  = Path and File Name of Source Users File\n"
     "        DestUsers = Path and File Name of Drovane Destination Users File\n";
 
+// What --help says under the usage text.
+const std::string kHelp =
+    "\n"
+    "Environment:\n"
+    "  TARNVALE_SYSOP_PASSWORD  the sysop record's password, in code page 437;\n"
+    "                           its first 12 characters are kept\n"
+    "Files, read from the current directory:\n"
+    "  WC40.DES   how the source users file is laid out: the sizes of its header,\n"
+    "             records and footer, and where each field lies; see wc40.des(5)\n"
+    "  WCSEC.DES  the security level each profile name becomes; see wcsec.des(5)\n"
+    "Exit status: 0 converted, 1 any failure, 128+N interrupted by signal N.\n";
+
 std::string source_missing(const std::string& echoed) {
   return kBanner + "Error!  Source Users File Doesn't Exist!\n        (" + echoed + ")\n\n";
 }
@@ -112,7 +124,7 @@ TEST_F(CommandLine, PrintsExactlyWhatEachFailureCalls) {
 // arguments like any other, and the run goes as ever.
 TEST_F(CommandLine, HelpAndVersionOnlyAlone) {
   const std::vector<Case> cases = {
-      {"help", {"--help"}, kBanner + kUsage + "\n", ""},
+      {"help", {"--help"}, kBanner + kUsage + kHelp + "\n", ""},
       {"version", {"--version"}, version_text("tarnvale"), ""},
       {"help and a path", {"--help", "new.dat"}, source_missing("--HELP"), missing_note("--HELP")},
       {"version and help",
