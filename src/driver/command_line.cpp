@@ -193,8 +193,8 @@ int checks_and_conversion(int argc, char** argv) {
   }
   const auto taken = std::chrono::steady_clock::now() - start;
   console::diagnostic(
-      std::to_string(counts.usersWritten) + " users written to " + typed_destination + ", " +
-      std::to_string(counts.recordsSkipped) + " source records skipped, " +
+      counted(counts.usersWritten, "user", "users") + " written to " + typed_destination + ", " +
+      counted(counts.recordsSkipped, "source record", "source records") + " skipped, " +
       time_and_rate(taken, std::uint64_t{counts.usersWritten} + counts.recordsSkipped));
   return 0;
 }

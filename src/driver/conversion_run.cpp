@@ -200,9 +200,9 @@ std::int16_t convert(const char* source_path, const char* destination_path,
     return failed("reading", names.source, "its size cannot be read, or is 2 GiB or more");
   const SourceExtent extent = source_extent(size, n);
   if (!extent.holds_ends) {
-    return failed(
-        "reading", names.source,
-        "it is shorter than its file header and footer (" + std::to_string(size) + " bytes)");
+    return failed("reading", names.source,
+                  "it is shorter than its file header and footer (" +
+                      counted(static_cast<std::uint64_t>(size), "byte", "bytes") + ")");
   }
   SourceWalk walk(source, n, source_record_buffer);
   if (!walk.read_file_header()) return read_failed(names.source);

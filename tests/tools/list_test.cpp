@@ -282,6 +282,49 @@ TEST(ListUsers, FieldsFindAndRecordsCombine) {
   }
 }
 
+// The count under the listing agrees with its nouns, its digits grouped in
+// threes.
+TEST(ListUsers, TheCountsAgreeWithTheirNounsAndAreGrouped) {
+  TempDir dir;
+  const std::string nameless = user_record_base("Sysop Pass");
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i)
+    thousand += nameless;
+  const struct {
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {sysop_record("Sysop Pass"),
+       {},
+       0,
+       "1 record (the sysop record and 0 users): 0 with an empty name, 0 with an odd field\n"},
+      {sysop_record("Sysop Pass") + nameless,
+       {},
+       2,
+       "2 records (the sysop record and 1 user): 1 with an empty name, 0 with an odd field\n"},
+      {sysop_record("Sysop Pass") + thousand,
+       {},
+       2,
+       "1,001 records (the sysop record and 1,000 users): 1,000 with an empty name, 0 with an "
+       "odd field\n"},
+      {sysop_record("Sysop Pass") + thousand,
+       {"--records=1-"},
+       2,
+       "1,000 of 1,001 records listed: 1,000 with an empty name, 0 with an odd field\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    dir.write("drovane.usr", c.file);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--csv", "--fields=name"});
+    ProgramRun run = list(dir, args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
+  }
+}
+
 // A spreadsheet takes a cell that begins with =, +, -, @, a tab or a CR for
 // a formula: such a cell gets a leading quote mark, and nothing else changes.
 TEST(ListUsers, CsvCellsAreNeverFormulas) {
@@ -325,7 +368,7 @@ TEST(ListUsers, RefusesWhatIsNoUsersFile) {
     std::string reason;
   };
   std::vector<Case> cases = {
-      {"long.usr", "it is 1201 bytes long, not a whole number of 400-byte records"},
+      {"long.usr", "it is 1,201 bytes long, not a whole number of 400-byte records"},
       {"short.usr", "it is 401 bytes long, not a whole number of 400-byte records"},
       {"empty.usr", "it is empty; a users file holds the sysop record first"},
       {"nosuch.usr", "no file or directory has this name"},

@@ -8,6 +8,7 @@
 #include "dos/host_path.h"
 #include "dosclass/primitives.h"
 #include "dosclass/publish.h"
+#include "text/number_format.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ std::string size_failure(const char* path) {
   if (dos::host_path(path, host)) {
     const std::uintmax_t size = fs::file_size(host, ec);
     if (!ec && size >= 0x80000000u) {
-      return "it is " + std::to_string(size) + " bytes long; files of 2 GiB or more are not read";
+      return "it is " + counted(size, "byte", "bytes") +
+             " long; files of 2 GiB or more are not read";
     }
   }
   return "its size cannot be read: " + layer;

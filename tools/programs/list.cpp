@@ -22,8 +22,8 @@
 #include "dosclass/primitives.h"
 #include "report/listing.h"
 #include "report/record_fields.h"
-#include "report/text.h"
 #include "text/cp437.h"
+#include "text/number_format.h"
 #include "userrec/user_record.h"
 
 namespace {
@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
   // board, and nothing of it is listed.
   if (size % RECORD_SIZE != 0) {
     return file_error(TOOL, o.path,
-                      "it is " + std::to_string(size) + " bytes long, not a whole number of " +
-                          std::to_string(RECORD_SIZE) + "-byte records");
+                      "it is " + counted(static_cast<std::uint64_t>(size), "byte", "bytes") +
+                          " long, not a whole number of " + std::to_string(RECORD_SIZE) +
+                          "-byte records");
   }
   if (size == 0) {
     return file_error(TOOL, o.path, "it is empty; a users file holds the sysop record first");
@@ -216,13 +217,13 @@ int main(int argc, char** argv) {
 
   std::string count;
   if (o.find || o.ranged) {
-    count = std::to_string(listed) + " of " + plural(records, "record", "records") + " listed";
+    count = grouped(listed) + " of " + counted(records, "record", "records") + " listed";
   } else {
-    count = plural(records, "record", "records") + " (the sysop record and " +
-            plural(records - 1, "user", "users") + ")";
+    count = counted(records, "record", "records") + " (the sysop record and " +
+            counted(records - 1, "user", "users") + ")";
   }
-  count += ": " + std::to_string(empty_names) + " with an empty name, " + std::to_string(odd) +
-           " with an odd field\n";
+  count +=
+      ": " + grouped(empty_names) + " with an empty name, " + grouped(odd) + " with an odd field\n";
   if (o.form.format == ListingFormat::TABLE) {
     out.add("\n" + count);
   } else {
