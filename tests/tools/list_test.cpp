@@ -372,7 +372,8 @@ TEST(ListUsers, RefusesWhatIsNoUsersFile) {
       {"short.usr", "it is 401 bytes long, not a whole number of 400-byte records"},
       {"empty.usr", "it is empty; a users file holds the sysop record first"},
       {"nosuch.usr", "no file or directory has this name"},
-      {"nodir/drovane.usr", "no file or directory has this name"},
+      {"nodir/drovane.usr", "the directory nodir does not exist"},
+      {"long.usr/drovane.usr", "long.usr is a file, not a directory"},
       {"board", "it is a directory, not a file"},
   };
 #ifndef _WIN32

@@ -169,7 +169,8 @@ TEST_F(MakeUsers, TheOutputIsMadeNewOrReplacedWhole) {
       {"USERS.DAT", "it exists already; give --force to replace it"},
       {"users.dat", "it exists already; give --force to replace it"},
       {"BOARD", "it is a directory; only a file or a link is ever replaced"},
-      {"NODIR/X.DAT", "its directory does not exist"},
+      {"NODIR/X.DAT", "the directory NODIR does not exist"},
+      {"real.dat/X.DAT", "real.dat is a file, not a directory"},
       {"X*.DAT", "a name with * or ? cannot be made"},
   };
 #ifndef _WIN32

@@ -60,6 +60,11 @@ std::string free_name_for(const char* path) {
   }
 }
 
+// Why nothing is found at `path`: its directory, where that is missing.
+std::string nothing_at(const char* path) {
+  return missing_directory(path).value_or(NO_ENTRY);
+}
+
 }  // namespace
 
 int file_error(const char* tool, const char* file, const std::string& reason) {
@@ -70,7 +75,7 @@ int file_error(const char* tool, const char* file, const std::string& reason) {
 
 std::optional<std::string> input_refusal(const char* path) {
   std::string host;
-  if (!dos::host_path(path, host)) return NO_ENTRY;
+  if (!dos::host_path(path, host)) return nothing_at(path);
   std::error_code ec;
   const fs::file_status st = fs::status(host, ec);
   switch (st.type()) {
@@ -78,7 +83,7 @@ std::optional<std::string> input_refusal(const char* path) {
       return std::nullopt;
     case fs::file_type::not_found:
       if (fs::is_symlink(fs::symlink_status(host, ec))) return "it is a link that leads nowhere";
-      return NO_ENTRY;
+      return nothing_at(path);
     case fs::file_type::none:
     case fs::file_type::unknown:
       return "it cannot be looked at: " + ec.message();
@@ -129,11 +134,11 @@ std::string load_failure_reason(const LoadFailure& why) {
 std::optional<std::string> NewOutput::refusal() const {
   if (dos::has_wildcards(last_component(path_))) return "a name with * or ? cannot be made";
   std::string host;
-  if (!dos::host_path(path_, host)) return "its directory does not exist";
   std::error_code ec;
+  const bool found = dos::host_path(path_, host);
   const fs::path directory = fs::path(host).parent_path();
-  if (!fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
-    return "its directory does not exist";
+  if (!found || !fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
+    return missing_directory(path_).value_or("its directory does not exist");
   }
   const fs::file_status st = fs::symlink_status(host, ec);
   switch (st.type()) {
