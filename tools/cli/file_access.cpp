@@ -119,6 +119,13 @@ std::string size_failure(const char* path) {
   return "its size cannot be read: " + layer;
 }
 
+bool same_file(const char* a, const char* b) {
+  std::string host_a, host_b;
+  std::error_code ec;
+  return dos::host_path(a, host_a) && dos::host_path(b, host_b) &&
+         fs::equivalent(host_a, host_b, ec);
+}
+
 std::string load_failure_reason(const LoadFailure& why) {
   const LoadFailureText text = load_failure_text(why);
   switch (why.kind) {

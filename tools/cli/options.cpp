@@ -16,6 +16,13 @@ const ToolOption* CommandLine::find(std::string_view name) const {
   return nullptr;
 }
 
+const ToolOption* CommandLine::find(char letter) const {
+  for (const ToolOption& o : options_) {
+    if (o.letter != '\0' && o.letter == letter) return &o;
+  }
+  return nullptr;
+}
+
 int CommandLine::usage_error(const std::string& text) const {
   const std::string line = std::string(program_) + ": " + text + "; see " + program_ + " --help\n";
   std::fputs(line.c_str(), stderr);
@@ -31,7 +38,7 @@ void CommandLine::write_help() const {
     text += line + help + "\n";
   };
   for (const ToolOption& o : options_) {
-    add(std::string("--") + o.name +
+    add((o.letter != '\0' ? std::string("-") + o.letter + ", " : std::string()) + "--" + o.name +
             (o.value_name != nullptr ? std::string("=") + o.value_name : ""),
         o.help);
   }
@@ -53,7 +60,23 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (word[1] != '-') return usage_error(std::string("unknown option ") + word);
+    if (word[1] != '-') {
+      // A letter stands for an option that takes a value: "-o FILE", "-oFILE".
+      const ToolOption* option = find(word[1]);
+      if (option == nullptr || option->value_name == nullptr) {
+        return usage_error(std::string("unknown option ") + word);
+      }
+      const char* value = word + 2;
+      if (*value == '\0') {
+        if (i + 1 == argc) {
+          return usage_error(std::string(word) + " needs a value: " + word + " " +
+                             option->value_name);
+        }
+        value = argv[++i];
+      }
+      if (std::optional<int> refused = take(option, value)) return refused;
+      continue;
+    }
     std::string_view name(word + 2);
     const char* value = nullptr;
     const std::size_t equals = name.find('=');
@@ -84,11 +107,16 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
       }
       value = argv[++i];
     }
-    for (const auto& g : given_) {
-      if (g.first == option) return usage_error("--" + std::string(name) + " is given twice");
-    }
-    given_.emplace_back(option, value);
+    if (std::optional<int> refused = take(option, value)) return refused;
   }
+  return std::nullopt;
+}
+
+std::optional<int> CommandLine::take(const ToolOption* option, const char* value) {
+  for (const auto& g : given_) {
+    if (g.first == option) return usage_error("--" + std::string(option->name) + " is given twice");
+  }
+  given_.emplace_back(option, value);
   return std::nullopt;
 }
 
