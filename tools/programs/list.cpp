@@ -22,6 +22,7 @@
 #include "dosclass/primitives.h"
 #include "report/listing.h"
 #include "report/record_fields.h"
+#include "report/text.h"
 #include "text/cp437.h"
 #include "text/number_format.h"
 #include "userrec/user_record.h"
@@ -61,10 +62,16 @@ class Output {
   std::string buffer_;
 };
 
-std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Options& o) {
-  std::string known;
+// The fields' names, "userName,city,...", for the help and for a name that
+// is none of them.
+std::string field_names(const char* between) {
+  std::string names;
   for (const RecordField& f : RECORD_FIELDS)
-    known += std::string(known.empty() ? "" : ",") + f.key;
+    names += (names.empty() ? "" : between) + std::string(f.name);
+  return names;
+}
+
+std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Options& o) {
   std::string rest(list);
   for (;;) {
     const std::size_t comma = rest.find(',');
@@ -75,7 +82,7 @@ std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Option
     }
     if (found == nullptr) {
       return cl.usage_error("--fields: no field is named \"" + name + "\"; the fields are " +
-                            known);
+                            field_names(","));
     }
     for (const RecordField* f : o.form.fields) {
       if (f == found) return cl.usage_error("--fields: \"" + name + "\" is named twice");
@@ -113,14 +120,18 @@ const char* const ABOUT =
     "has an empty name or a field that looks wrong; 64: a wrong option.\n";
 
 std::optional<int> read_options(int argc, char** argv, Options& o) {
-  CommandLine cl(TOOL, "[OPTION]... DestUsers", ABOUT,
+  // Every field by the one name the table, CSV, JSON and --fields give it.
+  const std::string about =
+      ABOUT + std::string("\nThe fields, so named in every format and by --fields:\n") +
+      wrapped(field_names(", "), "  ", 77);
+  CommandLine cl(TOOL, "[OPTION]... DestUsers", about.c_str(),
                  {
                      {"csv", nullptr, "CSV (RFC 4180), a header row first"},
                      {"json", nullptr, "JSON Lines, one object a record"},
                      {"raw", nullptr, "the texts' bytes as they are, not as UTF-8"},
                      {"show-passwords", nullptr, "show the passwords, not ********"},
                      {"wide", nullptr, "every field, whatever the terminal's width"},
-                     {"fields", "LIST", "these fields, in this order: name,city,..."},
+                     {"fields", "LIST", "these fields, in this order: userName,city,..."},
                      {"find", "TEXT", "only records whose name holds TEXT, in any case"},
                      {"records", "A-B", "only records A to B (A alone, or A- to the end)"},
                  });

@@ -36,8 +36,7 @@ bool has_odd_field(const std::uint8_t* record);
 std::string folded(std::string text);
 bool name_contains(const std::uint8_t* record, const std::string& wanted);
 
-// Whether `name` is the field's key or its table header, either without
-// regard to case.
+// Whether `name` is the field's name, without regard to case.
 bool names_field(const std::string& name, const RecordField& f);
 
 // The table on a terminal `width` columns wide: the name first, then the
