@@ -476,7 +476,8 @@ TEST(ListUsers, UsageErrors) {
 
 #ifndef _WIN32
 // On a terminal the table holds the name and the fields a sysop looks at
-// most, as many as fit its width; --wide and --fields hold what they say.
+// most, as many as fit its width with its last column free (80: not time93
+// too, which would fill it); --wide and --fields hold what they say.
 TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
   TempDir dir;
   dir.write("drovane.usr", board_file());
@@ -485,12 +486,12 @@ TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
   ProgramRun run = run_on_terminal(dir.path(), {"drovane.usr"}, TARNVALE_LIST, 80);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output,
-            "   #  userName                   city                      time93  securityLevel\n"
-            "   0  SYSOP RECORD               CITY, STATE               00:00             255\n"
-            "   1  ALICE SMITH                BOSTON, MA                00:00              10\n"
-            "   2  Bob Smithers               DENVER, CO                00:00              20\n"
-            "   3  JOSÉ MÜLLER                KöLN                      00:00              30\n"
-            "   4  CAROL JONES                AUSTIN, TX                00:00              40\n" +
+            "   #  userName                   city                      securityLevel\n"
+            "   0  SYSOP RECORD               CITY, STATE                         255\n"
+            "   1  ALICE SMITH                BOSTON, MA                           10\n"
+            "   2  Bob Smithers               DENVER, CO                           20\n"
+            "   3  JOSÉ MÜLLER                KöLN                                 30\n"
+            "   4  CAROL JONES                AUSTIN, TX                           40\n" +
                 count);
   // Wider: the other dates, then the first fields in record order that fit.
   run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST, 120);

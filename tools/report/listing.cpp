@@ -196,7 +196,9 @@ void fit_to(unsigned width, ListingForm& o) {
   std::size_t used = 4;  // the record number
   for (const RecordField* f : order) {
     const std::size_t w = 2 + column_width(*f);
-    if (f == &RECORD_FIELDS[0] || used + w <= width) {
+    // A row that fills the last column wraps on many terminals, the Windows
+    // console's among them.
+    if (f == &RECORD_FIELDS[0] || used + w < width) {
       chosen[f - RECORD_FIELDS] = true;
       used += w;
     }
