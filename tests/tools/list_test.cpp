@@ -253,9 +253,6 @@ TEST(ListUsers, FieldsFindAndRecordsCombine) {
        "\n"
        "3 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
        ""},
-      {{"--records=7-9", "--fields=userName"},
-       "   #  userName\n\n0 of 5 records listed: 0 with an empty name, 0 with an odd field\n",
-       ""},
       {{"--find=nobody", "--csv", "--fields=userName", "--", "drovane.usr"},
        "record,userName\r\n",
        "0 of 5 records listed: 0 with an empty name, 0 with an odd field\n"},
@@ -316,6 +313,35 @@ TEST(ListUsers, TheCountsAgreeWithTheirNounsAndAreGrouped) {
     ProgramRun run = list(dir, args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, native_line_ends(c.errors));
+  }
+}
+
+// A range that begins past the last record is no listing of the file: said
+// on standard error with what the file holds, nothing on standard output,
+// exit status 1, in every format and with --find too.
+TEST(ListUsers, ARangePastTheEndIsSaidAndListsNothing) {
+  TempDir dir;
+  dir.write("drovane.usr", board_file());
+  dir.write("sysop.usr", sysop_record("Sysop Pass"));
+  const struct {
+    std::vector<std::string> args;
+    std::string errors;
+  } cases[] = {
+      {{"--records=7-9", "drovane.usr"},
+       "drovane.usr: records 7 to 9 lie past its end; it holds 5 records (0 to 4)"},
+      {{"--records", "5", "--csv", "drovane.usr"},
+       "drovane.usr: record 5 lies past its end; it holds 5 records (0 to 4)"},
+      {{"--records=500-", "--json", "--find=smith", "drovane.usr"},
+       "drovane.usr: records from 500 on lie past its end; it holds 5 records (0 to 4)"},
+      {{"--records=1-2", "sysop.usr"},
+       "sysop.usr: records 1 to 2 lie past its end; it holds 1 record (0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    ProgramRun run = run_program(dir.path(), c.args, {}, TARNVALE_LIST);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, native_line_ends("tarnvale-list: " + c.errors + "\n"));
   }
 }
 

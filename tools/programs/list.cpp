@@ -93,6 +93,21 @@ std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Option
   }
 }
 
+// Why a range that begins past the last record lists nothing: "records 500
+// to 600 lie past its end; it holds 201 records (0 to 200)".
+std::string past_the_end(const Options& o, std::uint64_t records) {
+  std::string range;
+  if (o.first == o.last) {
+    range = "record " + std::to_string(o.first) + " lies";
+  } else if (o.last == UINT64_MAX) {
+    range = "records from " + std::to_string(o.first) + " on lie";
+  } else {
+    range = "records " + std::to_string(o.first) + " to " + std::to_string(o.last) + " lie";
+  }
+  return range + " past its end; it holds " + counted(records, "record", "records") + " (" +
+         (records == 1 ? "0" : "0 to " + std::to_string(records - 1)) + ")";
+}
+
 std::optional<int> chosen_records(const CommandLine& cl, const char* range, Options& o) {
   const std::string text(range);
   const std::size_t dash = text.find('-');
@@ -116,8 +131,9 @@ const char* const ABOUT =
     "Shows a Drovane users file as the board will: one row per 400-byte record,\n"
     "the sysop record first as record 0, texts in the board's own characters. On\n"
     "a terminal the table shows the fields that fit its width. Exit status 0: every\n"
-    "record listed looks right; 1: the file cannot be listed; 2: a record listed\n"
-    "has an empty name or a field that looks wrong; 64: a wrong option.\n";
+    "record listed looks right; 1: the file cannot be listed, or holds none of the\n"
+    "records asked for; 2: a record listed has an empty name or a field that looks\n"
+    "wrong; 64: a wrong option.\n";
 
 std::optional<int> read_options(int argc, char** argv, Options& o) {
   // Every field by the one name the table, CSV, JSON and --fields give it.
@@ -191,6 +207,9 @@ int main(int argc, char** argv) {
     return file_error(TOOL, o.path, "it is empty; a users file holds the sysop record first");
   }
   const std::uint64_t records = static_cast<std::uint64_t>(size) / RECORD_SIZE;
+  // Asked for records the file does not hold, an empty listing would look
+  // like a file without them; one that ends past the end lists what there is.
+  if (o.first >= records) return file_error(TOOL, o.path, past_the_end(o, records));
   const std::uint64_t first = o.first;
   const std::uint64_t end = o.last < records ? o.last + 1 : records;
 
