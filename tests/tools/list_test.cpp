@@ -507,8 +507,9 @@ TEST(ListUsers, UsageErrors) {
 TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
   TempDir dir;
   dir.write("drovane.usr", board_file());
+  // Too wide for the line, the count goes on two.
   const std::string count =
-      "\n5 records (the sysop record and 4 users): 0 with an empty name, 0 with an odd field\n";
+      "\n5 records (the sysop record and 4 users):\n0 with an empty name, 0 with an odd field\n";
   ProgramRun run = run_on_terminal(dir.path(), {"drovane.usr"}, TARNVALE_LIST, 80);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output,
@@ -530,12 +531,14 @@ TEST(ListUsers, OnATerminalTheTableFitsItsWidth) {
   // Narrower than the name: the name all the same.
   run = run_on_terminal(dir.path(), {"--records=0", "drovane.usr"}, TARNVALE_LIST, 20);
   EXPECT_EQ(run.output,
-            "   #  userName\n   0  SYSOP RECORD\n\n1 of 5 records listed: 0 with an empty name, 0 "
+            "   #  userName\n   0  SYSOP RECORD\n\n1 of 5 records listed:\n0 with an empty name, 0 "
             "with an odd field\n");
   // Every field, as off a terminal.
   ProgramRun piped = list(dir, {});
   run = run_on_terminal(dir.path(), {"--wide", "drovane.usr"}, TARNVALE_LIST, 80);
-  EXPECT_EQ(run.output, piped.output);
+  const std::size_t split = piped.output.rfind(": ");
+  ASSERT_NE(split, std::string::npos);
+  EXPECT_EQ(run.output, piped.output.substr(0, split + 1) + "\n" + piped.output.substr(split + 2));
 }
 #endif
 

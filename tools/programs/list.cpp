@@ -253,11 +253,17 @@ int main(int argc, char** argv) {
             counted(records - 1, "user", "users") + ")";
   }
   count +=
-      ": " + grouped(empty_names) + " with an empty name, " + grouped(odd) + " with an odd field\n";
-  if (o.form.format == ListingFormat::TABLE) {
-    out.add("\n" + count);
+      ": " + grouped(empty_names) + " with an empty name, " + grouped(odd) + " with an odd field";
+  if (o.form.format != ListingFormat::TABLE) {
+    std::fputs((count + "\n").c_str(), stderr);
+  } else if (const unsigned width = terminal::output_columns();
+             width != 0 && count.size() >= width) {
+    // Wider than the terminal's line leaves free, the totals go under what
+    // they count.
+    const std::size_t colon = count.find(": ");
+    out.add("\n" + count.substr(0, colon + 1) + "\n" + count.substr(colon + 2) + "\n");
   } else {
-    std::fputs(count.c_str(), stderr);
+    out.add("\n" + count + "\n");
   }
   if (!out.flush()) return STATUS_FAILED;
   return empty_names + odd != 0 ? STATUS_DOUBTFUL : STATUS_FINE;
