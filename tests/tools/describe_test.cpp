@@ -44,6 +44,14 @@ ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) 
   return run_program(dir.path(), args, {}, TARNVALE_MAKE_USERS);
 }
 
+// The example's description files, and USERS.DAT of `count` clean users laid
+// out by them; false when it cannot be made.
+bool make_example_board(const TempDir& dir, const std::string& count, const std::string& seed) {
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  return make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", count, seed}).status == 0;
+}
+
 struct Layout {
   std::string name;
   std::string description;
@@ -127,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DescribeLayouts, testing::ValuesIn(layouts()),
 // was.
 TEST(Describe, TheExampleIsProposedLineByLine) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "200", "1"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "200", "1"));
   const std::string before = dir.read("USERS.DAT");
   const ProgramRun run = describe(dir, {"users.dat"});
   EXPECT_EQ(run.status, 0);
@@ -148,9 +154,7 @@ TEST(Describe, TheExampleIsProposedLineByLine) {
 // leaves nothing at the name and nothing of its own behind.
 TEST(Describe, AnOutputFileIsMadeNewAndWholeOrNotAtAll) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "200", "1"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "200", "1"));
   const ProgramRun proposed = describe(dir, {"users.dat"});
   ASSERT_EQ(proposed.status, 0);
   const std::string verdict = proposed.errors;
@@ -231,9 +235,7 @@ std::string settings(const std::string& text) {
 // converter would refuse is said so and left aside.
 TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "500", "4"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "500", "4"));
   const ProgramRun with = describe(dir, {"USERS.DAT"});
   ASSERT_EQ(with.status, 0) << with.errors;
   fs::remove(dir.file("WCSEC.DES"));
@@ -265,9 +267,7 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
 // place of blanks anchor the body as well.
 TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "400", "2"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "400", "2"));
   const ProgramRun blanks = describe(dir, {"USERS.DAT"});
   ASSERT_EQ(blanks.status, 0) << blanks.errors;
   std::string bytes = dir.read("USERS.DAT");
