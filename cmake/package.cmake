@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 set(TARNVALE_MAINTAINER "Tarnvale maintainers <maintainers@tarnvale.invalid>"
     CACHE STRING "The maintainer named in the .deb and its changelog: \"Name <address>\"")
-set(TARNVALE_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the .deb (1.1-REVISION)")
+set(TARNVALE_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the .deb (1.0.1-REVISION)")
 set(TARNVALE_DEBIAN_VERSION "${PROJECT_VERSION}-${TARNVALE_DEBIAN_REVISION}")
 
 set(tarnvale_programs tarnvale tarnvale-describe tarnvale-check tarnvale-list tarnvale-make-users)

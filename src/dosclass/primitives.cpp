@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/errors.h"
 #include "dosclass/find.h"
+#include "text/ascii.h"
 
 LastErrorRecord last_error;
 char handle_names[HANDLE_SLOTS][HANDLE_NAME_SIZE];
@@ -40,6 +41,10 @@ void mark_if_not_ours(std::int16_t handle) {
   if (!opened_here(handle)) last_error.action = ACTION_NOT_OURS;
 }
 
+std::string with_code(const std::string& words) {
+  return words + " (DOS error " + std::to_string(last_error.code) + ")";
+}
+
 }  // namespace
 
 void record_last_error() {
@@ -59,7 +64,35 @@ std::string last_error_reason() {
   } else {
     words = dos::dos_error_text(last_error.code);
   }
-  return words + " (DOS error " + std::to_string(last_error.code) + ")";
+  return with_code(words);
+}
+
+std::optional<std::string> missing_directory(const char* path) {
+  std::string directory(path);
+  std::size_t end = directory.size();
+  while (end > 0 && !is_path_separator(directory[end - 1]))
+    --end;
+  while (end > 0 && is_path_separator(directory[end - 1]))
+    --end;
+  directory.resize(end);
+  // No directory part, the root, or a bare drive: there is nothing to miss.
+  if (directory.empty() || (directory.size() == 2 && directory[1] == ':')) return std::nullopt;
+  const LastErrorRecord kept = last_error;
+  const std::uint8_t attributes = find_first_match(directory.c_str());
+  last_error = kept;
+  if (attributes == 0xFF) return "the directory " + directory + " does not exist";
+  if ((attributes & dos::ATTR_DIRECTORY) == 0) return directory + " is a file, not a directory";
+  return std::nullopt;
+}
+
+std::string path_error_reason(const char* path) {
+  // The stand-in's own reasons, a name that two entries share, say more.
+  if (last_error.code == dos::ERR_PATH_NOT_FOUND && last_error.host_error >= 0) {
+    if (std::optional<std::string> missing = missing_directory(path)) {
+      return with_code(*missing);
+    }
+  }
+  return last_error_reason();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dos/dos.h"
@@ -43,6 +44,14 @@ void record_last_error();
 // The last recorded error in words: the host's own, or DOS's where the host
 // gave none, then the code: "No such file or directory (DOS error 2)".
 std::string last_error_reason();
+// Why `path` cannot be reached when its directory is the cause, as a path
+// as given names it: "the directory /srv/board does not exist", "USERS.DAT
+// is a file, not a directory"; nothing where the directory is there, or
+// the path names none. `last_error` is left as it was.
+std::optional<std::string> missing_directory(const char* path);
+// last_error_reason for a call on `path`, but a "path not found" (error 3)
+// says which directory is missing, where that is the cause.
+std::string path_error_reason(const char* path);
 
 // 3Dh with the private bit set. The handle, or -1. Records the error.
 std::int16_t handle_open(const char* path, std::uint8_t mode);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/version.h"
 #include "describe/security.h"
 #include "describe/source_description.h"
 #include "dos/dos.h"
@@ -30,15 +31,18 @@ void line(const char* text) {
   console::end_line();
 }
 
-// A name that two or more entries have apart from case names none of them;
-// standard error says which they are. False when that is not why the name
-// was not found.
-bool report_case_twins(const char* path) {
-  dos::Services& dos = dos::services();
-  const dos::ExtendedError e = dos.extended_error();
-  if (e.host_error != dos::HOST_ERROR_CASE_TWINS) return false;
-  console::diagnostic(std::string(path) + ": " + dos.host_error_text(e.host_error));
-  return true;
+// Why the search found nothing at `typed`: a name that two or more entries
+// have apart from case names none of them, and standard error says which they
+// are; a directory on the way may be missing.
+void report_missing_source(const std::string& typed) {
+  record_last_error();
+  if (last_error.host_error == dos::HOST_ERROR_CASE_TWINS) {
+    console::diagnostic(typed + ": " + dos::services().host_error_text(last_error.host_error));
+  } else if (std::optional<std::string> missing = missing_directory(typed.c_str())) {
+    console::diagnostic("finding " + typed + ": " + *missing);
+  } else {
+    console::diagnostic("finding " + typed + ": no file or directory has this name, in any case");
+  }
 }
 
 // The sysop's password comes from the environment, in the board's code
@@ -92,11 +96,25 @@ void usage_text() {
   line("        DestUsers = Path and File Name of Drovane Destination Users File");
 }
 
+// Under the usage text, what else a run depends on and how it ends; each
+// line leaves the last of 80 columns free, as the banner's do.
+constexpr const char* HELP_TEXT[] = {
+    "",
+    "Environment:",
+    "  TARNVALE_SYSOP_PASSWORD  the sysop record's password, in code page 437;",
+    "                           its first 12 characters are kept",
+    "Files, read from the current directory:",
+    "  WC40.DES   how the source users file is laid out: the sizes of its header,",
+    "             records and footer, and where each field lies; see wc40.des(5)",
+    "  WCSEC.DES  the security level each profile name becomes; see wcsec.des(5)",
+    "Exit status: 0 converted, 1 any failure, 128+N interrupted by signal N.",
+};
+
 void banner() {
   console::end_line();
   line("Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane");
-  line("Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,");
-  line("and writes a new Drovane users file of 400-byte records, the sysop record first.");
+  line("Reads a Wildcat 4.x users file laid out by WC40.DES, levels from WCSEC.DES,");
+  line("and writes a new Drovane users file of 400-byte records, the sysop's first.");
   line("Run it once per board; the source users file is only ever read.");
   line("~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~");
 }
@@ -109,21 +127,23 @@ int checks_and_conversion(int argc, char** argv) {
   }
   char* source = argv[1];
   char* destination = argv[2];
+  // The console and the run take the paths upper-cased; standard error names
+  // them as typed, so that the sysop finds what was meant.
+  const std::string typed_source = source;
+  const std::string typed_destination = destination;
+  const ShownNames shown{typed_source.c_str(), typed_destination.c_str()};
   ascii_upper_in_place(source);
   if (!path_exists(source)) {
     line(SOURCE_MISSING_MESSAGE);
     detail_line(source);
-    if (!report_case_twins(source)) {
-      console::diagnostic(std::string("finding ") + source +
-                          ": no file or directory has this name, in any case");
-    }
+    report_missing_source(typed_source);
     return 1;
   }
   ascii_upper_in_place(destination);
   if (path_exists(destination)) {
     line("Error!  Drovane Destination Users File Already Exists!");
     detail_line(destination);
-    console::diagnostic(std::string("checking ") + destination +
+    console::diagnostic("checking " + typed_destination +
                         ": it exists already; the destination must be a new file");
     return 1;
   }
@@ -164,7 +184,7 @@ int checks_and_conversion(int argc, char** argv) {
         "used");
   }
   const auto start = std::chrono::steady_clock::now();
-  if (convert_users_file(source, destination, password.c_str(), &counts) != 0) {
+  if (convert_users_file(source, destination, password.c_str(), &counts, &shown) != 0) {
     console::end_line();
     line("Error!  Converting Users File!");
     detail_line(source);
@@ -173,8 +193,8 @@ int checks_and_conversion(int argc, char** argv) {
   }
   const auto taken = std::chrono::steady_clock::now() - start;
   console::diagnostic(
-      std::to_string(counts.usersWritten) + " users written to " + destination + ", " +
-      std::to_string(counts.recordsSkipped) + " source records skipped, " +
+      counted(counts.usersWritten, "user", "users") + " written to " + typed_destination + ", " +
+      counted(counts.recordsSkipped, "source record", "source records") + " skipped, " +
       time_and_rate(taken, std::uint64_t{counts.usersWritten} + counts.recordsSkipped));
   return 0;
 }
@@ -185,6 +205,8 @@ int run_tarnvale(int argc, char** argv) {
   // Alone, these two are answered; beside anything else they are arguments.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     line("tarnvale " TARNVALE_PROGRAM_VERSION);
+    for (const char* notice : VERSION_NOTICE)
+      line(notice);
     return 0;
   }
   const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
@@ -192,6 +214,8 @@ int run_tarnvale(int argc, char** argv) {
   int result = 0;
   if (help) {
     usage_text();
+    for (const char* text : HELP_TEXT)
+      line(text);
   } else {
     result = checks_and_conversion(argc, argv);
   }

@@ -78,7 +78,7 @@ std::int16_t failed(const char* doing, const char* path, const std::string& why)
 }
 
 std::int16_t failed(const char* doing, const char* path) {
-  return failed(doing, path, last_error_reason());
+  return failed(doing, path, path_error_reason(path));
 }
 
 // A read that delivered fewer bytes than asked met the end of the data
@@ -141,15 +141,15 @@ void say_shortfalls(const char* source_path, const dos::Shortfalls& read, const 
 // Written out, committed, the source found as it was at the start, named,
 // the directory committed, closed: a failure of any step is the run's.
 std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& source,
-                     const char* source_path, const dos::FileStamp& source_at_start) {
+                     const ShownNames& names, const dos::FileStamp& source_at_start) {
   const PublishOutcome out = publish_file(destination, path, [&] {
     dos::FileStamp source_at_end;
     if (!stamp_of(source, source_at_end)) {
-      failed("reading", source_path);
+      failed("reading", names.source);
       return false;
     }
     if (source_at_end != source_at_start) {
-      failed("reading", source_path,
+      failed("reading", names.source,
              "it changed during the run; run again while no other program has it open");
       return false;
     }
@@ -160,22 +160,24 @@ std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& 
   });
   switch (out.failed) {
     case PublishStep::NONE:
-      say_shortfalls(source_path, shortfalls_of(source), path, out.shortfalls);
+      say_shortfalls(names.source, shortfalls_of(source), names.destination, out.shortfalls);
       return 0;
     case PublishStep::CHECKS:
       return -1;
     case PublishStep::WRITING:
-      return failed("writing", path, out.reason);
+      return failed("writing", names.destination, out.reason);
     case PublishStep::COMMITTING:
-      return failed(last_error.code == CODE_SHORT_WRITE ? "writing" : "committing", path,
-                    out.reason);
+      return failed(last_error.code == CODE_SHORT_WRITE ? "writing" : "committing",
+                    names.destination, out.reason);
     case PublishStep::NAMING:
-      return failed("naming", path, out.reason);
+      return failed("naming", names.destination, out.reason);
     case PublishStep::COMMITTING_DIRECTORY:
     case PublishStep::CLOSING:
-      failed(out.failed == PublishStep::CLOSING ? "closing" : "committing the directory of", path,
-             out.reason);
-      if (!out.removal_failure.empty()) failed("removing again", path, out.removal_failure);
+      failed(out.failed == PublishStep::CLOSING ? "closing" : "committing the directory of",
+             names.destination, out.reason);
+      if (!out.removal_failure.empty()) {
+        failed("removing again", names.destination, out.removal_failure);
+      }
       return -1;
   }
   return -1;
@@ -183,36 +185,37 @@ std::int16_t publish(BufferedFile& destination, const char* path, BufferedFile& 
 
 // The run itself; its files are closed when it returns.
 std::int16_t convert(const char* source_path, const char* destination_path,
-                     const char* sysop_password, ConversionCounts* counts) {
+                     const char* sysop_password, ConversionCounts* counts,
+                     const ShownNames& names) {
   const LayoutNumbers& n = layout_numbers;
 
   // Declared first so that it is destroyed last: the destination closes first.
   BufferedFile source(source_path);
-  if (source.open(source_path, SOURCE_MODE) != 0) return failed("opening", source_path);
+  if (source.open(source_path, SOURCE_MODE) != 0) return failed("opening", names.source);
   dos::FileStamp source_at_start;
-  if (!stamp_of(source, source_at_start)) return failed("reading", source_path);
+  if (!stamp_of(source, source_at_start)) return failed("reading", names.source);
 
   std::int32_t size = source.size();
   if (size < 0)
-    return failed("reading", source_path, "its size cannot be read, or is 2 GiB or more");
+    return failed("reading", names.source, "its size cannot be read, or is 2 GiB or more");
   const SourceExtent extent = source_extent(size, n);
   if (!extent.holds_ends) {
-    return failed(
-        "reading", source_path,
-        "it is shorter than its file header and footer (" + std::to_string(size) + " bytes)");
+    return failed("reading", names.source,
+                  "it is shorter than its file header and footer (" +
+                      counted(static_cast<std::uint64_t>(size), "byte", "bytes") + ")");
   }
   SourceWalk walk(source, n, source_record_buffer);
-  if (!walk.read_file_header()) return read_failed(source_path);
+  if (!walk.read_file_header()) return read_failed(names.source);
 
   // Until it is named, the destination is a file of the run's own that an
   // interrupt or a failure takes away with it.
   BufferedFile destination(nullptr);
   if (destination.createTemporary(destination_path, DESTINATION_MODE) != 0) {
-    return failed("creating a file for", destination_path);
+    return failed("creating a file for", names.destination);
   }
 
   fill_sysop_record(sysop_password);
-  if (!write_user_record(destination)) return failed("writing", destination_path);
+  if (!write_user_record(destination)) return failed("writing", names.destination);
   prepare_user_records();
 
   RecordMapper mapper(source_layout, security_table);
@@ -222,22 +225,22 @@ std::int16_t convert(const char* source_path, const char* destination_path,
   while (counter < extent.records) {
     if (counter % 16 == 0) progress.show(counter + 1);
     ++counter;
-    if (!walk.read_body()) return read_failed(source_path);
+    if (!walk.read_body()) return read_failed(names.source);
     const Mapped mapped = mapper.map_user(walk.body(), user_record);
     if (mapped == Mapped::FAILED) {
       return failed(
-          "converting", source_path,
+          "converting", names.source,
           "record " + std::to_string(counter) + " has a field the conversion does not handle");
     }
     if (mapped == Mapped::USER) {
-      if (!write_user_record(destination)) return failed("writing", destination_path);
+      if (!write_user_record(destination)) return failed("writing", names.destination);
       ++written;
     }
-    if (!walk.read_footer()) return read_failed(source_path);
+    if (!walk.read_footer()) return read_failed(names.source);
   }
   progress.finish(counter);
 
-  if (publish(destination, destination_path, source, source_path, source_at_start) != 0) return -1;
+  if (publish(destination, destination_path, source, names, source_at_start) != 0) return -1;
   if (counts != nullptr) {
     counts->usersWritten = written;
     counts->recordsSkipped = counter - written;
@@ -248,9 +251,11 @@ std::int16_t convert(const char* source_path, const char* destination_path,
 }  // namespace
 
 std::int16_t convert_users_file(const char* source_path, const char* destination_path,
-                                const char* sysop_password, ConversionCounts* counts) {
-  const InterruptNote note(destination_path);
-  const std::int16_t result = convert(source_path, destination_path, sysop_password, counts);
+                                const char* sysop_password, ConversionCounts* counts,
+                                const ShownNames* shown) {
+  const ShownNames names = shown != nullptr ? *shown : ShownNames{source_path, destination_path};
+  const InterruptNote note(names.destination);
+  const std::int16_t result = convert(source_path, destination_path, sysop_password, counts, names);
   for (const std::string& line : dos::take_cleanup_failures())
     console::diagnostic(line);
   return result;

@@ -102,6 +102,10 @@ std::string grouped(std::uint64_t n) {
   return out;
 }
 
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+  return grouped(n) + " " + (n == 1 ? one : many);
+}
+
 std::string hex_byte(std::uint8_t b) {
   static const char digits[] = "0123456789ABCDEF";
   return {digits[b >> 4U], digits[b & 0xFU]};

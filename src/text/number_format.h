@@ -24,5 +24,9 @@ std::size_t format_general(char* out, std::int32_t value);
 // A count for people to read, its digits in groups of three: "1,234,567".
 std::string grouped(std::uint64_t n);
 
+// A count of things, grouped, with the noun it takes: "1 user", "0 users",
+// "1,234 users".
+std::string counted(std::uint64_t n, const char* one, const char* many);
+
 // A byte as two hexadecimal digits, capitals: "0A".
 std::string hex_byte(std::uint8_t b);

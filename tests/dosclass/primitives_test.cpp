@@ -59,6 +59,35 @@ TEST_F(Primitives, OpenRecordsThePathAndCloseActsOnlyOnWhatItOpened) {
   EXPECT_EQ(last_error.action, 3);
 }
 
+// Where a path's directory is why it cannot be reached, the words say which
+// one, as the path names it; elsewhere they are the last error's own.
+TEST_F(Primitives, APathWhoseDirectoryIsMissingSaysWhichOne) {
+  dir_.write("users.dat", std::string("abc"));
+  std::filesystem::create_directory(dir_.file("board"));
+  const ScopedWorkingDirectory in(dir_.path());
+  const struct {
+    std::string path;
+    std::string words;  // empty: the last error's own
+  } cases[] = {
+      {"nodir/new.usr", "the directory nodir does not exist (DOS error 3)"},
+      {"Board/nodir/deeper\\new.usr",
+       "the directory Board/nodir/deeper does not exist (DOS error 3)"},
+      {"Users.Dat//new.usr", "Users.Dat is a file, not a directory (DOS error 3)"},
+      {"board/" + std::string(300, 'a'), ""},
+      {"board/", ""},
+      {"missing.usr", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(handle_open(c.path.c_str(), kRead), -1);
+    const LastErrorRecord before = last_error;
+    const std::string own = last_error_reason();
+    EXPECT_EQ(path_error_reason(c.path.c_str()), c.words.empty() ? own : c.words);
+    EXPECT_EQ(last_error.code, before.code);
+    EXPECT_EQ(last_error.host_error, before.host_error);
+  }
+}
+
 TEST_F(Primitives, APathLongerThanASlotIsRecordedCut) {
   std::string name = "a-directory-with-a-rather-long-name-so-that-the-path-grows";
   ASSERT_TRUE(std::filesystem::create_directory(at(name)));

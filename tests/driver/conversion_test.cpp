@@ -204,13 +204,50 @@ TEST_F(Conversion, AFileWithoutRecordsGivesTheSysopRecordAlone) {
   EXPECT_EQ(first_difference(dir_.read("EMPTY.USR"), sysop_record("Secret Pass")), "same");
 }
 
+// The summary counts each thing in the noun its count takes, the digits
+// grouped in threes.
+TEST_F(Conversion, TheSummaryCountsInWordsThatAgreeWithTheCounts) {
+  describe(description("0", "0", "0", "0"));
+  const struct {
+    int users;
+    int skipped;
+    std::string counts;
+  } cases[] = {
+      {0, 0, "tarnvale: 0 users written to new.usr, 0 source records skipped"},
+      {1, 1, "tarnvale: 1 user written to new.usr, 1 source record skipped"},
+      {1234, 2, "tarnvale: 1,234 users written to new.usr, 2 source records skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counts);
+    std::string source;
+    for (int i = 0; i < c.users; ++i)
+      source += body(User{"USER " + std::to_string(i)});
+    for (int i = 0; i < c.skipped; ++i)
+      source += body(User{"NEWUSER"});
+    dir_.write("users.dat", source);
+    std::filesystem::remove(dir_.file("NEW.USR"));
+    ProgramRun run = convert();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(is_summary(run.errors, c.counts)) << run.errors;
+  }
+}
+
 TEST_F(Conversion, ASourceShorterThanItsHeaderAndFooterCreatesNothing) {
   describe(description("4", "2", "1", "3"));
-  dir_.write("users.dat", std::string("HDR!XY"));
-  ProgramRun run = convert();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, native_line_ends(kBanner + "\n" + conversion_error()));
-  EXPECT_FALSE(dir_.exists("NEW.USR"));
+  const struct {
+    std::string bytes;
+    std::string size;
+  } cases[] = {{"HDR!XY", "6 bytes"}, {"H", "1 byte"}};
+  for (const auto& c : cases) {
+    dir_.write("users.dat", c.bytes);
+    ProgramRun run = convert();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, native_line_ends(kBanner + "\n" + conversion_error()));
+    EXPECT_EQ(run.errors, native_line_ends("tarnvale: reading users.dat: it is shorter than its "
+                                           "file header and footer (" +
+                                           c.size + ")\n"));
+    EXPECT_FALSE(dir_.exists("NEW.USR"));
+  }
 }
 
 TEST_F(Conversion, ADestinationThatCannotBeCreatedIsAConversionError) {

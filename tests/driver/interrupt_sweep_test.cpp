@@ -166,14 +166,14 @@ TEST_P(InterruptSweep, AtEveryCall) {
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.output, good.output);
         EXPECT_TRUE(
-            is_summary(o.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+            is_summary(o.errors, "tarnvale: 43 users written to new.usr, 7 source records skipped"))
             << o.errors;
         EXPECT_TRUE(dir_.read("NEW.USR") == good_destination);
         std::remove(dir_.file("NEW.USR").c_str());
       } else {
         EXPECT_EQ(o.status, 128 + signal_number);
         EXPECT_EQ(o.errors, n >= counted.run_begins
-                                ? "tarnvale: interrupted; nothing written to NEW.USR\n"
+                                ? "tarnvale: interrupted; nothing written to new.usr\n"
                                 : "");
         // What was shown of the progress, and its line ended.
         ASSERT_TRUE(o.output.starts_with(kBanner)) << o.output;

@@ -42,7 +42,7 @@ TEST(Leftovers, WhatTheRunCannotRemoveIsSaidWithItsName) {
   ASSERT_NE(summary, std::string::npos) << run.errors;
   EXPECT_TRUE(std::regex_match(run.errors.substr(0, summary), said)) << run.errors;
   EXPECT_TRUE(is_summary(run.errors.substr(summary),
-                         "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+                         "tarnvale: 43 users written to new.usr, 7 source records skipped"))
       << run.errors;
   // The destination is whole; what is left is in the run's own directory.
   EXPECT_EQ(std::filesystem::hard_link_count(dir.file("NEW.USR")), 2u);

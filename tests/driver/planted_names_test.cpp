@@ -57,12 +57,12 @@ TEST_F(PlantedNames, ANameTwoEntriesHaveApartFromCaseNamesNeither) {
        {"USERS.DAT"},
        "users.dat",
        source_missing,
-       "tarnvale: USERS.DAT: 2 entries have this name apart from case: USERS.DAT, users.dat\n"},
+       "tarnvale: users.dat: 2 entries have this name apart from case: USERS.DAT, users.dat\n"},
       {"the source, three ways",
        {"USERS.DAT", "Users.Dat"},
        "users.dat",
        source_missing,
-       "tarnvale: USERS.DAT: 3 entries have this name apart from case: USERS.DAT, Users.Dat, "
+       "tarnvale: users.dat: 3 entries have this name apart from case: USERS.DAT, Users.Dat, "
        "users.dat\n"},
       {"the layout",
        {"WC40.DES"},
@@ -80,7 +80,7 @@ TEST_F(PlantedNames, ANameTwoEntriesHaveApartFromCaseNamesNeither) {
        {},
        "board/users.dat",
        kBanner + "Error!  Source Users File Doesn't Exist!\n        (BOARD/USERS.DAT)\n\n",
-       "tarnvale: BOARD/USERS.DAT: 2 entries have the name BOARD apart from case: BOARD, "
+       "tarnvale: board/users.dat: 2 entries have the name BOARD apart from case: BOARD, "
        "board\n"},
   };
   keep_in_lower_case();
@@ -131,7 +131,7 @@ TEST_F(PlantedNames, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
     ProgramRun run = convert("users.dat", c.destination);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, conversion_error("USERS.DAT", upper));
-    EXPECT_EQ(run.errors, "tarnvale: creating a file for " + upper + ": " + c.why + "\n");
+    EXPECT_EQ(run.errors, "tarnvale: creating a file for " + c.destination + ": " + c.why + "\n");
     EXPECT_EQ(dir_.names(), before);
   }
   // The longest name the host allows is a name.

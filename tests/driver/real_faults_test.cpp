@@ -41,7 +41,7 @@ class RealFaults : public ::testing::Test {
     ProgramRun good = convert();
     ASSERT_EQ(good.status, 0) << good.output;
     EXPECT_TRUE(
-        is_summary(good.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+        is_summary(good.errors, "tarnvale: 43 users written to new.usr, 7 source records skipped"))
         << good.errors;
     good_output_ = good.output;
     good_progress_ = good.output.substr(kBanner.size(), good.output.size() - kBanner.size() - 1);
@@ -82,7 +82,7 @@ TEST_F(RealFaults, ADiskThatFillsUpIsAConversionError) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     ProgramRun run = convert({limit});
     expect_conversion_failure(run);
-    EXPECT_EQ(run.errors, "tarnvale: writing NEW.USR: File too large (DOS error 39)\n");
+    EXPECT_EQ(run.errors, "tarnvale: writing new.usr: File too large (DOS error 39)\n");
   }
   ProgramRun run = convert({size});
   EXPECT_EQ(run.status, 0);
@@ -103,7 +103,7 @@ TEST_F(RealFaults, ADiskThatFillsUpMidwayStopsTheRunThere) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     ProgramRun run = convert({limit});
     expect_conversion_failure(run);
-    EXPECT_EQ(run.errors, "tarnvale: writing NEW.USR: File too large (DOS error 39)\n");
+    EXPECT_EQ(run.errors, "tarnvale: writing new.usr: File too large (DOS error 39)\n");
     EXPECT_EQ(run.output.find("#19985..."), std::string::npos);
   }
 }
@@ -157,7 +157,7 @@ TEST_F(HeldSource, HeldLongerTheProgramGivesUpAfterAboutFiveSeconds) {
                             "        (NEW.USR)\n\n");
   // Who is in the way, not the host's words for a refused lock.
   EXPECT_EQ(run.errors,
-            "tarnvale: opening USERS.DAT: another program has the file open (DOS error 32)\n");
+            "tarnvale: opening users.dat: another program has the file open (DOS error 32)\n");
   EXPECT_FALSE(dir_.exists("NEW.USR"));
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
@@ -225,14 +225,14 @@ TEST_F(HeldSource, WhatAppearsAtTheDestinationsNameIsNeverTouched) {
       EXPECT_EQ(run.status, 1);
       if (converting) {
         EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
-        EXPECT_EQ(run.errors, "tarnvale: naming NEW.USR: File exists (DOS error 80)\n");
+        EXPECT_EQ(run.errors, "tarnvale: naming new.usr: File exists (DOS error 80)\n");
       } else {
         // Checked where the run makes its file, before the first record.
         EXPECT_EQ(run.output, kBanner +
                                   "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                                   "        (NEW.USR)\n\n");
         EXPECT_EQ(run.errors,
-                  "tarnvale: creating a file for NEW.USR: File exists (DOS error 80)\n");
+                  "tarnvale: creating a file for new.usr: File exists (DOS error 80)\n");
       }
       expect_inputs_untouched();
       EXPECT_EQ(dir_.read("OTHER.TXT"), "another user's file");
@@ -274,8 +274,8 @@ TEST_F(HeldSource, OfTwoRunsToOneDestinationOneSucceedsAndItsFileIsWhole) {
     EXPECT_EQ(run.status, 1);
     // Where the other run has named its file by then, at the making;
     // otherwise at the naming.
-    EXPECT_TRUE(run.errors == "tarnvale: naming NEW.USR: File exists (DOS error 80)\n" ||
-                run.errors == "tarnvale: creating a file for NEW.USR: File exists (DOS error 80)\n")
+    EXPECT_TRUE(run.errors == "tarnvale: naming new.usr: File exists (DOS error 80)\n" ||
+                run.errors == "tarnvale: creating a file for new.usr: File exists (DOS error 80)\n")
         << run.errors;
   }
   EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
@@ -324,7 +324,7 @@ TEST_F(RealFaults, AnInterruptPartWayLeavesNothingAndARerunSucceeds) {
       EXPECT_TRUE(run.output.starts_with(shown) && run.output.ends_with("...\n") &&
                   run.output.find('\n', kBanner.size()) == run.output.size() - 1)
           << run.output;
-      EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\n");
+      EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to new.usr\n");
       EXPECT_EQ(dir_.names(), kInputs);
       expect_inputs_untouched();
     }
@@ -343,7 +343,7 @@ TEST_F(RealFaults, AReaderThatWentAwayEndsNothing) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(
-      is_summary(run.errors, "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+      is_summary(run.errors, "tarnvale: 43 users written to new.usr, 7 source records skipped"))
       << run.errors;
   EXPECT_TRUE(dir_.read("NEW.USR") == good_destination_);
 }
@@ -419,7 +419,7 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
                            "        (NEW.USR)\n\n"))
       << run.output;
   EXPECT_EQ(run.errors,
-            "tarnvale: reading USERS.DAT: another program has locked part of the file (DOS error "
+            "tarnvale: reading users.dat: another program has locked part of the file (DOS error "
             "33)\n");
   // The records in front of the lock were converted, the ones behind it not.
   const std::int32_t before_lock = ((from - 128 - 2048) / 516 - 1) / 16 * 16 + 1;
@@ -454,7 +454,7 @@ TEST_F(RealFaults, ASourceThatShrinksDuringTheRunLeavesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(is_conversion_error(run.output, good_progress_)) << run.output;
   EXPECT_EQ(run.errors,
-            "tarnvale: reading USERS.DAT: the file ended early; it was shortened during the run\n");
+            "tarnvale: reading users.dat: the file ended early; it was shortened during the run\n");
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
   EXPECT_EQ(dir_.read("USERS.DAT"), whole.substr(0, cut));
 }
@@ -503,7 +503,7 @@ TEST_F(RealFaults, ASourceWrittenDuringTheRunLeavesNothing) {
                               "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                               "        (NEW.USR)\n\n");
     EXPECT_EQ(run.errors,
-              "tarnvale: reading USERS.DAT: it changed during the run; run again while no other "
+              "tarnvale: reading users.dat: it changed during the run; run again while no other "
               "program has it open\n");
     EXPECT_EQ(dir_.names(), kInputs);
   }
@@ -524,7 +524,7 @@ TEST_F(RealFaults, ASourceAnotherProgramMayWriteIsConvertedAndSaidSo) {
     if (!leases) GTEST_SKIP() << "no leases on this file system";
   }
   const std::string said =
-      "tarnvale: USERS.DAT: another program has it open for writing; changes it makes during the "
+      "tarnvale: users.dat: another program has it open for writing; changes it makes during the "
       "run may not be seen\n";
   const std::size_t size = inputs_[0].second.size();
   struct Case {
@@ -564,7 +564,7 @@ TEST_F(RealFaults, ASourceAnotherProgramMayWriteIsConvertedAndSaidSo) {
     const std::string before = c.said ? said : "";
     ASSERT_TRUE(is_prefix(before, run.errors)) << run.errors;
     EXPECT_TRUE(is_summary(run.errors.substr(before.size()),
-                           "tarnvale: 43 users written to NEW.USR, 7 source records skipped"))
+                           "tarnvale: 43 users written to new.usr, 7 source records skipped"))
         << run.errors;
     expect_inputs_untouched();
     std::filesystem::remove(dir_.file("NEW.USR"));
@@ -595,11 +595,11 @@ TEST_F(Permissions, SourcesAndDestinationsThatCannotBeUsed) {
   };
   const Case cases[] = {
       {"unreadable source", 0000, 0777, "new.usr",
-       "opening USERS.DAT: Permission denied (DOS error 5)"},
+       "opening users.dat: Permission denied (DOS error 5)"},
       {"read-only directory", 0644, 0555, "new.usr",
-       "creating a file for NEW.USR: Permission denied (DOS error 5)"},
+       "creating a file for new.usr: Permission denied (DOS error 5)"},
       {"missing directory", 0644, 0777, "nodir/new.usr",
-       "creating a file for NODIR/NEW.USR: Path not found (DOS error 3)"},
+       "creating a file for nodir/new.usr: the directory nodir does not exist (DOS error 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

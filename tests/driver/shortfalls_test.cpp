@@ -24,9 +24,9 @@ namespace {
 using dos::posix::SystemCalls;
 
 const dos::posix::SystemCalls real = dos::posix::host_system_calls();
-const std::string kSummary = "tarnvale: 43 users written to NEW.USR, 7 source records skipped";
+const std::string kSummary = "tarnvale: 43 users written to new.usr, 7 source records skipped";
 const std::string kWriters =
-    "tarnvale: USERS.DAT: another program has it open for writing; changes it makes during the "
+    "tarnvale: users.dat: another program has it open for writing; changes it makes during the "
     "run may not be seen\n";
 
 // How the kernel answers a reader's read lease (a write lease is refused
@@ -98,9 +98,9 @@ class Shortfalls : public ::testing::Test {
 };
 
 TEST_F(Shortfalls, EachIsSaidOnceBeforeTheSummaryAndTheRunSucceeds) {
-  const std::string data = "tarnvale: NEW.USR: the file system could not commit it to the disk: ";
+  const std::string data = "tarnvale: new.usr: the file system could not commit it to the disk: ";
   const std::string entry =
-      "tarnvale: NEW.USR: the file system could not commit its directory to the disk: ";
+      "tarnvale: new.usr: the file system could not commit its directory to the disk: ";
   struct Case {
     const char* what;
     int read_lease;  // -1: the write lease is granted

@@ -120,6 +120,9 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
   EXPECT_EQ(run.output,
             native_line_ends(kBanner + "\nError!  Converting Users File!\n        (" +
                              echoed_source + ")\n        (" + echoed_missing + ")\n\n"));
+  EXPECT_EQ(run.errors, "tarnvale: creating a file for " + missing + ": the directory " +
+                            source.substr(0, 3) +
+                            "no-such-directory does not exist (DOS error 3)\r\n");
 }
 
 // Another program holds the source open for writing: the run converts it and
@@ -127,7 +130,7 @@ TEST_F(OnWindows, DriveLetterPathsWithEitherSeparator) {
 // alone is no such program, and neither keeps the other out.
 TEST_F(OnWindows, ASourceAnotherProgramHoldsOpenForWritingIsConvertedAndSaidSo) {
   const std::string said =
-      "tarnvale: USERS.DAT: another program has it open for writing; changes it makes during the "
+      "tarnvale: users.dat: another program has it open for writing; changes it makes during the "
       "run may not be seen\r\n";
   for (bool writing : {false, true}) {
     SCOPED_TRACE(writing ? "a writer" : "a reader");
@@ -143,7 +146,7 @@ TEST_F(OnWindows, ASourceAnotherProgramHoldsOpenForWritingIsConvertedAndSaidSo) 
     const std::string before = writing ? said : "";
     ASSERT_TRUE(is_prefix(before, run.errors)) << run.errors;
     EXPECT_TRUE(is_summary(run.errors.substr(before.size()),
-                           "tarnvale: 0 users written to NEW.USR, 0 source records skipped"))
+                           "tarnvale: 0 users written to new.usr, 0 source records skipped"))
         << run.errors;
     ::DeleteFileA(dir_.file("NEW.USR").c_str());
   }
@@ -192,7 +195,7 @@ TEST_F(OnWindowsMidRun, ACtrlCBeforeTheNamingLeavesNothingAndSaysSo) {
   ProgramRun run = while_waiting([&](StartedProgram& program) { given = program.interrupt(); });
   ASSERT_TRUE(given) << "no Ctrl-C could be given";
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to NEW.USR\r\n");
+  EXPECT_EQ(run.errors, "tarnvale: interrupted; nothing written to new.usr\r\n");
   // The progress line shown so far is ended before the note.
   const std::string shown = native_line_ends(kBanner) + "\rConverting User #1...";
   EXPECT_TRUE(run.output.rfind(shown, 0) == 0 && run.output.size() > 2 &&
@@ -227,7 +230,7 @@ TEST_F(OnWindowsMidRun, ASourceWrittenDuringTheRunLeavesNothing) {
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors,
-            "tarnvale: reading USERS.DAT: it changed during the run; run again while no other "
+            "tarnvale: reading users.dat: it changed during the run; run again while no other "
             "program has it open\r\n");
   EXPECT_EQ(dir_.read("USERS.DAT"), whole);
   EXPECT_EQ(dir_.names(), inputs_);
@@ -258,7 +261,7 @@ TEST_F(OnWindows, ADestinationsNameIsCheckedBeforeTheFirstRecord) {
                                            "\nError!  Converting Users File!\n        (USERS.DAT)\n"
                                            "        (" +
                                            upper + ")\n\n"));
-    EXPECT_EQ(run.errors, "tarnvale: creating a file for " + upper + ": " + c.why + "\r\n");
+    EXPECT_EQ(run.errors, "tarnvale: creating a file for " + c.destination + ": " + c.why + "\r\n");
   }
   const std::string too_long(256, 'A');
   ProgramRun run = convert("users.dat", too_long);

@@ -6,14 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 // What the program prints first in every run, with "\n" line ends.
 inline const std::string kBanner =
     "\n"
     "Tarnvale Version 1.0 -> Convert Wildcat 4.x Users File to Drovane\n"
-    "Reads a Wildcat 4.x users file laid out by WC40.DES, security levels from WCSEC.DES,\n"
-    "and writes a new Drovane users file of 400-byte records, the sysop record first.\n"
+    "Reads a Wildcat 4.x users file laid out by WC40.DES, levels from WCSEC.DES,\n"
+    "and writes a new Drovane users file of 400-byte records, the sysop's first.\n"
     "Run it once per board; the source users file is only ever read.\n" +
     std::string(79, '~') + "\n";
+
+// What `--version` writes for `program`, with "\n" line ends: its name and
+// version, then the copyright line and the licence of LICENSE.
+inline std::string version_text(const std::string& program) {
+  const std::string licence = source_file("LICENSE");
+  const std::size_t copyright = licence.find("\nCopyright ") + 1;
+  return program + " " TARNVALE_VERSION "\n" +
+         licence.substr(copyright, licence.find('\n', copyright) + 1 - copyright) +
+         "This is free software under the " + licence.substr(0, licence.find('\n')) +
+         "; there is NO WARRANTY.\n";
+}
 
 struct ProgramRun {
   int status = -1;     // the exit status, or -1 when the program did not exit normally

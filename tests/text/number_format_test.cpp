@@ -43,4 +43,13 @@ TEST(NumberFormat, GroupsACountInThrees) {
     EXPECT_EQ(grouped(c.n), c.text);
 }
 
+TEST(NumberFormat, CountsWithTheNounTheCountTakes) {
+  const struct {
+    std::uint64_t n;
+    const char* text;
+  } cases[] = {{0, "0 users"}, {1, "1 user"}, {2, "2 users"}, {1234, "1,234 users"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(counted(c.n, "user", "users"), c.text);
+}
+
 }  // namespace

@@ -44,6 +44,14 @@ ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) 
   return run_program(dir.path(), args, {}, TARNVALE_MAKE_USERS);
 }
 
+// The example's description files, and USERS.DAT of `count` clean users laid
+// out by them; false when it cannot be made.
+bool make_example_board(const TempDir& dir, const std::string& count, const std::string& seed) {
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  return make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", count, seed}).status == 0;
+}
+
 struct Layout {
   std::string name;
   std::string description;
@@ -127,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DescribeLayouts, testing::ValuesIn(layouts()),
 // was.
 TEST(Describe, TheExampleIsProposedLineByLine) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "200", "1"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "200", "1"));
   const std::string before = dir.read("USERS.DAT");
   const ProgramRun run = describe(dir, {"users.dat"});
   EXPECT_EQ(run.status, 0);
@@ -141,6 +147,74 @@ TEST(Describe, TheExampleIsProposedLineByLine) {
   EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: users.dat: 200 records read of 200; "
                                          "the layout check says: fits and looks right\n"));
   EXPECT_EQ(dir.read("USERS.DAT"), before);
+}
+
+// With -o the proposal goes into a file made new, and only once it is whole:
+// a name already taken is left as it is unless --force, and a run that fails
+// leaves nothing at the name and nothing of its own behind.
+TEST(Describe, AnOutputFileIsMadeNewAndWholeOrNotAtAll) {
+  TempDir dir;
+  ASSERT_TRUE(make_example_board(dir, "200", "1"));
+  const ProgramRun proposed = describe(dir, {"users.dat"});
+  ASSERT_EQ(proposed.status, 0);
+  const std::string verdict = proposed.errors;
+
+  ProgramRun run = describe(dir, {"-o", "new.des", "users.dat"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, verdict);
+  EXPECT_EQ(dir.read("new.des"), proposed.output);
+
+  // Edited by hand, then asked for again: kept, or replaced with --force.
+  const std::string edited = proposed.output + "; checked by hand\r\n";
+  dir.write("new.des", edited);
+  const std::vector<std::string> before = dir.names();
+  const std::string refusal = "it exists already; give --force to replace it";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+  } refused[] = {
+      {{"-o", "new.des", "users.dat"}, 1, "tarnvale-describe: new.des: " + refusal + "\n"},
+      {{"--output=WC40.DES", "users.dat"}, 1, "tarnvale-describe: WC40.DES: " + refusal + "\n"},
+      {{"--force", "-onew.des", "WCSEC.DES"},
+       1,
+       "tarnvale-describe: WCSEC.DES: no record structure: no length of 155 to 174 bytes makes "
+       "its bytes repeat from one record to the next\n"},
+      {{"--force", "-o", "Users.Dat", "users.dat"},
+       1,
+       "tarnvale-describe: Users.Dat: it is the users file read; give the proposal another "
+       "name\n"},
+      {{"-o", "nodir/new.des", "users.dat"},
+       1,
+       "tarnvale-describe: nodir/new.des: the directory nodir does not exist\n"},
+      {{"--force", "users.dat"},
+       64,
+       "tarnvale-describe: --force needs --output; see tarnvale-describe --help\n"},
+      {{"users.dat", "-o"},
+       64,
+       "tarnvale-describe: -o needs a value: -o FILE; see tarnvale-describe --help\n"},
+  };
+  for (const auto& c : refused) {
+    std::string trace;
+    for (const std::string& a : c.args)
+      trace += a + " ";
+    SCOPED_TRACE(trace);
+    run = describe(dir, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, native_line_ends(c.errors));
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_EQ(dir.read("new.des"), edited);
+  }
+  EXPECT_EQ(dir.read("WC40.DES"), source_file("examples/WC40.DES"));
+
+  run = describe(dir, {"--force", "--output", "new.des", "users.dat"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: new.des: replaced\n") + verdict);
+  EXPECT_EQ(dir.read("new.des"), proposed.output);
+  EXPECT_EQ(dir.names(), before);
 }
 
 // The settings of a description, its comments and comment lines left out.
@@ -161,9 +235,7 @@ std::string settings(const std::string& text) {
 // converter would refuse is said so and left aside.
 TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "500", "4"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "500", "4"));
   const ProgramRun with = describe(dir, {"USERS.DAT"});
   ASSERT_EQ(with.status, 0) << with.errors;
   fs::remove(dir.file("WCSEC.DES"));
@@ -195,9 +267,7 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
 // place of blanks anchor the body as well.
 TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
   TempDir dir;
-  dir.write("WC40.DES", source_file("examples/WC40.DES"));
-  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
-  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "USERS.DAT", "400", "2"}).status, 0);
+  ASSERT_TRUE(make_example_board(dir, "400", "2"));
   const ProgramRun blanks = describe(dir, {"USERS.DAT"});
   ASSERT_EQ(blanks.status, 0) << blanks.errors;
   std::string bytes = dir.read("USERS.DAT");

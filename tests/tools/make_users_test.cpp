@@ -63,14 +63,14 @@ TEST_F(MakeUsers, CleanGivesOnlyUsersTheConverterWrites) {
       run_program(dir_.path(), {"users.dat", "new.usr"}, {"TARNVALE_SYSOP_PASSWORD=clean"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(
-      is_summary(run.errors, "tarnvale: 300 users written to NEW.USR, 0 source records skipped"))
+      is_summary(run.errors, "tarnvale: 300 users written to new.usr, 0 source records skipped"))
       << run.errors;
   EXPECT_EQ(dir_.read("USERS.DAT").find("VISITOR"), std::string::npos);
   // Without it, some are left out.
   ASSERT_EQ(make(dir_, {"WC40.DES", "PLANTED.DAT", "300"}).status, 0);
   run = run_program(dir_.path(), {"planted.dat", "planted.usr"}, {"TARNVALE_SYSOP_PASSWORD=x"});
   EXPECT_TRUE(is_summary(run.errors,
-                         "tarnvale: 242 users written to PLANTED.USR, 58 source records skipped"))
+                         "tarnvale: 242 users written to planted.usr, 58 source records skipped"))
       << run.errors;
   EXPECT_NE(dir_.read("PLANTED.DAT").find("VISITOR"), std::string::npos);
 }
@@ -169,7 +169,8 @@ TEST_F(MakeUsers, TheOutputIsMadeNewOrReplacedWhole) {
       {"USERS.DAT", "it exists already; give --force to replace it"},
       {"users.dat", "it exists already; give --force to replace it"},
       {"BOARD", "it is a directory; only a file or a link is ever replaced"},
-      {"NODIR/X.DAT", "its directory does not exist"},
+      {"NODIR/X.DAT", "the directory NODIR does not exist"},
+      {"real.dat/X.DAT", "real.dat is a file, not a directory"},
       {"X*.DAT", "a name with * or ? cannot be made"},
   };
 #ifndef _WIN32

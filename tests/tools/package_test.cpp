@@ -194,7 +194,7 @@ TEST_F(Deb, TheInstalledProgramsConvertAsThisBuildDoes) {
   for (const std::string& p : kPrograms) {
     ProgramRun version = run_program(".", {"--version"}, {}, root_.file("usr/bin/" + p));
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, p + " " TARNVALE_VERSION "\n");
+    EXPECT_EQ(version.output, version_text(p));
   }
   TempDir installed, built;
   ASSERT_TRUE(make_example(installed));

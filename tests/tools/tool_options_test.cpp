@@ -35,7 +35,7 @@ TEST(ToolOptions, HelpVersionAndUsageErrorsAlike) {
     const std::string name = t.name;
     ProgramRun run = run_program(dir.path(), {"--version"}, {}, t.binary);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, native_line_ends(name + " " TARNVALE_VERSION "\n"));
+    EXPECT_EQ(run.output, native_line_ends(version_text(name)));
     EXPECT_EQ(run.errors, "");
     // Help wins over what follows it, never over a usage error before it.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -77,12 +77,12 @@ TEST(ToolOptions, ValuesAndTheEndOfOptions) {
   dir.write("-a.usr", sysop_record("Sysop Pass"));
   dir.write("-", sysop_record("Sysop Pass"));
   const std::string listed = native_line_ends(
-      "   #  Name\n   0  SYSOP RECORD\n\n1 record (the sysop record and 0 users): 0 "
+      "   #  userName\n   0  SYSOP RECORD\n\n1 record (the sysop record and 0 users): 0 "
       "with an empty name, 0 with an odd field\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--fields=name", "--", "-a.usr"},
-           {"--fields", "name", "--", "-a.usr"},
-           {"--fields", "name", "-"},
+           {"--fields=userName", "--", "-a.usr"},
+           {"--fields", "userName", "--", "-a.usr"},
+           {"--fields", "userName", "-"},
        }) {
     std::string trace;
     for (const std::string& a : args)
@@ -94,7 +94,8 @@ TEST(ToolOptions, ValuesAndTheEndOfOptions) {
     EXPECT_EQ(run.errors, "");
   }
   // After "--" an option is an operand: here a second file.
-  ProgramRun run = run_program(dir.path(), {"--", "-a.usr", "--fields=name"}, {}, TARNVALE_LIST);
+  ProgramRun run =
+      run_program(dir.path(), {"--", "-a.usr", "--fields=userName"}, {}, TARNVALE_LIST);
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.errors,
             native_line_ends("tarnvale-list: too many operands: give one users file, DestUsers; "

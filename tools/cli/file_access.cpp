@@ -8,6 +8,7 @@
 #include "dos/host_path.h"
 #include "dosclass/primitives.h"
 #include "dosclass/publish.h"
+#include "text/number_format.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ std::string free_name_for(const char* path) {
   }
 }
 
+// Why nothing is found at `path`: its directory, where that is missing.
+std::string nothing_at(const char* path) {
+  return missing_directory(path).value_or(NO_ENTRY);
+}
+
 }  // namespace
 
 int file_error(const char* tool, const char* file, const std::string& reason) {
@@ -69,7 +75,7 @@ int file_error(const char* tool, const char* file, const std::string& reason) {
 
 std::optional<std::string> input_refusal(const char* path) {
   std::string host;
-  if (!dos::host_path(path, host)) return NO_ENTRY;
+  if (!dos::host_path(path, host)) return nothing_at(path);
   std::error_code ec;
   const fs::file_status st = fs::status(host, ec);
   switch (st.type()) {
@@ -77,7 +83,7 @@ std::optional<std::string> input_refusal(const char* path) {
       return std::nullopt;
     case fs::file_type::not_found:
       if (fs::is_symlink(fs::symlink_status(host, ec))) return "it is a link that leads nowhere";
-      return NO_ENTRY;
+      return nothing_at(path);
     case fs::file_type::none:
     case fs::file_type::unknown:
       return "it cannot be looked at: " + ec.message();
@@ -106,10 +112,18 @@ std::string size_failure(const char* path) {
   if (dos::host_path(path, host)) {
     const std::uintmax_t size = fs::file_size(host, ec);
     if (!ec && size >= 0x80000000u) {
-      return "it is " + std::to_string(size) + " bytes long; files of 2 GiB or more are not read";
+      return "it is " + counted(size, "byte", "bytes") +
+             " long; files of 2 GiB or more are not read";
     }
   }
   return "its size cannot be read: " + layer;
+}
+
+bool same_file(const char* a, const char* b) {
+  std::string host_a, host_b;
+  std::error_code ec;
+  return dos::host_path(a, host_a) && dos::host_path(b, host_b) &&
+         fs::equivalent(host_a, host_b, ec);
 }
 
 std::string load_failure_reason(const LoadFailure& why) {
@@ -127,11 +141,11 @@ std::string load_failure_reason(const LoadFailure& why) {
 std::optional<std::string> NewOutput::refusal() const {
   if (dos::has_wildcards(last_component(path_))) return "a name with * or ? cannot be made";
   std::string host;
-  if (!dos::host_path(path_, host)) return "its directory does not exist";
   std::error_code ec;
+  const bool found = dos::host_path(path_, host);
   const fs::path directory = fs::path(host).parent_path();
-  if (!fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
-    return "its directory does not exist";
+  if (!found || !fs::is_directory(directory.empty() ? fs::path(".") : directory, ec)) {
+    return missing_directory(path_).value_or("its directory does not exist");
   }
   const fs::file_status st = fs::symlink_status(host, ec);
   switch (st.type()) {

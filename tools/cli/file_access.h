@@ -30,6 +30,9 @@ bool open_input(BufferedFile& file, const char* path, std::string& reason);
 // the layer's own reason.
 std::string size_failure(const char* path);
 
+// Whether two paths name the same file, as the converter's rules find them.
+bool same_file(const char* a, const char* b);
+
 // Why a description file was refused: "line 3 is longer than 256
 // characters", "it cannot be opened: ...".
 std::string load_failure_reason(const LoadFailure& why);

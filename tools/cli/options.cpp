@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/version.h"
+
 CommandLine::CommandLine(const char* program, const char* synopsis, const char* about,
                          std::initializer_list<ToolOption> options)
     : program_(program), synopsis_(synopsis), about_(about), options_(options) {}
@@ -10,6 +12,13 @@ CommandLine::CommandLine(const char* program, const char* synopsis, const char* 
 const ToolOption* CommandLine::find(std::string_view name) const {
   for (const ToolOption& o : options_) {
     if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+const ToolOption* CommandLine::find(char letter) const {
+  for (const ToolOption& o : options_) {
+    if (o.letter != '\0' && o.letter == letter) return &o;
   }
   return nullptr;
 }
@@ -29,7 +38,7 @@ void CommandLine::write_help() const {
     text += line + help + "\n";
   };
   for (const ToolOption& o : options_) {
-    add(std::string("--") + o.name +
+    add((o.letter != '\0' ? std::string("-") + o.letter + ", " : std::string()) + "--" + o.name +
             (o.value_name != nullptr ? std::string("=") + o.value_name : ""),
         o.help);
   }
@@ -51,7 +60,23 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
       options_ended = true;
       continue;
     }
-    if (word[1] != '-') return usage_error(std::string("unknown option ") + word);
+    if (word[1] != '-') {
+      // A letter stands for an option that takes a value: "-o FILE", "-oFILE".
+      const ToolOption* option = find(word[1]);
+      if (option == nullptr || option->value_name == nullptr) {
+        return usage_error(std::string("unknown option ") + word);
+      }
+      const char* value = word + 2;
+      if (*value == '\0') {
+        if (i + 1 == argc) {
+          return usage_error(std::string(word) + " needs a value: " + word + " " +
+                             option->value_name);
+        }
+        value = argv[++i];
+      }
+      if (std::optional<int> refused = take(option, value)) return refused;
+      continue;
+    }
     std::string_view name(word + 2);
     const char* value = nullptr;
     const std::size_t equals = name.find('=');
@@ -65,6 +90,8 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
         write_help();
       } else {
         std::printf("%s %s\n", program_, TARNVALE_PROGRAM_VERSION);
+        for (const char* notice : VERSION_NOTICE)
+          std::printf("%s\n", notice);
       }
       return std::fflush(stdout) == 0 ? STATUS_FINE : STATUS_FAILED;
     }
@@ -80,11 +107,16 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
       }
       value = argv[++i];
     }
-    for (const auto& g : given_) {
-      if (g.first == option) return usage_error("--" + std::string(name) + " is given twice");
-    }
-    given_.emplace_back(option, value);
+    if (std::optional<int> refused = take(option, value)) return refused;
   }
+  return std::nullopt;
+}
+
+std::optional<int> CommandLine::take(const ToolOption* option, const char* value) {
+  for (const auto& g : given_) {
+    if (g.first == option) return usage_error("--" + std::string(option->name) + " is given twice");
+  }
+  given_.emplace_back(option, value);
   return std::nullopt;
 }
 

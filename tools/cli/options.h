@@ -1,7 +1,8 @@
 // The command line of a tool: long options, each either a flag or one that
-// takes a value (`--fields=a,b` or `--fields a,b`), then the operands. `--`
-// ends the options; every word after it is an operand, even one that begins
-// with "-". `--help` and `--version` are answered by the parser itself.
+// takes a value (`--fields=a,b` or `--fields a,b`), then the operands; an
+// option that takes a value may have a letter too (`-o FILE` or `-oFILE`).
+// `--` ends the options; every word after it is an operand, even one that
+// begins with "-". `--help` and `--version` are answered by the parser itself.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct ToolOption {
   const char* name;        // without its leading "--"
   const char* value_name;  // shown in the help (`--fields=LIST`); null for a flag
   const char* help;        // one line
+  char letter = '\0';      // its short form (`-o`), or none
 };
 
 class CommandLine {
@@ -48,7 +50,10 @@ class CommandLine {
 
  private:
   const ToolOption* find(std::string_view name) const;
+  const ToolOption* find(char letter) const;
   void write_help() const;
+  // Notes an option given, once; a refusal when it was given before.
+  std::optional<int> take(const ToolOption* option, const char* value);
 
   const char* program_;
   const char* synopsis_;

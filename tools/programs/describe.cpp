@@ -1,10 +1,11 @@
-// tarnvale-describe [--records N] SrcUsers > WC40.DES
+// tarnvale-describe [--records N] [-o WC40.DES [--force]] SrcUsers
 //
 // Proposes the source description of a users file from its bytes alone: the
 // record length, the body's start, the record header and footer, and every
 // field with its place, size, kind and slot, each line with a comment that
 // says what was found and why. The layout check judges the proposal over the
 // records read.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "dos/terminal.h"
 #include "dos/wide_console.h"
 #include "dosclass/file_object.h"
+#include "dosclass/primitives.h"
 #include "proposal/layout_proposal.h"
 #include "proposal/source_bytes.h"
 #include "records/descriptions.h"
@@ -33,15 +35,17 @@ namespace {
 constexpr const char* TOOL = "tarnvale-describe";
 
 const char* const ABOUT =
-    "Proposes WC40.DES for a Wildcat users file from its bytes alone, on standard\n"
-    "output: the record length, where each body begins, the record header and\n"
-    "footer, and each field with its place, size, kind and slot, every line with a\n"
-    "comment saying what was found and why. It reads a sample of the records,\n"
-    "spread over the file, and WCSEC.DES from the current directory when there,\n"
-    "which helps to find the profile names. The layout check judges the proposal.\n"
+    "Proposes WC40.DES for a Wildcat users file from its bytes alone: the record\n"
+    "length, where each body begins, the record header and footer, and each field\n"
+    "with its place, size, kind and slot, every line with a comment saying what\n"
+    "was found and why. It reads a sample of the records, spread over the file,\n"
+    "and WCSEC.DES from the current directory when there, which helps to find the\n"
+    "profile names. The layout check judges the proposal, which goes to standard\n"
+    "output, or with -o into FILE, made new (an existing one is replaced only\n"
+    "with --force) and named only once whole: a failure leaves nothing there.\n"
     "Exit status 0: it passes the check; 2: usable, but lines marked GUESS (also\n"
-    "listed on standard error) need a look; 1: no record structure was found;\n"
-    "64: a wrong option.\n";
+    "listed on standard error) need a look; 1: no record structure was found, or\n"
+    "FILE cannot be made; 64: a wrong option.\n";
 
 void say(const std::string& line) {
   const std::string text = std::string(TOOL) + ": " + line + "\n";
@@ -71,6 +75,7 @@ bool load_security(SecurityTable& table) {
 std::optional<int> read_options(int argc, char** argv, CommandLine& cl, ProposalInput& input) {
   if (std::optional<int> status = cl.parse(argc, argv)) return status;
   if (auto refused = cl.require_operands(1, 1, "one source users file, SrcUsers")) return refused;
+  if (cl.has("force") && !cl.has("output")) return cl.usage_error("--force needs --output");
   if (const char* n = cl.value("records")) {
     const std::optional<std::uint64_t> count = whole_number(n, UINT32_MAX);
     if (!count || *count == 0) {
@@ -80,6 +85,15 @@ std::optional<int> read_options(int argc, char** argv, CommandLine& cl, Proposal
     input.most = *count;
   }
   return std::nullopt;
+}
+
+// The whole text into a file, in pieces the file layer takes.
+bool write_text(BufferedFile& file, const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); at += 0x8000) {
+    const std::size_t piece = std::min<std::size_t>(text.size() - at, 0x8000);
+    if (file.write(text.data() + at, static_cast<std::uint16_t>(piece)) != 0) return false;
+  }
+  return true;
 }
 
 // What the layout check says of the proposal, after the lines that are a
@@ -103,6 +117,8 @@ int main(int argc, char** argv) {
   CommandLine cl(TOOL, "[OPTION]... SrcUsers", ABOUT,
                  {
                      {"records", "N", "read at most N records, spread over the file (5000)"},
+                     {"output", "FILE", "write the proposal into FILE, made new", 'o'},
+                     {"force", nullptr, "replace FILE: a file, or a link itself"},
                  });
   ProposalInput input;
   if (std::optional<int> status = read_options(argc, argv, cl, input)) return *status;
@@ -113,6 +129,19 @@ int main(int argc, char** argv) {
   if (!open_input(file, path, reason)) return file_error(TOOL, path, reason);
   const std::int32_t size = file.size();
   if (size < 0) return file_error(TOOL, path, size_failure(path));
+  // Made new before the records are read, so that a name it refuses costs
+  // no reading.
+  const char* output = cl.value("output");
+  NewOutput out;
+  std::string note;
+  if (output != nullptr) {
+    if (same_file(output, path)) {
+      return file_error(TOOL, output, "it is the users file read; give the proposal another name");
+    }
+    if (!out.begin(output, cl.has("force"), reason)) return file_error(TOOL, output, reason);
+    note = std::string(TOOL) + ": interrupted; nothing written to " + output + "\n";
+    dos::set_interrupt_note(note.c_str());
+  }
   SecurityTable security;
   if (load_security(security)) input.security = &security;
 
@@ -134,8 +163,17 @@ int main(int argc, char** argv) {
   if (!p.found()) return file_error(TOOL, path, proposal_failure(p));
 
   const ProposalText text = proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size));
-  if (!wide_console::write_bytes(text.text) || !wide_console::flush()) {
-    return file_error(TOOL, "standard output", "writing the description failed");
+  if (output == nullptr) {
+    if (!wide_console::write_bytes(text.text) || !wide_console::flush()) {
+      return file_error(TOOL, "standard output", "writing the description failed");
+    }
+  } else {
+    if (!write_text(out.file(), text.text)) {
+      return file_error(TOOL, output, "writing it: " + last_error_reason() + "; nothing written");
+    }
+    if (!out.finish(reason)) return file_error(TOOL, output, reason + "; nothing written");
+    dos::set_interrupt_note(nullptr);
+    if (out.replaced()) say(std::string(output) + ": replaced");
   }
   tell(path, p, text);
   return p.judgement.doubts.clean() && text.guesses.empty() ? STATUS_FINE : STATUS_DOUBTFUL;

@@ -24,6 +24,7 @@
 #include "report/record_fields.h"
 #include "report/text.h"
 #include "text/cp437.h"
+#include "text/number_format.h"
 #include "userrec/user_record.h"
 
 namespace {
@@ -61,10 +62,16 @@ class Output {
   std::string buffer_;
 };
 
-std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Options& o) {
-  std::string known;
+// The fields' names, "userName,city,...", for the help and for a name that
+// is none of them.
+std::string field_names(const char* between) {
+  std::string names;
   for (const RecordField& f : RECORD_FIELDS)
-    known += std::string(known.empty() ? "" : ",") + f.key;
+    names += (names.empty() ? "" : between) + std::string(f.name);
+  return names;
+}
+
+std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Options& o) {
   std::string rest(list);
   for (;;) {
     const std::size_t comma = rest.find(',');
@@ -75,7 +82,7 @@ std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Option
     }
     if (found == nullptr) {
       return cl.usage_error("--fields: no field is named \"" + name + "\"; the fields are " +
-                            known);
+                            field_names(","));
     }
     for (const RecordField* f : o.form.fields) {
       if (f == found) return cl.usage_error("--fields: \"" + name + "\" is named twice");
@@ -84,6 +91,21 @@ std::optional<int> chosen_fields(const CommandLine& cl, const char* list, Option
     if (comma == std::string::npos) return std::nullopt;
     rest = rest.substr(comma + 1);
   }
+}
+
+// Why a range that begins past the last record lists nothing: "records 500
+// to 600 lie past its end; it holds 201 records (0 to 200)".
+std::string past_the_end(const Options& o, std::uint64_t records) {
+  std::string range;
+  if (o.first == o.last) {
+    range = "record " + std::to_string(o.first) + " lies";
+  } else if (o.last == UINT64_MAX) {
+    range = "records from " + std::to_string(o.first) + " on lie";
+  } else {
+    range = "records " + std::to_string(o.first) + " to " + std::to_string(o.last) + " lie";
+  }
+  return range + " past its end; it holds " + counted(records, "record", "records") + " (" +
+         (records == 1 ? "0" : "0 to " + std::to_string(records - 1)) + ")";
 }
 
 std::optional<int> chosen_records(const CommandLine& cl, const char* range, Options& o) {
@@ -109,18 +131,23 @@ const char* const ABOUT =
     "Shows a Drovane users file as the board will: one row per 400-byte record,\n"
     "the sysop record first as record 0, texts in the board's own characters. On\n"
     "a terminal the table shows the fields that fit its width. Exit status 0: every\n"
-    "record listed looks right; 1: the file cannot be listed; 2: a record listed\n"
-    "has an empty name or a field that looks wrong; 64: a wrong option.\n";
+    "record listed looks right; 1: the file cannot be listed, or holds none of the\n"
+    "records asked for; 2: a record listed has an empty name or a field that looks\n"
+    "wrong; 64: a wrong option.\n";
 
 std::optional<int> read_options(int argc, char** argv, Options& o) {
-  CommandLine cl(TOOL, "[OPTION]... DestUsers", ABOUT,
+  // Every field by the one name the table, CSV, JSON and --fields give it.
+  const std::string about =
+      ABOUT + std::string("\nThe fields, so named in every format and by --fields:\n") +
+      wrapped(field_names(", "), "  ", 77);
+  CommandLine cl(TOOL, "[OPTION]... DestUsers", about.c_str(),
                  {
                      {"csv", nullptr, "CSV (RFC 4180), a header row first"},
                      {"json", nullptr, "JSON Lines, one object a record"},
                      {"raw", nullptr, "the texts' bytes as they are, not as UTF-8"},
                      {"show-passwords", nullptr, "show the passwords, not ********"},
                      {"wide", nullptr, "every field, whatever the terminal's width"},
-                     {"fields", "LIST", "these fields, in this order: name,city,..."},
+                     {"fields", "LIST", "these fields, in this order: userName,city,..."},
                      {"find", "TEXT", "only records whose name holds TEXT, in any case"},
                      {"records", "A-B", "only records A to B (A alone, or A- to the end)"},
                  });
@@ -172,13 +199,17 @@ int main(int argc, char** argv) {
   // board, and nothing of it is listed.
   if (size % RECORD_SIZE != 0) {
     return file_error(TOOL, o.path,
-                      "it is " + std::to_string(size) + " bytes long, not a whole number of " +
-                          std::to_string(RECORD_SIZE) + "-byte records");
+                      "it is " + counted(static_cast<std::uint64_t>(size), "byte", "bytes") +
+                          " long, not a whole number of " + std::to_string(RECORD_SIZE) +
+                          "-byte records");
   }
   if (size == 0) {
     return file_error(TOOL, o.path, "it is empty; a users file holds the sysop record first");
   }
   const std::uint64_t records = static_cast<std::uint64_t>(size) / RECORD_SIZE;
+  // Asked for records the file does not hold, an empty listing would look
+  // like a file without them; one that ends past the end lists what there is.
+  if (o.first >= records) return file_error(TOOL, o.path, past_the_end(o, records));
   const std::uint64_t first = o.first;
   const std::uint64_t end = o.last < records ? o.last + 1 : records;
 
@@ -216,17 +247,23 @@ int main(int argc, char** argv) {
 
   std::string count;
   if (o.find || o.ranged) {
-    count = std::to_string(listed) + " of " + plural(records, "record", "records") + " listed";
+    count = grouped(listed) + " of " + counted(records, "record", "records") + " listed";
   } else {
-    count = plural(records, "record", "records") + " (the sysop record and " +
-            plural(records - 1, "user", "users") + ")";
+    count = counted(records, "record", "records") + " (the sysop record and " +
+            counted(records - 1, "user", "users") + ")";
   }
-  count += ": " + std::to_string(empty_names) + " with an empty name, " + std::to_string(odd) +
-           " with an odd field\n";
-  if (o.form.format == ListingFormat::TABLE) {
-    out.add("\n" + count);
+  count +=
+      ": " + grouped(empty_names) + " with an empty name, " + grouped(odd) + " with an odd field";
+  if (o.form.format != ListingFormat::TABLE) {
+    std::fputs((count + "\n").c_str(), stderr);
+  } else if (const unsigned width = terminal::output_columns();
+             width != 0 && count.size() >= width) {
+    // Wider than the terminal's line leaves free, the totals go under what
+    // they count.
+    const std::size_t colon = count.find(": ");
+    out.add("\n" + count.substr(0, colon + 1) + "\n" + count.substr(colon + 2) + "\n");
   } else {
-    std::fputs(count.c_str(), stderr);
+    out.add("\n" + count + "\n");
   }
   if (!out.flush()) return STATUS_FAILED;
   return empty_names + odd != 0 ? STATUS_DOUBTFUL : STATUS_FINE;

@@ -68,7 +68,7 @@ std::size_t column_width(const RecordField& f) {
   static const std::size_t SHOWN[] = {0, 0, 8, 5, 3, 5, 11};
   const bool text = f.shown == Shown::TEXT || f.shown == Shown::PASSWORD;
   const std::size_t width = text ? f.width : SHOWN[static_cast<int>(f.shown)];
-  const std::size_t header = std::strlen(f.label);
+  const std::size_t header = std::strlen(f.name);
   return header > width ? header : width;
 }
 
@@ -105,8 +105,8 @@ std::string header(const ListingForm& o) {
       for (const RecordField* f : o.fields) {
         const std::size_t w = column_width(*f);
         line += "  ";
-        line += is_number(*f) ? std::string(w - std::strlen(f->label), ' ') + f->label
-                              : padded(f->label, w);
+        line += is_number(*f) ? std::string(w - std::strlen(f->name), ' ') + f->name
+                              : padded(f->name, w);
       }
       while (!line.empty() && line.back() == ' ')
         line.pop_back();
@@ -114,7 +114,7 @@ std::string header(const ListingForm& o) {
     case ListingFormat::CSV:
       line = "record";
       for (const RecordField* f : o.fields)
-        line += std::string(",") + f->key;
+        line += std::string(",") + f->name;
       return line + "\r\n";
     case ListingFormat::JSON:
       return {};
@@ -158,7 +158,7 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const ListingF
       line = "{\"record\":" + std::to_string(number);
       for (const RecordField* f : o.fields) {
         const std::uint8_t* p = record + f->offset;
-        line += ",\"" + std::string(f->key) + "\":";
+        line += ",\"" + std::string(f->name) + "\":";
         line += is_number(*f) ? field_number(*f, p) : json_string(text_bytes(*f, p, o), o.raw);
       }
       return line + "}\n";
@@ -167,25 +167,23 @@ std::string row(std::uint64_t number, const std::uint8_t* record, const ListingF
 }
 
 bool names_field(const std::string& name, const RecordField& f) {
-  auto same = [](const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (folded(static_cast<unsigned char>(a[i])) != folded(static_cast<unsigned char>(b[i]))) {
-        return false;
-      }
+  if (name.size() != std::strlen(f.name)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (folded(static_cast<unsigned char>(name[i])) !=
+        folded(static_cast<unsigned char>(f.name[i]))) {
+      return false;
     }
-    return true;
-  };
-  return same(name, f.key) || same(name, f.label);
+  }
+  return true;
 }
 
 void fit_to(unsigned width, ListingForm& o) {
-  static const char* const FIRST[] = {"name",    "city",     "security_level",
-                                      "date_87", "date_101", "date_185"};
+  static const char* const FIRST[] = {"userName", "city",    "securityLevel",
+                                      "date87",   "date101", "date185"};
   std::vector<const RecordField*> order;
-  for (const char* key : FIRST) {
+  for (const char* name : FIRST) {
     for (const RecordField& f : RECORD_FIELDS) {
-      if (std::strcmp(f.key, key) == 0) order.push_back(&f);
+      if (std::strcmp(f.name, name) == 0) order.push_back(&f);
     }
   }
   for (const RecordField& f : RECORD_FIELDS) {
@@ -198,7 +196,9 @@ void fit_to(unsigned width, ListingForm& o) {
   std::size_t used = 4;  // the record number
   for (const RecordField* f : order) {
     const std::size_t w = 2 + column_width(*f);
-    if (f == &RECORD_FIELDS[0] || used + w <= width) {
+    // A row that fills the last column wraps on many terminals, the Windows
+    // console's among them.
+    if (f == &RECORD_FIELDS[0] || used + w < width) {
       chosen[f - RECORD_FIELDS] = true;
       used += w;
     }

@@ -36,11 +36,10 @@ bool has_odd_field(const std::uint8_t* record);
 std::string folded(std::string text);
 bool name_contains(const std::uint8_t* record, const std::string& wanted);
 
-// Whether `name` is the field's key or its table header, either without
-// regard to case.
+// Whether `name` is the field's name, without regard to case.
 bool names_field(const std::string& name, const RecordField& f);
 
-// The table on a terminal `width` columns wide: the name first, then the
-// fields a sysop looks at most, then whatever else fits, shown in record
-// order.
+// The table on a terminal `width` columns wide, its last column left free:
+// the name first, then the fields a sysop looks at most, then whatever else
+// fits, shown in record order.
 void fit_to(unsigned width, ListingForm& o);
