@@ -19,7 +19,7 @@ std::string format(const char* f, ...) {
 }
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  return counted(n, one, many);
 }
 
 std::string percent(std::uint64_t part, std::uint64_t whole) {
