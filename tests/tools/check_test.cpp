@@ -56,7 +56,8 @@ std::string verdict_line(const std::string& output) {
 const std::string kHead =
     "USERS.DAT: 492 bytes, laid out by WC40.DES, levels from WCSEC.DES\n\nFit\n";
 const std::string kFits =
-    "  FHDR 4 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2 = 492 bytes\n"
+    "  FHDR 4 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2\n"
+    "    = 492 bytes\n"
     "  fits: 3 records\n";
 
 // The start of a field's row in the table: slot, kind, POS, bytes read, the
@@ -110,7 +111,7 @@ std::string fields(const std::map<int, std::string>& odd = {}, int records = 3,
     } else if (std::find(described.begin(), described.end(), slot) != described.end()) {
       s += "     0";
     } else {
-      s += "     -  zero: converted as zero or blanks";
+      s += "     -  converted as zero";
     }
     s += "\n";
   }
@@ -124,7 +125,8 @@ const std::string kProfiles =
     "        1    255  sysop\n";
 const std::string kConversion =
     "\nConversion\n"
-    "  3 source records: 2 to be written, 1 skipped (NEWUSER 1, DELETED USER 0, no name 0)\n"
+    "  3 source records: 2 to be written, 1 skipped\n"
+    "    (NEWUSER 1, DELETED USER 0, no name 0)\n"
     "  the destination will hold the sysop record and 2 user records\n\n";
 const std::string kClean = "verdict: fits and looks right: 3 records, 2 users to be written\n";
 
@@ -143,10 +145,13 @@ TEST(CheckSource, ALayoutOneByteOffShowsInTheFields) {
   ProgramRun run = board.check();
   EXPECT_EQ(run.status, 2);
   const std::string fit =
-      "  FHDR 5 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 1 = 492 bytes\n"
+      "  FHDR 5 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 1\n"
+      "    = 492 bytes\n"
       "  fits: 3 records\n";
   const std::string odd_fields = fields({{0, "     2  1, 3 (control bytes 2)"},
-                                         {1, "     2  1, 3 (length byte past the field 2)"},
+                                         {1,
+                                          "     2  1, 3 (length byte past\n                        "
+                                          "                               the field 2)"},
                                          {5, "     2  1, 3 (not MM-DD-YY 2)"},
                                          {6, "     2  1, 3 (not a real time 2)"},
                                          {17, "     1  1 (not a real date 1)"},
@@ -201,8 +206,9 @@ TEST(CheckSource, ALayoutOneByteOffShowsInTheFields) {
       "  the destination will hold the sysop record and 3 user records\n\n";
   EXPECT_EQ(run.output, native_line_ends(kHead + fit + odd_fields + wrong + profiles + conversion +
                                          "verdict: usable, but something looks wrong: 10 odd "
-                                         "values in 6 fields; 4 unread bytes beside fields; "
-                                         "WCSEC.DES lacks 3 profile names\n"));
+                                         "values in 6 fields; 4\n"
+                                         "  unread bytes beside fields; WCSEC.DES lacks 3 profile "
+                                         "names\n"));
 }
 
 TEST(CheckSource, ARemainderIsCalledTheStrongestSign) {
@@ -212,13 +218,12 @@ TEST(CheckSource, ARemainderIsCalledTheStrongestSign) {
   EXPECT_EQ(run.output,
             native_line_ends(
                 "USERS.DAT: 495 bytes, laid out by WC40.DES, levels from WCSEC.DES\n\nFit\n"
-                "  FHDR 4 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2 = 492 "
-                "bytes\n"
-                "  does not fit: 3 bytes left over (0.02 of a record), or 159 bytes missing for "
-                "one more record\n"
-                "  A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES do "
-                "not\n"
-                "  match this file. The converter ignores the remainder.\n" +
+                "  FHDR 4 + 3 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2\n"
+                "    = 492 bytes\n"
+                "  does not fit: 3 bytes left over (0.02 of a record), or 159 bytes missing for\n"
+                "    one more record\n"
+                "  A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES\n"
+                "  do not match this file. The converter ignores the remainder.\n" +
                 fields() + kProfiles + kConversion +
                 "verdict: usable, but something looks wrong: a remainder of 3 bytes\n"));
 }
@@ -236,7 +241,8 @@ TEST(CheckSource, UnknownProfilesAreListedWithTheirUsers) {
   ProgramRun run = board.check();
   EXPECT_EQ(run.status, 2);
   const std::string fit =
-      "  FHDR 4 + 4 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2 = 654 bytes\n"
+      "  FHDR 4 + 4 records of 162 bytes (RHDR 1 + RSIZE 160 + RFTR 1) + FFTR 2\n"
+      "    = 654 bytes\n"
       "  fits: 4 records\n";
   const std::string profiles =
       "\nSecurity profiles of the users to be written (bytes 145 to 154)\n"
@@ -244,7 +250,7 @@ TEST(CheckSource, UnknownProfilesAreListedWithTheirUsers) {
       "        2     10  Visitor     not in WCSEC.DES\n"
       "        1     30  MEMBER\n"
       "        1     30  member\n"
-      "  WCSEC.DES lacks 1 profile name: their 2 users get level 10\n";
+      "  WCSEC.DES lacks 1 profile name: its 2 users get level 10\n";
   const std::string conversion =
       "\nConversion\n"
       "  4 source records: 4 to be written, 0 skipped\n"
@@ -265,32 +271,29 @@ TEST(CheckSource, ShowGivesWhatLandsBesideTheBytesRead) {
   const std::string record =
       "\nRecords, as the converter will write them\n"
       "record 1 (body at byte 5): written\n"
-      "  FIELD[0]      userName       \"ALICE\"                           41 4C 49 43 45 20 20 "
-      "20 20 20 20 20 20 20 20 20 20 20 20 20\n"
-      "  FIELD[1]      city           \"BOSTON\"                          06 42 4F 53 54 4F 4E\n"
-      "  FIELD[2]      password       \"PW1\"                             50 57 31 20 20 20 20 "
-      "20\n"
-      "  FIELD[3]      phone1         \"\"                                (zero)\n"
-      "  FIELD[4]      phone2         \"\"                                (zero)\n"
-      "  FIELD[5]      date87         \"122595\"                          31 32 2D 32 35 2D 39 "
-      "35\n"
-      "  FIELD[6]      time93         \"07:45\"                           30 37 3A 34 35\n"
-      "  FIELD[17]     date101        \"122595\"                          99 1F\n"
-      "  bytes 145-154 securityLevel  30                                4D 45 4D 42 45 52 20 "
-      "20 20 20\n"
-      "  FIELD[19]     word108        300                               2C 01\n"
-      "  FIELD[20]     byte110        0                                 (zero)\n"
-      "  FIELD[21]     word111        0                                 (zero)\n"
-      "  FIELD[22]     word113        0                                 (zero)\n"
-      "  FIELD[23]     real115        1000                              00 00 00 00 00 00 7A "
-      "8A\n"
-      "  FIELD[24]     comment1       \"\"                                (zero)\n"
-      "  FIELD[25]     comment2       \"\"                                (zero)\n"
-      "  FIELD[26]     word183        0                                 (zero)\n"
-      "  FIELD[27]     date185        \"000000\"                          (zero)\n"
-      "  FIELD[28]     byte191        0                                 (zero)\n"
-      "  FIELD[29]     real208        0                                 (zero)\n"
-      "  FIELD[30]     real216        0                                 (zero)\n";
+      "  FIELD[0]      userName       \"ALICE\"\n"
+      "      41 4C 49 43 45 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20\n"
+      "  FIELD[1]      city           \"BOSTON\"              06 42 4F 53 54 4F 4E\n"
+      "  FIELD[2]      password       ********              ********\n"
+      "  FIELD[3]      phone1         \"\"                    (zero)\n"
+      "  FIELD[4]      phone2         \"\"                    (zero)\n"
+      "  FIELD[5]      date87         \"122595\"              31 32 2D 32 35 2D 39 35\n"
+      "  FIELD[6]      time93         \"07:45\"               30 37 3A 34 35\n"
+      "  FIELD[17]     date101        \"122595\"              99 1F\n"
+      "  bytes 145-154 securityLevel  30\n"
+      "      4D 45 4D 42 45 52 20 20 20 20\n"
+      "  FIELD[19]     word108        300                   2C 01\n"
+      "  FIELD[20]     byte110        0                     (zero)\n"
+      "  FIELD[21]     word111        0                     (zero)\n"
+      "  FIELD[22]     word113        0                     (zero)\n"
+      "  FIELD[23]     real115        1000                  00 00 00 00 00 00 7A 8A\n"
+      "  FIELD[24]     comment1       \"\"                    (zero)\n"
+      "  FIELD[25]     comment2       \"\"                    (zero)\n"
+      "  FIELD[26]     word183        0                     (zero)\n"
+      "  FIELD[27]     date185        \"000000\"              (zero)\n"
+      "  FIELD[28]     byte191        0                     (zero)\n"
+      "  FIELD[29]     real208        0                     (zero)\n"
+      "  FIELD[30]     real216        0                     (zero)\n";
   const std::string expected =
       native_line_ends(kHead + kFits + record + fields() + kProfiles + kConversion + kClean);
   for (const std::vector<std::string>& args :
@@ -299,13 +302,18 @@ TEST(CheckSource, ShowGivesWhatLandsBesideTheBytesRead) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, expected);
   }
+  // The password in clear only when asked for.
+  const std::string clear = board.check({"--show", "1", "--show-passwords"}).output;
+  EXPECT_NE(clear.find(native_line_ends("  FIELD[2]      password       \"PW1\"                 "
+                                        "50 57 31 20 20 20 20 20\n")),
+            std::string::npos);
   // A date text ends where its reader stops, here at the time behind it.
   std::vector<SmallUser> users = {small_users()[0]};
   users[0].date = "1-2-95";
   Board short_date(small_layout(), small_source(users));
   const std::string shown = short_date.check({"--show", "1"}).output;
   EXPECT_NE(shown.find(native_line_ends("  FIELD[5]      date87         \"010295\"              "
-                                        "            31 2D 32 2D 39 35\n")),
+                                        "31 2D 32 2D 39 35\n")),
             std::string::npos)
       << shown;
 }
@@ -346,8 +354,9 @@ TEST(CheckSource, CsvGivesTheFieldFigures) {
     expected += std::string(row) + ",3" + zeros + "\r\n";
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(run.errors, native_line_ends("verdict: usable, but something looks wrong: 10 odd "
-                                         "values in 6 fields; 4 unread bytes beside fields; "
-                                         "WCSEC.DES lacks 3 profile names\n"));
+                                         "values in 6 fields; 4\n"
+                                         "  unread bytes beside fields; WCSEC.DES lacks 3 profile "
+                                         "names\n"));
   // A refusal stays out of the CSV stream as well.
   Board refused(small_layout(4, 2, 154), small_source(small_users()));
   run = refused.check({"--csv"});
@@ -500,8 +509,18 @@ TEST(CheckSource, EachKindHasItsOwnCheck) {
     const std::string row = field_row(c.slot).substr(0, 12);
     const std::size_t at = run.output.find(row);
     ASSERT_NE(at, std::string::npos);
-    const std::string line =
-        run.output.substr(at, run.output.find(native_line_ends("\n"), at) - at);
+    // The row with the lines its reasons go on to, joined.
+    std::string line;
+    for (std::size_t from = at;;) {
+      const std::size_t end = run.output.find(native_line_ends("\n"), from);
+      std::string part = run.output.substr(from, end - from);
+      if (from != at) {
+        if (part.rfind(std::string(40, ' '), 0) != 0) break;
+        part = " " + part.substr(part.find_first_not_of(' '));
+      }
+      line += part;
+      from = end + native_line_ends("\n").size();
+    }
     EXPECT_EQ(line.substr(45), c.figures);
     if (c.figures == "     0") {
       EXPECT_EQ(run.status, 0);
@@ -521,7 +540,8 @@ TEST(CheckSource, TextLengthsAndEmptyNames) {
   EXPECT_EQ(run.status, 2);
   const std::string conversion =
       "\nConversion\n"
-      "  3 source records: 1 to be written, 2 skipped (NEWUSER 1, DELETED USER 0, no name 1)\n"
+      "  3 source records: 1 to be written, 2 skipped\n"
+      "    (NEWUSER 1, DELETED USER 0, no name 1)\n"
       "  the destination will hold the sysop record and 1 user record\n\n";
   const std::string profiles =
       "\nSecurity profiles of the users to be written (bytes 145 to 154)\n"
@@ -535,8 +555,10 @@ TEST(CheckSource, TextLengthsAndEmptyNames) {
       "    it.\n";
   EXPECT_EQ(run.output,
             native_line_ends(kHead + kFits +
-                             fields({{1, "     1  1 (length byte past the field 1)"}}, 3,
-                                    {{1, "  FIELD[1]      8    20    11  city          "}}) +
+                             fields({{1,
+                                      "     1  1 (length byte past the\n                           "
+                                      "                            field 1)"}},
+                                    3, {{1, "  FIELD[1]      8    20    11  city          "}}) +
                              wrong + profiles + conversion +
                              "verdict: usable, but something looks wrong: 1 odd value in 1 "
                              "field\n"));
@@ -732,10 +754,45 @@ TEST(CheckSource, DescriptionLinesNotReadAsWrittenAreNamed) {
             "  1 to 4 and the profile name from column 5.\n");
   EXPECT_EQ(verdict_line(run.output),
             native_line_ends("verdict: usable, but something looks wrong: 3 description lines "
-                             "not read as written\n"));
+                             "not read as\n  written\n"));
   // A line of junk alone is information.
   Board junk(with(small_layout(), {"junk"}), small_source(small_users()));
   EXPECT_EQ(junk.check().status, 0);
+}
+
+// On an 80-column terminal no line of the report wraps, whatever it says;
+// COLUMNS gives another width.
+TEST(CheckSource, EveryLineFitsTheTerminal) {
+  Board board(small_layout(5, 1), small_source(small_users()) + "abc");
+  const auto widest = [](const std::string& text) {
+    std::size_t most = 0;
+    std::size_t from = 0;
+    while (from < text.size()) {
+      std::size_t end = text.find('\n', from);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(from, end - from);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      most = std::max(most, line.size());
+      from = end + 1;
+    }
+    return most;
+  };
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--show", "3"},
+                                               {"--map"},
+                                               {"--show", "1", "--show-passwords"}}) {
+    const ProgramRun run = board.check(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_LE(widest(run.output), 78u) << args.size();
+    EXPECT_LE(widest(run.errors), 78u);
+  }
+  // The table's rows keep their columns; what is said in words wraps.
+  EXPECT_LE(widest(verdict_line(board.check({}, {"COLUMNS=60"}).output)), 58u);
+  EXPECT_EQ(
+      verdict_line(board.check({}, {"COLUMNS=200"}).output),
+      native_line_ends("verdict: usable, but something looks wrong: a remainder of 3 bytes; 10 "
+                       "odd values in 6 fields; 4 unread bytes beside fields; WCSEC.DES "
+                       "lacks 3 profile names\n"));
 }
 
 // A source of 2 GiB is more than the converter can read, and the check says
@@ -834,7 +891,7 @@ const std::vector<std::string> kExampleMap = {
     "  s  bytes 145-154, the security name",
     "  #  read by two fields      ?  read by none, varies",
     "  .  read by none, the same in every record",
-    "  -  known and carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing",
+    "  -  known, carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing",
 };
 
 std::string lines_of(const std::vector<std::string>& lines) {

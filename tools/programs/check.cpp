@@ -25,6 +25,7 @@
 #include "cli/file_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/width.h"
 #include "dos/dos.h"
 #include "dos/errors.h"
 #include "dos/terminal.h"
@@ -57,6 +58,7 @@ struct Options {
   bool csv = false;
   bool map = false;
   std::uint64_t show = 0;
+  bool show_passwords = false;
   ColourChoice colour = ColourChoice::AUTO;
   std::string path;
 };
@@ -67,6 +69,7 @@ std::optional<int> read_options(int argc, char** argv, Options& o) {
   CommandLine cl(TOOL, "[OPTION]... SrcUsers", ABOUT,
                  {
                      {"show", "N", "the first N records, as the converter will write them"},
+                     {"show-passwords", nullptr, "with --show: the passwords, not ********"},
                      {"map", nullptr, "a picture of which field reads each byte of a record"},
                      {"color", "WHEN", "colour the map: auto (on a terminal), always, never"},
                      {"csv", nullptr, "the field figures as CSV (RFC 4180)"},
@@ -79,6 +82,7 @@ std::optional<int> read_options(int argc, char** argv, Options& o) {
   o.path = cl.operands()[0];
   o.csv = cl.has("csv");
   o.map = cl.has("map");
+  o.show_passwords = cl.has("show-passwords");
   if (const char* n = cl.value("show")) {
     const std::optional<std::uint64_t> count = whole_number(n, UINT64_MAX);
     if (!count)
@@ -156,7 +160,8 @@ std::optional<std::int32_t> open_source(BufferedFile& source, const char* path, 
 // The walk of the converter, record by record, without the destination:
 // false when a record cannot be read through or mapped.
 bool judge_records(BufferedFile& source, const Layout& layout, const SourceExtent& extent,
-                   std::uint64_t show, RecordJudge& judge) {
+                   const Options& o, RecordJudge& judge) {
+  const std::uint64_t show = o.show;
   const LayoutNumbers& n = layout.numbers;
   std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
   SourceWalk walk(source, n, buffer.data());
@@ -176,7 +181,7 @@ bool judge_records(BufferedFile& source, const Layout& layout, const SourceExten
     if (verdict == Mapped::FAILED) return false;
     if (r <= show) {
       wide_console::write(shown_record(r, n.FHDR + (r - 1) * record_length + n.RHDR, verdict,
-                                       layout, walk.body(), judge.record()));
+                                       layout, walk.body(), judge.record(), o.show_passwords));
     }
     if (!walk.read_footer()) return false;
   }
@@ -284,6 +289,7 @@ int main(int argc, char** argv) {
   dos::prepare_process();
   Options o;
   if (std::optional<int> status = read_options(argc, argv, o)) return *status;
+  set_report_width(report_columns());
   const Report out(o.csv);
 
   // The source is named and found as the converter finds it.
@@ -315,7 +321,7 @@ int main(int argc, char** argv) {
 
   RecordJudge judge(layout, security);
   judge.given(notes.source.lines);
-  if (!judge_records(source, layout, extent, o.show, judge)) {
+  if (!judge_records(source, layout, extent, o, judge)) {
     return out.refuse(CANNOT_READ, path, "the source users file cannot be read through");
   }
   const std::vector<Finding> findings = findings_of(judge.analysis());

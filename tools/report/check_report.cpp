@@ -7,6 +7,7 @@
 #include "report/finding_words.h"
 #include "report/record_fields.h"
 #include "report/text.h"
+#include "text/number_format.h"
 
 namespace {
 
@@ -60,14 +61,19 @@ std::string field_row(const LayoutAnalysis& a, const FieldFigures& f) {
       format("  %-9s %5d %5u %5s  %-14s", format("FIELD[%d]", f.slot).c_str(),
              static_cast<std::int16_t>(s.TYPE), unsigned{s.POS},
              reads ? std::to_string(b.end - b.begin).c_str() : "-", field_fed_by(f.slot)->name);
-  if (s.TYPE == FIELD_NONE) return line + "     -  not described: not converted\n";
-  if (!reads) return line + "     -  zero: converted as zero or blanks\n";
+  if (s.TYPE == FIELD_NONE) return line + "     -  not described\n";
+  if (a.known(f.slot)) return line + "     -  known, carried nowhere\n";
+  if (!reads) return line + "     -  converted as zero\n";
   line += format(" %5" PRIu64, f.odd);
+  std::string first;
   for (std::size_t i = 0; i < f.first_count; ++i)
-    line += format(i == 0 ? "  %" PRIu64 : ", %" PRIu64, f.first[i]);
-  if (f.odd > f.first_count) line += ", ...";
+    first += format(i == 0 ? "%" PRIu64 : ", %" PRIu64, f.first[i]);
+  if (f.odd > f.first_count) first += ", ...";
   const std::string reasons = fault_list(f, " (", ", ");
-  return line + (reasons.empty() ? "" : reasons + ")") + "\n";
+  if (first.empty()) return line + "\n";
+  // Past the report's width the reasons go on under the column.
+  return hanging(first + (reasons.empty() ? "" : reasons + ")"), (line + "  ").c_str(),
+                 std::string(line.size() + 4, ' ').c_str());
 }
 
 }  // namespace
@@ -81,8 +87,11 @@ std::string refusal_text(const std::string& message, const std::string& reason,
 
 std::string fit_section(const char* path, std::int32_t size, const LayoutNumbers& n,
                         const SourceExtent& extent) {
-  std::string report = format(
-      "%s: %" PRId32 " bytes, laid out by WC40.DES, levels from WCSEC.DES\n\nFit\n", path, size);
+  std::string report =
+      hanging(std::string(path) + ": " + plural(static_cast<std::uint64_t>(size), "byte", "bytes") +
+                  ", laid out by WC40.DES, levels from WCSEC.DES",
+              "", "  ") +
+      "\nFit\n";
   const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
   const std::uint64_t ends = std::uint64_t{n.FHDR} + n.FFTR;
   if (!extent.holds_ends) {
@@ -99,19 +108,28 @@ std::string fit_section(const char* path, std::int32_t size, const LayoutNumbers
   const std::string record_sizes =
       format("%" PRIu64 " bytes (RHDR %u + RSIZE %u + RFTR %u)", record_length, unsigned{n.RHDR},
              unsigned{n.RSIZE}, unsigned{n.RFTR});
-  report += format("  FHDR %u + %" PRIu64 " records of %s + FFTR %u = %" PRIu64 " bytes\n",
-                   unsigned{n.FHDR}, records, record_sizes.c_str(), unsigned{n.FFTR},
-                   ends + records * record_length);
-  if (left_over == 0) return report + format("  fits: %" PRIu64 " records\n", records);
-  return report + "  does not fit: " + plural(left_over, "byte", "bytes") + " left over (" +
-         fraction(left_over, record_length) + " of a record), or " +
-         plural(record_length - left_over, "byte", "bytes") + " missing for one more record\n" +
-         "  A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES do not\n"
-         "  match this file. The converter ignores the remainder.\n";
+  const std::string parts =
+      format("  FHDR %u + %s of %s + FFTR %u", unsigned{n.FHDR},
+             plural(records, "record", "records").c_str(), record_sizes.c_str(), unsigned{n.FFTR});
+  const std::string total = "= " + plural(ends + records * record_length, "byte", "bytes");
+  report += columns(parts) + 1 + columns(total) <= report_width() ? parts + " " + total + "\n"
+                                                                  : parts + "\n    " + total + "\n";
+  if (left_over == 0) return report + "  fits: " + plural(records, "record", "records") + "\n";
+  return report +
+         hanging("does not fit: " + plural(left_over, "byte", "bytes") + " left over (" +
+                     fraction(left_over, record_length) + " of a record), or " +
+                     plural(record_length - left_over, "byte", "bytes") +
+                     " missing for one more record",
+                 "  ", "    ") +
+         wrapped(
+             "A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES do "
+             "not match this file. The converter ignores the remainder.",
+             "  ");
 }
 
 std::string shown_record(std::uint64_t number, std::uint64_t at, Mapped verdict,
-                         const Layout& layout, const std::uint8_t* body, const UserRecord& record) {
+                         const Layout& layout, const std::uint8_t* body, const UserRecord& record,
+                         bool show_passwords) {
   std::string out =
       format("record %" PRIu64 " (body at byte %" PRIu64 "): ", number, at) +
       (verdict == Mapped::USER ? "written" : std::string("skipped, ") + verdict_name(verdict)) +
@@ -127,8 +145,20 @@ std::string shown_record(std::uint64_t number, std::uint64_t at, Mapped verdict,
       source = format("FIELD[%d]", f.slot);
       hex = read_bytes(layout.fields[f.slot], body);
     }
-    out += "  " + padded(source, 14) + padded(f.name, 15) +
-           padded(shown_value(f, fields + f.offset), 32) + "  " + hex + "\n";
+    std::string value = shown_value(f, fields + f.offset);
+    if (f.shown == Shown::PASSWORD && !show_passwords) {
+      // Its length and its bytes tell too much of it.
+      value = "********";
+      hex = "********";
+    }
+    const std::string line = "  " + padded(source, 14) + padded(f.name, 15) + value;
+    constexpr std::size_t BYTES_AT = 2 + 14 + 15 + 20;
+    if (std::max(columns(line), BYTES_AT) + 2 + hex.size() <= report_width()) {
+      out += padded(line, BYTES_AT) + "  " + hex + "\n";
+    } else {
+      // The bytes under the value, where they do not fit beside it.
+      out += line + "\n" + wrapped(hex, "      ");
+    }
   }
   return out;
 }
@@ -222,8 +252,8 @@ std::string profiles_section(const ProfileCounts& profiles) {
   if (found.empty() && profiles.others() == 0) report += "        0         (no users)\n";
   if (profiles.lacking() != 0) {
     report += "  WCSEC.DES lacks " + plural(profiles.lacking(), "profile name", "profile names") +
-              ": their " + plural(profiles.lacking_users(), "user gets", "users get") +
-              " level 10\n";
+              (profiles.lacking() == 1 ? ": its " : ": their ") +
+              plural(profiles.lacking_users(), "user gets", "users get") + " level 10\n";
   }
   return report;
 }
@@ -231,16 +261,16 @@ std::string profiles_section(const ProfileCounts& profiles) {
 std::string conversion_section(const LayoutAnalysis& a) {
   const std::uint64_t records = a.records();
   const std::uint64_t written = a.written();
-  std::string report = "\nConversion\n";
-  report += format("  %s: %" PRIu64 " to be written, %" PRIu64 " skipped",
-                   plural(records, "source record", "source records").c_str(), written,
-                   records - written);
+  std::string line = plural(records, "source record", "source records") + ": " + grouped(written) +
+                     " to be written, " + grouped(records - written) + " skipped";
+  line = "  " + line;
   if (records != written) {
-    report += format(" (NEWUSER %" PRIu64 ", DELETED USER %" PRIu64 ", no name %" PRIu64 ")",
-                     a.counted(Mapped::NEWUSER), a.counted(Mapped::DELETED_USER),
-                     a.counted(Mapped::NO_NAME));
+    const std::string which = "(NEWUSER " + grouped(a.counted(Mapped::NEWUSER)) +
+                              ", DELETED USER " + grouped(a.counted(Mapped::DELETED_USER)) +
+                              ", no name " + grouped(a.counted(Mapped::NO_NAME)) + ")";
+    line += (columns(line) + 1 + columns(which) <= report_width() ? " " : "\n    ") + which;
   }
-  return report + "\n  the destination will hold the sysop record and " +
+  return "\nConversion\n" + line + "\n" + "  the destination will hold the sysop record and " +
          plural(written, "user record", "user records") + "\n\n";
 }
 
@@ -250,5 +280,5 @@ std::string verdict_line(const Doubts& doubts, const LayoutAnalysis& a) {
     verdict += ": " + plural(a.records(), "record", "records") + ", " +
                plural(a.written(), "user", "users") + " to be written";
   }
-  return verdict + "\n";
+  return hanging(verdict, "", "  ");
 }

@@ -30,8 +30,10 @@ std::string fit_section(const char* path, std::int32_t size, const LayoutNumbers
 
 // One record as the converter will write it, beside the bytes each field
 // reads. `number` counts from 1; `at` is where its body lies in the file.
+// The password is masked unless `show_passwords`.
 std::string shown_record(std::uint64_t number, std::uint64_t at, Mapped verdict,
-                         const Layout& layout, const std::uint8_t* body, const UserRecord& record);
+                         const Layout& layout, const std::uint8_t* body, const UserRecord& record,
+                         bool show_passwords);
 
 // The field figures as CSV, one row a field.
 std::string figures_csv(const LayoutAnalysis& analysis);

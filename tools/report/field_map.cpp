@@ -48,7 +48,7 @@ std::string legend(const LayoutAnalysis& a) {
   out +=
       "  #  read by two fields      ?  read by none, varies\n"
       "  .  read by none, the same in every record\n"
-      "  -  known and carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing\n";
+      "  -  known, carried nowhere: TYPE 0 with a SIZE in a slot that feeds nothing\n";
   return out;
 }
 

@@ -59,9 +59,30 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+namespace {
+
+std::size_t width_of_reports = 78;
+
+}  // namespace
+
+std::size_t report_width() {
+  return width_of_reports;
+}
+
+void set_report_width(std::size_t width) {
+  width_of_reports = width;
+}
+
 std::string wrapped(const std::string& text, const char* indent, std::size_t width) {
+  return hanging(text, indent, indent, width);
+}
+
+std::string hanging(const std::string& text, const char* first, const char* rest,
+                    std::size_t width) {
+  if (width == 0) width = width_of_reports;
   std::string out;
   std::string line;
+  const char* indent = first;
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t to = text.find(' ', from);
@@ -70,6 +91,7 @@ std::string wrapped(const std::string& text, const char* indent, std::size_t wid
     if (!line.empty() && columns(indent) + columns(line) + 1 + columns(word) > width) {
       out += indent + line + "\n";
       line.clear();
+      indent = rest;
     }
     line += (line.empty() ? "" : " ") + word;
     from = to + 1;

@@ -30,8 +30,17 @@ std::size_t columns(std::string_view utf8);
 // `text` padded with blanks to `width` columns (nothing is cut).
 std::string padded(std::string_view text, std::size_t width);
 
-// A text wrapped to lines of at most `width` columns, each after `indent`.
-std::string wrapped(const std::string& text, const char* indent, std::size_t width = 78);
+// The columns a line of a report may take: 78 unless set, so that an
+// 80-column terminal never wraps one.
+std::size_t report_width();
+void set_report_width(std::size_t width);
+
+// A text wrapped to lines of at most `width` columns (the report's width
+// for 0), each after `indent`.
+std::string wrapped(const std::string& text, const char* indent, std::size_t width = 0);
+// The same, the first line after `first` and the others after `rest`.
+std::string hanging(const std::string& text, const char* first, const char* rest,
+                    std::size_t width = 0);
 
 // The bytes in hexadecimal, two digits each, one blank between.
 std::string hex_bytes(const std::uint8_t* bytes, std::size_t count);
