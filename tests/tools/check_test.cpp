@@ -760,6 +760,18 @@ TEST(CheckSource, DescriptionLinesNotReadAsWrittenAreNamed) {
   EXPECT_EQ(junk.check().status, 0);
 }
 
+// A file that holds no record gives the converter nothing to convert, and
+// the check nothing to judge the layout by.
+TEST(CheckSource, NoRecordIsNoCleanVerdict) {
+  for (const std::string& source : {std::string(), std::string(100, 'x')}) {
+    Board board(small_layout(0, 0), source);
+    const ProgramRun run = board.check();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(verdict_line(run.output).substr(0, 53),
+              "verdict: nothing to convert: the file holds no record");
+  }
+}
+
 // On an 80-column terminal no line of the report wraps, whatever it says;
 // COLUMNS gives another width.
 TEST(CheckSource, EveryLineFitsTheTerminal) {

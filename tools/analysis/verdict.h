@@ -14,6 +14,7 @@
 #include "analysis/profiles.h"
 
 struct Doubts {
+  bool no_record = false;       // the file holds not one whole record
   std::uint64_t left_over = 0;  // bytes after the last whole record
   std::uint64_t odd_values = 0;
   std::uint64_t odd_fields = 0;

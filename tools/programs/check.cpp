@@ -319,10 +319,26 @@ int main(int argc, char** argv) {
   }
   if (!o.csv) out.print(fit);
 
+  // What tells the source as it was when opened from the source at the end.
+  dos::FileStamp at_start;
+  const bool stamped = !dos::services().stamp(source.stream().handle, at_start).carry;
   RecordJudge judge(layout, security);
   judge.given(notes.source.lines);
   if (!judge_records(source, layout, extent, o, judge)) {
+    record_last_error();
+    // A read short of the size measured at the start: the file was cut.
+    const bool cut = last_error.code == 0 || last_error.code == CODE_SHORT_READ;
+    file_error(TOOL, o.path.c_str(),
+               cut ? "the file ended early; it was shortened while the check read it"
+                   : last_error_reason());
     return out.refuse(CANNOT_READ, path, "the source users file cannot be read through");
+  }
+  dos::FileStamp at_end;
+  if (stamped &&
+      (dos::services().stamp(source.stream().handle, at_end).carry || at_end != at_start)) {
+    file_error(TOOL, o.path.c_str(),
+               "it changed while the check read it; run again while no other program has it open");
+    return out.refuse(CANNOT_READ, path, "the source users file changed while the check read it");
   }
   const std::vector<Finding> findings = findings_of(judge.analysis());
   report_on(judge, findings, notes, o, out);

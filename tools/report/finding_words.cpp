@@ -322,10 +322,11 @@ std::vector<std::string> doubt_words(const Doubts& d) {
 
 std::string verdict_words(const Doubts& doubts) {
   if (doubts.clean()) return "fits and looks right";
-  std::string verdict = "usable, but something looks wrong: ";
   const std::vector<std::string> words = doubt_words(doubts);
+  std::string verdict = doubts.no_record ? "nothing to convert: the file holds no record"
+                                         : "usable, but something looks wrong";
   for (std::size_t i = 0; i < words.size(); ++i)
-    verdict += (i == 0 ? "" : "; ") + words[i];
+    verdict += (i == 0 && !doubts.no_record ? ": " : "; ") + words[i];
   return verdict;
 }
 
