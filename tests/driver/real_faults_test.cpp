@@ -384,11 +384,13 @@ TEST_F(RealFaults, TheInputsAreOpenedForReadingOnly) {
 // source that is locked from the start. The other process gets its open at
 // once, and the run does not stop before the locked bytes.
 TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
-  ASSERT_TRUE(make_example(dir_, 200000));
+  // Large enough, and the lock far enough in, that the run is still
+  // reading in front of it when it is taken, on a loaded machine too.
+  ASSERT_TRUE(make_example(dir_, 400000));
   inputs_ = example_inputs(dir_);
   const std::string source = dir_.file("USERS.DAT");
   const auto size = static_cast<std::int32_t>(std::filesystem::file_size(source));
-  const std::int32_t from = size / 2;
+  const std::int32_t from = size - size / 4;
   OtherProcess other([&](OtherProcess& self) {
     int watch = ::inotify_init1(IN_CLOEXEC);
     if (watch < 0 || ::inotify_add_watch(watch, source.c_str(), IN_OPEN) < 0) return 1;
@@ -396,7 +398,7 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
     struct pollfd p = {watch, POLLIN, 0};
     if (::poll(&p, 1, 10000) != 1) return 2;
     // The run is past its open of the source.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto start = std::chrono::steady_clock::now();
     std::int16_t h = handle_open(source.c_str(), 0x42);  // read and write, deny none
     if (h == -1) return 3;
@@ -424,7 +426,7 @@ TEST_F(HeldSource, LockedPartWayTheProgramWaitsAtTheLockAndGivesUp) {
   // The records in front of the lock were converted, the ones behind it not.
   const std::int32_t before_lock = ((from - 128 - 2048) / 516 - 1) / 16 * 16 + 1;
   EXPECT_NE(run.output.find("#" + std::to_string(before_lock) + "..."), std::string::npos);
-  EXPECT_EQ(run.output.find("#200000..."), std::string::npos);
+  EXPECT_EQ(run.output.find("#400000..."), std::string::npos);
   EXPECT_GE(took, std::chrono::milliseconds(4500));
   EXPECT_LT(took, std::chrono::milliseconds(10000));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"USERS.DAT", "WC40.DES", "WCSEC.DES"}));
