@@ -17,6 +17,9 @@ Doubts doubts_of(std::uint64_t left_over, const LayoutAnalysis& analysis,
   for (const FieldFigures& f : analysis.figures()) {
     d.odd_values += f.odd;
     if (f.odd != 0) ++d.odd_fields;
+    if (analysis.records() >= FEW_RECORDS && f.odd * 10 >= analysis.records() * 9) {
+      ++d.wrong_fields;
+    }
   }
   for (const Finding& f : findings)
     d.counts[static_cast<int>(f.kind)] += f.count;

@@ -18,6 +18,9 @@ struct Doubts {
   std::uint64_t left_over = 0;  // bytes after the last whole record
   std::uint64_t odd_values = 0;
   std::uint64_t odd_fields = 0;
+  // Fields whose values look wrong in nearly every record: the description
+  // is wrong, not the odd record.
+  std::uint64_t wrong_fields = 0;
   // What the findings of each kind count, added up.
   std::array<std::uint64_t, FINDING_KINDS> counts{};
   std::uint64_t lacking_profiles = 0;  // names WCSEC.DES lacks

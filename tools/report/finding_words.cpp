@@ -323,10 +323,13 @@ std::vector<std::string> doubt_words(const Doubts& d) {
 std::string verdict_words(const Doubts& doubts) {
   if (doubts.clean()) return "fits and looks right";
   const std::vector<std::string> words = doubt_words(doubts);
-  std::string verdict = doubts.no_record ? "nothing to convert: the file holds no record"
-                                         : "usable, but something looks wrong";
+  std::string verdict = doubts.no_record      ? "nothing to convert: the file holds no record"
+                        : doubts.wrong_fields ? "WC40.DES looks wrong for this file: " +
+                                                    plural(doubts.wrong_fields, "field", "fields") +
+                                                    " wrong in nearly every record"
+                                              : "usable, but something looks wrong";
   for (std::size_t i = 0; i < words.size(); ++i)
-    verdict += (i == 0 && !doubts.no_record ? ": " : "; ") + words[i];
+    verdict += (i == 0 && !doubts.no_record && doubts.wrong_fields == 0 ? ": " : "; ") + words[i];
   return verdict;
 }
 

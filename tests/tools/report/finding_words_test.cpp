@@ -167,3 +167,19 @@ TEST(FindingWords, EachSignNamesItsFieldsAndWhatToLookAt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field wrong in nearly every record is the description's fault, and the
+// verdict says so; an odd record here and there is not.
+TEST(FindingWords, AFieldWrongInNearlyEveryRecordIsTheDescriptions) {
+  const JudgedBoard off = judge_board({"FIELD[1].POS=21"}, many_users(30));
+  ASSERT_NE(off.judge, nullptr);
+  EXPECT_EQ(verdict_words(off.doubts).substr(0, 70),
+            "WC40.DES looks wrong for this file: 1 field wrong in nearly every reco");
+  const JudgedBoard right = judge_board({}, many_users(30));
+  ASSERT_NE(right.judge, nullptr);
+  EXPECT_EQ(verdict_words(right.doubts), "fits and looks right");
+}
+
+}  // namespace
