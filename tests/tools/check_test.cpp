@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/example_run.h"
@@ -223,7 +224,9 @@ TEST(CheckSource, ARemainderIsCalledTheStrongestSign) {
                 "  does not fit: 3 bytes left over (0.02 of a record), or 159 bytes missing for\n"
                 "    one more record\n"
                 "  A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES\n"
-                "  do not match this file. The converter ignores the remainder.\n" +
+                "  do not match this file. The converter ignores the remainder.\n"
+                "  Or the file was cut short, as a copy that stopped is: without its footer it\n"
+                "  ends 5 bytes into a record of 162.\n" +
                 fields() + kProfiles + kConversion +
                 "verdict: usable, but something looks wrong: a remainder of 3 bytes\n"));
 }
@@ -758,6 +761,22 @@ TEST(CheckSource, DescriptionLinesNotReadAsWrittenAreNamed) {
   // A line of junk alone is information.
   Board junk(with(small_layout(), {"junk"}), small_source(small_users()));
   EXPECT_EQ(junk.check().status, 0);
+}
+
+// A file header long enough to hold the first record, which the converter
+// then never writes, is a doubt; so is a footer that holds the last.
+TEST(CheckSource, ARecordInTheFileHeaderOrFooterIsNamed) {
+  const std::string source = small_source(small_users());
+  for (const auto& [fhdr, fftr, words] : {std::tuple{166, 2, "a record in the file header"},
+                                          std::tuple{4, 164, "a record in the file footer"}}) {
+    SCOPED_TRACE(words);
+    Board board(small_layout(fhdr, fftr), source);
+    const ProgramRun run = board.check();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(native_line_ends("\nThe file's header and footer\n")),
+              std::string::npos);
+    EXPECT_NE(verdict_line(run.output).find(words), std::string::npos) << run.output;
+  }
 }
 
 // A file that holds no record gives the converter nothing to convert, and

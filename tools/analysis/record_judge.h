@@ -28,6 +28,11 @@ class RecordJudge {
   // (which is not counted).
   Mapped add(const std::uint8_t* body);
 
+  // Whether RSIZE bytes (with the guard behind them) read as a user's
+  // record, its profile one WCSEC.DES names: a record where none should
+  // be, in a file header or footer. Nothing is counted.
+  bool reads_as_user(const std::uint8_t* body);
+
   // What the mapping made of the record added last.
   const UserRecord& record() const { return record_; }
   const LayoutAnalysis& analysis() const { return analysis_; }
@@ -35,6 +40,7 @@ class RecordJudge {
 
  private:
   RecordMapper mapper_;
+  ListedNames listed_;
   UserRecord record_;
   LayoutAnalysis analysis_;
   ProfileCounts profiles_;

@@ -2,7 +2,8 @@
 
 std::size_t Doubts::parts() const {
   std::size_t n = (no_record ? 1 : 0) + (description_lines != 0 ? 1 : 0) +
-                  (left_over != 0 ? 1 : 0) + (odd_values != 0 ? 1 : 0);
+                  (left_over != 0 ? 1 : 0) + (record_in_header ? 1 : 0) +
+                  (record_in_footer ? 1 : 0) + (odd_values != 0 ? 1 : 0);
   for (const DoubtGroup& g : DOUBT_GROUPS)
     n += group_count(*this, g) != 0 ? 1 : 0;
   return n + (lacking_profiles != 0 ? 1 : 0) + (too_many_profiles ? 1 : 0);

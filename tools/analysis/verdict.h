@@ -16,6 +16,9 @@
 struct Doubts {
   bool no_record = false;       // the file holds not one whole record
   std::uint64_t left_over = 0;  // bytes after the last whole record
+  // The file header ends, or the footer begins, with what reads as a record.
+  bool record_in_header = false;
+  bool record_in_footer = false;
   std::uint64_t odd_values = 0;
   std::uint64_t odd_fields = 0;
   // Fields whose values look wrong in nearly every record: the description

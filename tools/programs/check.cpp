@@ -159,8 +159,23 @@ std::optional<std::int32_t> open_source(BufferedFile& source, const char* path, 
 
 // The walk of the converter, record by record, without the destination:
 // false when a record cannot be read through or mapped.
+// Whether the file's header ends in, or its footer begins with, what reads
+// as a record.
+struct FileEnds {
+  bool header = false;
+  bool footer = false;
+};
+
+// Whether the record's length of bytes at `record` reads as a user's record
+// whose profile WCSEC.DES names.
+bool reads_as_record(const std::uint8_t* record, const LayoutNumbers& n, RecordJudge& judge) {
+  std::vector<std::uint8_t> body(std::size_t{n.RSIZE} + SOURCE_RECORD_GUARD_SIZE, 0);
+  std::copy(record + n.RHDR, record + n.RHDR + n.RSIZE, body.begin());
+  return judge.reads_as_user(body.data());
+}
+
 bool judge_records(BufferedFile& source, const Layout& layout, const SourceExtent& extent,
-                   const Options& o, RecordJudge& judge) {
+                   const Options& o, RecordJudge& judge, FileEnds& ends) {
   const std::uint64_t show = o.show;
   const LayoutNumbers& n = layout.numbers;
   std::vector<std::uint8_t> buffer(SOURCE_RECORD_BUFFER_SIZE + SOURCE_RECORD_GUARD_SIZE, 0);
@@ -170,7 +185,10 @@ bool judge_records(BufferedFile& source, const Layout& layout, const SourceExten
     wide_console::write("\nRecords, as the converter will write them\n");
   }
   if (!header_read) return false;
-  const std::uint64_t record_length = std::uint64_t{n.RHDR} + n.RSIZE + n.RFTR;
+  const std::uint32_t record_length = std::uint32_t{n.RHDR} + n.RSIZE + n.RFTR;
+  // A header long enough to end in a record may have taken in the first.
+  ends.header = n.FHDR >= record_length &&
+                reads_as_record(buffer.data() + (n.FHDR - record_length), n, judge);
   judge.expect(extent.records);
   // Nothing else is written while the records are read, unless they are shown.
   Progress progress(TOOL, "records", extent.records, show == 0 && terminal::error_is_terminal());
@@ -184,6 +202,13 @@ bool judge_records(BufferedFile& source, const Layout& layout, const SourceExten
                                        layout, walk.body(), judge.record(), o.show_passwords));
     }
     if (!walk.read_footer()) return false;
+  }
+  // What lies behind the last record, read only where a record fits in it.
+  if (extent.left_over + std::uint32_t{n.FFTR} >= record_length && record_length != 0) {
+    std::vector<std::uint8_t> tail(record_length);
+    ends.footer = source.read(tail.data(), static_cast<std::uint16_t>(record_length)) ==
+                      static_cast<std::int32_t>(record_length) &&
+                  reads_as_record(tail.data(), n, judge);
   }
   return true;
 }
@@ -265,14 +290,16 @@ void say_notes(const DescriptionFileNotes& notes) {
 
 // Everything after the fit: the figures or the report's sections.
 void report_on(const RecordJudge& judge, const std::vector<Finding>& findings,
-               const DescriptionFileNotes& notes, const Options& o, const Report& out) {
+               const DescriptionFileNotes& notes, const FileEnds& ends, const Options& o,
+               const Report& out) {
   const LayoutAnalysis& a = judge.analysis();
   if (o.csv) {
     say_notes(notes);
     out.print(figures_csv(a));
     return;
   }
-  std::string report = notes_section(notes_words(notes.source, notes.security));
+  std::string report = file_ends_section(ends.header, ends.footer, a.layout().numbers) +
+                       notes_section(notes_words(notes.source, notes.security));
   report += fields_section(a);
   if (o.map) {
     report += "\n" + field_map(a, wants_colour(o.colour, std::getenv("NO_COLOR"),
@@ -324,7 +351,8 @@ int main(int argc, char** argv) {
   const bool stamped = !dos::services().stamp(source.stream().handle, at_start).carry;
   RecordJudge judge(layout, security);
   judge.given(notes.source.lines);
-  if (!judge_records(source, layout, extent, o, judge)) {
+  FileEnds ends;
+  if (!judge_records(source, layout, extent, o, judge, ends)) {
     record_last_error();
     // A read short of the size measured at the start: the file was cut.
     const bool cut = last_error.code == 0 || last_error.code == CODE_SHORT_READ;
@@ -341,9 +369,11 @@ int main(int argc, char** argv) {
     return out.refuse(CANNOT_READ, path, "the source users file changed while the check read it");
   }
   const std::vector<Finding> findings = findings_of(judge.analysis());
-  report_on(judge, findings, notes, o, out);
+  report_on(judge, findings, notes, ends, o, out);
   Doubts doubts = doubts_of(extent.left_over, judge.analysis(), findings, judge.profiles());
   doubts.description_lines = notes_changing(notes.source, notes.security);
+  doubts.record_in_header = ends.header;
+  doubts.record_in_footer = ends.footer;
   out.say(verdict_line(doubts, judge.analysis()));
   return doubts.clean() ? STATUS_FINE : STATUS_DOUBTFUL;
 }

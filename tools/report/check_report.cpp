@@ -124,7 +124,13 @@ std::string fit_section(const char* path, std::int32_t size, const LayoutNumbers
          wrapped(
              "A remainder is the strongest sign of a wrong layout: the sizes in WC40.DES do "
              "not match this file. The converter ignores the remainder.",
-             "  ");
+             "  ") +
+         (left_over + std::uint64_t{n.FFTR} < record_length
+              ? wrapped(format("Or the file was cut short, as a copy that stopped is: without "
+                               "its footer it ends %" PRIu64 " bytes into a record of %" PRIu64 ".",
+                               std::uint64_t{left_over} + n.FFTR, record_length),
+                        "  ")
+              : std::string());
 }
 
 std::string shown_record(std::uint64_t number, std::uint64_t at, Mapped verdict,
@@ -212,6 +218,29 @@ std::string information_section(const std::vector<Information>& found) {
   std::string report = "\nInformation, whatever the description says\n";
   for (const std::string& line : information)
     report += wrapped(line, "  ");
+  return report;
+}
+
+std::string file_ends_section(bool header, bool footer, const LayoutNumbers& n) {
+  if (!header && !footer) return {};
+  const unsigned length = unsigned{n.RHDR} + n.RSIZE + n.RFTR;
+  std::string report = "\nThe file's header and footer\n";
+  if (header) {
+    report += wrapped(format("The last %u bytes of the file header (FHDR %u) read as a user's "
+                             "record, its profile one WCSEC.DES names: the header may hold the "
+                             "first record, which the converter then never writes.",
+                             length, unsigned{n.FHDR}),
+                      "  ") +
+              wrapped("Look at FHDR: it may be a record's length too long.", "    ");
+  }
+  if (footer) {
+    report += wrapped(format("The %u bytes after the last record read as a user's record, its "
+                             "profile one WCSEC.DES names: the footer or the remainder may hold "
+                             "a record, which the converter then never writes.",
+                             length),
+                      "  ") +
+              wrapped("Look at FFTR and the record's sizes.", "    ");
+  }
   return report;
 }
 

@@ -47,6 +47,10 @@ std::string information_section(const std::vector<Information>& information);
 // "FILE:LINE: what the converter makes of it".
 std::string notes_section(const std::vector<std::string>& notes);
 
+// What the file header ends with, or the footer begins with, where it reads
+// as a record: nothing where neither does.
+std::string file_ends_section(bool header, bool footer, const LayoutNumbers& n);
+
 // The security profiles of the users to be written, and what the
 // conversion will do.
 std::string profiles_section(const ProfileCounts& profiles);

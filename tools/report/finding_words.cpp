@@ -300,6 +300,8 @@ std::vector<std::string> doubt_words(const Doubts& d) {
                   " not read as written");
   }
   if (d.left_over != 0) out.push_back("a remainder of " + plural(d.left_over, "byte", "bytes"));
+  if (d.record_in_header) out.push_back("a record in the file header");
+  if (d.record_in_footer) out.push_back("a record in the file footer");
   if (d.odd_values != 0) {
     out.push_back(plural(d.odd_values, "odd value", "odd values") + " in " +
                   plural(d.odd_fields, "field", "fields"));
