@@ -58,6 +58,7 @@ LayoutAnalysis::LayoutAnalysis(const Layout& layout)
   }
   for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot)
     pos_given_[slot] = layout_.fields[slot].POS != 0;
+
   // A slot that feeds nothing, described with no kind but a size: bytes the
   // sysop knows and no slot carries.
   for (const int slot : SPARE_SLOTS) {
@@ -101,13 +102,13 @@ bool LayoutAnalysis::covered_by_other(int slot, std::uint32_t at) const {
   return false;
 }
 
-void LayoutAnalysis::count_faults(FieldFigures& f, Faults faults) {
+void LayoutAnalysis::count_faults(FieldFigures& f, Faults faults, std::uint64_t number) {
   if (faults == 0) return;
   for (int k = 0; k < FAULT_COUNT; ++k) {
     if ((faults & bit(static_cast<Fault>(k))) != 0) ++f.by_fault[k];
   }
   ++f.odd;
-  if (f.first_count < FIRST_RECORDS) f.first[f.first_count++] = records_;
+  if (f.first_count < FIRST_RECORDS) f.first[f.first_count++] = number;
 }
 
 void LayoutAnalysis::compare_with_first(const std::uint8_t* body) {
@@ -127,13 +128,31 @@ void LayoutAnalysis::compare_with_first(const std::uint8_t* body) {
 }
 
 void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Mapped verdict) {
+  if (verdict == Mapped::USER) note_written(mapped);
+  add_record(body, verdict);
+  for (FieldFigures& figures : figures_)
+    figure(figures, body, records_);
+}
+
+void LayoutAnalysis::note_written(const UserRecord& mapped) {
+  if (!have_written_) {
+    first_written_ = mapped;
+    have_written_ = true;
+    return;
+  }
+  const auto* record = reinterpret_cast<const std::uint8_t*>(&mapped);
+  const auto* first = reinterpret_cast<const std::uint8_t*>(&first_written_);
+  for (FieldFigures& f : figures_) {
+    if (f.varies || !inside_[f.slot]) continue;
+    const std::size_t at = f.step->offset;
+    f.varies = std::memcmp(record + at, first + at, static_cast<std::size_t>(f.step->width)) != 0;
+  }
+}
+
+void LayoutAnalysis::add_record(const std::uint8_t* body, Mapped verdict) {
   ++records_;
   compare_with_first(body);
   ++verdicts_[static_cast<int>(verdict)];
-  const bool user = verdict == Mapped::USER;
-  if (user && written() == 1) first_written_ = mapped;
-  for (FieldFigures& figures : figures_)
-    figure(figures, body, mapped, user);
   keep_in_sample(body);
 
   // How far each date text whose SIZE does not end it reaches, in the slots
@@ -145,7 +164,7 @@ void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Map
 }
 
 TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const std::uint8_t* body,
-                                                   const UserRecord& mapped, bool written) {
+                                                   std::uint64_t number) {
   const SourceField& f = layout_.fields[figures.slot];
   Faults faults = 0;
   if (inside_[figures.slot]) {
@@ -153,7 +172,7 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
     const std::uint16_t type = figures.step->type;
     faults |= kind_faults(f, p, figures.field_behind) | type_faults(f, p, type);
     if (f.TYPE == FIELD_DATE_TEXT && !is_sized_date_text(f.SIZE)) {
-      date_taken_[figures.slot] = std::max(date_taken_[figures.slot], date_text_reach(f, p));
+      figures.date_taken = std::max(figures.date_taken, date_text_reach(f, p));
     }
     if (figures.may_not_fit) {
       const std::int64_t value = unscaled_value(f, p, type);
@@ -168,15 +187,8 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
       for (std::uint32_t i = 0; i < n; ++i)
         figures.all_characters = figures.all_characters && is_ascii_text(p[i]);
     }
-    if (written && !figures.varies) {
-      const auto* record = reinterpret_cast<const std::uint8_t*>(&mapped);
-      const auto* first = reinterpret_cast<const std::uint8_t*>(&first_written_);
-      const std::size_t at = figures.step->offset;
-      const auto width = static_cast<std::size_t>(figures.step->width);
-      figures.varies = std::memcmp(record + at, first + at, width) != 0;
-    }
   }
-  count_faults(figures, faults);
+  count_faults(figures, faults, number);
 }
 
 ByteRange LayoutAnalysis::field_bytes(int slot) const {
@@ -187,7 +199,11 @@ ByteRange LayoutAnalysis::field_bytes(int slot) const {
   if (!inside_[slot]) return {};
   std::uint32_t n = source_bytes_reached(f.TYPE, f.SIZE);
   if (f.TYPE == FIELD_DATE_TEXT && !is_sized_date_text(f.SIZE)) {
-    n = records_ == 0 ? 8 : date_taken_[slot];
+    n = date_taken_[slot];
+    for (const FieldFigures& figures : figures_) {
+      if (figures.slot == slot) n = figures.date_taken;
+    }
+    if (records_ == 0) n = 8;
   }
   const std::uint32_t end = std::min(std::uint32_t{f.POS} + n, body_size_);
   return {f.POS, std::max(end, std::uint32_t{f.POS})};

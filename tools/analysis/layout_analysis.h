@@ -68,6 +68,9 @@ struct FieldFigures {
   // Of a whole number of two or four bytes: whether every byte of it was a
   // character in every record.
   bool all_characters = true;
+  // Of a date text whose SIZE does not end it: the most characters its
+  // reader took in any record.
+  std::uint32_t date_taken = 0;
 };
 
 class LayoutAnalysis {
@@ -84,6 +87,8 @@ class LayoutAnalysis {
   // behind them), the destination user record the mapping made of it, and
   // the mapping's verdict on it (never FAILED).
   void add(const std::uint8_t* body, const UserRecord& mapped, Mapped verdict);
+
+
 
   const Layout& layout() const { return layout_; }
   std::uint32_t body_size() const { return body_size_; }
@@ -117,10 +122,15 @@ class LayoutAnalysis {
   std::uint8_t first_byte(std::uint32_t at) const { return first_body_[at]; }
 
  private:
-  void count_faults(FieldFigures& f, Faults faults);
+  // Each user to be written, in the records' order: whether each
+  // destination field differs between them.
+  void note_written(const UserRecord& mapped);
+  // What is told of the record as a whole: its verdict, its bytes against
+  // the first record's, the sample.
+  void add_record(const std::uint8_t* body, Mapped verdict);
+  void count_faults(FieldFigures& f, Faults faults, std::uint64_t number);
   void compare_with_first(const std::uint8_t* body);
-  void figure(FieldFigures& figures, const std::uint8_t* body, const UserRecord& mapped,
-              bool written);
+  void figure(FieldFigures& figures, const std::uint8_t* body, std::uint64_t number);
   void keep_in_sample(const std::uint8_t* body);
   bool covered_by_other(int slot, std::uint32_t at) const;
 
@@ -135,16 +145,17 @@ class LayoutAnalysis {
   bool inside_[SOURCE_FIELD_COUNT] = {};
   bool known_[SOURCE_FIELD_COUNT] = {};
   bool pos_given_[SOURCE_FIELD_COUNT] = {};
+  UserRecord first_written_{};
+  bool have_written_ = false;
   // The records the sample holds: one in `sample_step_`.
   static constexpr std::size_t SAMPLE_RECORDS = 256;
   Sample sample_;
   std::uint64_t sample_step_ = 1;
-  // Of a date text whose SIZE does not end it: the most characters its
-  // reader took in any record.
+  // Of a date text whose SIZE does not end it, of a slot the mapping does
+  // not read: the most characters its reader took in any record.
   std::uint32_t date_taken_[SOURCE_FIELD_COUNT] = {};
   std::vector<std::uint8_t> first_body_;
   std::vector<std::uint8_t> differs_;  // bits that differed from the first record's
-  UserRecord first_written_{};
   std::uint64_t records_ = 0;
   std::uint64_t verdicts_[static_cast<int>(Mapped::FAILED) + 1] = {};
 };

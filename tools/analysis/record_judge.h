@@ -41,6 +41,7 @@ class RecordJudge {
  private:
   RecordMapper mapper_;
   ListedNames listed_;
+
   UserRecord record_;
   LayoutAnalysis analysis_;
   ProfileCounts profiles_;
