@@ -335,36 +335,77 @@ std::string verdict_words(const Doubts& doubts) {
   return verdict;
 }
 
-std::string looks_like(const FoundField& f) {
+namespace {
+
+// What a found field looks like, for one and for more than one.
+struct Looks {
+  const char* one;
+  const char* many;
+};
+
+Looks looks_of(const FoundField& f) {
   switch (f.content) {
     case Content::TEXT:
-      return f.kind == FIELD_LENGTH_PREFIXED ? "a length-prefixed text" : "a text";
+      return f.kind == FIELD_LENGTH_PREFIXED
+                 ? Looks{"a length-prefixed text", "length-prefixed texts"}
+                 : Looks{"a text", "texts"};
     case Content::NUMBER_TEXT:
-      return "a number written as text";
+      return {"a number written as text", "numbers written as text"};
     case Content::DATE_TEXT:
-      return "a date text";
+      return {"a date text", "date texts"};
     case Content::DOS_DATE:
-      return "a packed DOS date";
+      return {"a packed DOS date", "packed DOS dates"};
     case Content::DAY_NUMBER:
-      return "a date kept as a day number";
+      return {"a date kept as a day number", "dates kept as day numbers"};
     case Content::TIME_TEXT:
-      return "a time text";
+      return {"a time text", "time texts"};
     case Content::MINUTES:
-      return "minutes since midnight";
+      return {"minutes since midnight", "counts of minutes since midnight"};
     case Content::NUMBER:
       break;
   }
   switch (f.kind) {
     case FIELD_BYTE:
-      if (f.low >= 0x21 && f.high < 0x7F) return "a one-letter code";
-      return f.distinct <= 8 ? "a byte of a few values, as option bits" : "a byte";
+      if (f.low >= 0x21 && f.high < 0x7F) return {"a one-letter code", "one-letter codes"};
+      return f.distinct <= 8 ? Looks{"a byte of a few values (option bits)",
+                                     "bytes of a few values (option bits)"}
+                             : Looks{"a byte", "bytes"};
     case FIELD_MBF_DOUBLE:
-      return "a packed real";
+      return {"a packed real", "packed reals"};
     case FIELD_INT32:
-      return "a 32-bit number";
+      return {"a 32-bit number", "32-bit numbers"};
     default:
-      return "a 16-bit number";
+      return {"a 16-bit number", "16-bit numbers"};
   }
+}
+
+// The fields found, those that look alike and follow each other told
+// together, the first few of them.
+std::string looks_list(const std::vector<FoundField>& found) {
+  constexpr std::size_t MOST = 4;
+  std::vector<std::string> groups;
+  for (std::size_t k = 0; k < found.size();) {
+    const Looks looks = looks_of(found[k]);
+    std::size_t end = k + 1;
+    while (end < found.size() && looks_of(found[end]).one == looks.one)
+      ++end;
+    groups.push_back(end - k == 1 ? std::string(looks.one)
+                                  : std::to_string(end - k) + " " + looks.many);
+    k = end;
+  }
+  std::string out;
+  const std::size_t told = std::min(groups.size(), MOST);
+  for (std::size_t k = 0; k < told; ++k) {
+    out += (k == 0 ? "" : k + 1 == told && told == groups.size() ? " and " : ", ") + groups[k];
+  }
+  if (told < groups.size()) out += " and more";
+  return out;
+}
+
+}  // namespace
+
+std::string looks_like(const FoundField& f) {
+  return looks_of(f).one;
 }
 
 std::vector<std::string> information_words(const std::vector<Information>& information) {
@@ -392,13 +433,8 @@ std::vector<std::string> information_words(const std::vector<Information>& infor
                     " from record to record, but no slot reads " + (one ? "it." : "them."));
       continue;
     }
-    line += i.bytes.end == i.bytes.begin + 1 ? " looks like " : " look like ";
-    for (std::size_t k = 0; k < i.looks_like.size(); ++k) {
-      line += (k == 0                         ? ""
-               : k + 1 == i.looks_like.size() ? " and "
-                                              : ", ") +
-              looks_like(i.looks_like[k]);
-    }
+    line += (i.bytes.end == i.bytes.begin + 1 ? " looks like " : " look like ") +
+            looks_list(i.looks_like);
     out.push_back(line + " that no slot reads.");
   }
   if (unread) {
