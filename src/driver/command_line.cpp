@@ -69,7 +69,7 @@ Password sysop_password(std::string& value) {
   return Password::BLANK;
 }
 
-// How long the conversion took and how fast it read: "in 1.3 s (950,000
+// How long the conversion took and how fast it read: "1.3 s (950,000
 // records/s)"; a run of less than a second gets milliseconds' worth of digits.
 std::string time_and_rate(std::chrono::steady_clock::duration taken, std::uint64_t records) {
   double seconds = std::chrono::duration<double>(taken).count();
@@ -78,8 +78,7 @@ std::string time_and_rate(std::chrono::steady_clock::duration taken, std::uint64
   std::snprintf(text, sizeof text, seconds < 0.9995 ? "%.3f" : "%.1f", seconds);
   if (seconds < 1e-6) seconds = 1e-6;
   const double rate = static_cast<double>(records) / seconds + 0.5;
-  return std::string("in ") + text + " s (" + grouped(static_cast<std::uint64_t>(rate)) +
-         " records/s)";
+  return std::string(text) + " s (" + grouped(static_cast<std::uint64_t>(rate)) + " records/s)";
 }
 
 // The line under a message that names what it is about.
@@ -192,10 +191,12 @@ int checks_and_conversion(int argc, char** argv) {
     return 1;
   }
   const auto taken = std::chrono::steady_clock::now() - start;
+  // The time on a line of its own, so that neither runs past 80 columns.
   console::diagnostic(
       counted(counts.usersWritten, "user", "users") + " written to " + typed_destination + ", " +
-      counted(counts.recordsSkipped, "source record", "source records") + " skipped, " +
-      time_and_rate(taken, std::uint64_t{counts.usersWritten} + counts.recordsSkipped));
+      counted(counts.recordsSkipped, "source record", "source records") + " skipped");
+  console::diagnostic("the run took " + time_and_rate(taken, std::uint64_t{counts.usersWritten} +
+                                                                 counts.recordsSkipped));
   return 0;
 }
 

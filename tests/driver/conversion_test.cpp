@@ -505,7 +505,7 @@ TEST_F(Conversion, DescriptionFilesSavedWithAnyLineEndsConvertAsTheirDosForms) {
   auto expect_same = [](const Converted& got, const Converted& dos) {
     EXPECT_EQ(got.run.status, 0);
     EXPECT_EQ(got.run.output, dos.run.output);
-    const std::string counts = dos.run.errors.substr(0, dos.run.errors.find(", in "));
+    const std::string counts = dos.run.errors.substr(0, dos.run.errors.find_first_of("\r\n"));
     EXPECT_TRUE(is_summary(got.run.errors, counts)) << got.run.errors;
     EXPECT_EQ(first_difference(got.written, dos.written), "same");
   };

@@ -104,13 +104,14 @@ ProgramRun run_forked(const std::function<int()>& body);
 // "\r\n" on Windows; a lone "\r" stays as it is.
 std::string native_line_ends(const std::string& text);
 
-// Whether `errors` is the one line of a successful run: `counts` ("tarnvale:
-// 43 users written to NEW.USR, 7 source records skipped"), then the time
-// taken and the rate, which differ from run to run: ", in 0.004 s (12,500
-// records/s)" under a second, ", in 1.3 s (950,000 records/s)" from one on.
+// Whether `errors` is what a successful run says: `counts` ("tarnvale: 43
+// users written to NEW.USR, 7 source records skipped") on a line, then the
+// time taken and the rate, which differ from run to run: "tarnvale: the run
+// took 0.004 s (12,500 records/s)" under a second, "1.3 s (950,000
+// records/s)" from one on.
 inline bool is_summary(const std::string& errors, const std::string& counts) {
   static const std::regex time_and_rate(
-      R"(, in (0\.[0-9]{3}|[1-9][0-9]*\.[0-9]) s \(([1-9][0-9]{0,2}(,[0-9]{3})*|0) records/s\)\r?\n)");
+      R"(\r?\ntarnvale: the run took (0\.[0-9]{3}|[1-9][0-9]*\.[0-9]) s \(([1-9][0-9]{0,2}(,[0-9]{3})*|0) records/s\)\r?\n)");
   return errors.compare(0, counts.size(), counts) == 0 &&
          std::regex_match(errors.substr(counts.size()), time_and_rate);
 }
