@@ -116,11 +116,22 @@ void LayoutAnalysis::compare_with_first(const std::uint8_t* body) {
     std::memcpy(first_body_.data(), body, body_size_);
     return;
   }
-  // Eight bytes at a time: this runs over every byte of every record.
+  // Sixteen or eight bytes at a time: this runs over every byte of every
+  // record.
   const std::uint8_t* first = first_body_.data();
   std::uint8_t* differs = differs_.data();
   const std::uint32_t n = body_size_;
   std::uint32_t i = 0;
+#if defined(__GNUC__)
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 d, b, f;
+    std::memcpy(&d, differs + i, sizeof d);
+    std::memcpy(&b, body + i, sizeof b);
+    std::memcpy(&f, first + i, sizeof f);
+    d |= b ^ f;
+    std::memcpy(differs + i, &d, sizeof d);
+  }
+#endif
   for (; i + 8 <= n; i += 8)
     store_word(differs + i, load_word(differs + i) | (load_word(body + i) ^ load_word(first + i)));
   for (; i < n; ++i)

@@ -13,6 +13,7 @@
 #include "convert/mbf.h"
 #include "describe/source_description.h"
 #include "text/ascii.h"
+#include "text/char_words.h"
 
 enum class Fault : std::uint8_t {
   CONTROL_BYTES,
@@ -66,12 +67,28 @@ inline bool is_digit(std::uint8_t b) {
 }
 
 // Control bytes in a text, the NUL bytes that pad it at its end aside (the
-// converter drops its trailing blanks).
+// converter drops its trailing blanks): one that is no NUL, or a NUL with a
+// byte that is no pad after it. Eight bytes at a time, as every text of
+// every record is looked at; the bytes past `n` that a word takes lie in
+// the body or the guard behind it and are masked off.
 inline bool holds_control_bytes(const std::uint8_t* p, std::size_t n) {
-  while (n > 0 && (p[n - 1] == 0 || p[n - 1] == ' '))
-    --n;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (is_control_byte(p[i])) return true;
+  constexpr std::uint64_t TO_BLANK = 0x6060606060606060U;
+  bool zero_before = false;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::uint64_t x = load_word(p + i);
+    const std::uint64_t in = n - i >= 8 ? BYTE_HIGH_BITS : first_bytes(n - i) & BYTE_HIGH_BITS;
+    // A byte below the blank, or DEL.
+    const std::uint64_t control = (~((((x & BYTE_LOW_BITS) + TO_BLANK) | x) & BYTE_HIGH_BITS) |
+                                   ~nonzero_bytes(x ^ BYTE_LOW_BITS)) &
+                                  in;
+    if (control == 0 && !zero_before) continue;
+    const std::uint64_t zero = ~nonzero_bytes(x) & in;
+    if ((control & ~zero) != 0) return true;
+    const std::uint64_t used = in & ~zero & nonzero_bytes(x ^ EIGHT_BLANKS);
+    if (zero_before && used != 0) return true;
+    // A byte no pad after the word's first NUL.
+    if (zero != 0 && (used & ~(zero ^ (zero - 1))) != 0) return true;
+    zero_before = zero_before || zero != 0;
   }
   return false;
 }
