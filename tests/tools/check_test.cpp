@@ -721,11 +721,15 @@ TEST(CheckSource, TheConvertersRefusalsEndWithExitOne) {
                                  ? "make one with 'tarnvale-describe users.dat -o WC40.DES'"
                                  : "copy the example WCSEC.DES of the package here and set its "
                                    "levels";
-    EXPECT_EQ(run.errors,
-              native_line_ends(std::string("tarnvale-check: ") + missing +
-                               ": cannot be opened: No such file or directory (DOS error 2)\n"
-                               "tarnvale-check: the check reads " +
-                               missing + " from the current directory, " +
+    // The host's own words for the missing file differ from host to host.
+    const std::string opened = std::string("tarnvale-check: ") + missing + ": cannot be opened: ";
+    const std::size_t end = run.errors.find(native_line_ends("\n"));
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(run.errors.substr(0, opened.size()), opened);
+    EXPECT_TRUE(run.errors.substr(0, end).ends_with(" (DOS error 2)")) << run.errors;
+    EXPECT_EQ(run.errors.substr(end + native_line_ends("\n").size()),
+              native_line_ends("tarnvale-check: the check reads " + std::string(missing) +
+                               " from the current directory, " +
                                std::filesystem::canonical(board.dir.path()).string() + "; " + what +
                                "\n"));
   }
