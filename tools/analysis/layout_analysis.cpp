@@ -47,6 +47,14 @@ LayoutAnalysis::LayoutAnalysis(const Layout& layout)
     const ValueRange range = value_range(s.TYPE);
     f.may_not_fit =
         (s.FLAG & 1U) != 0 || !fits_type(range.low, step.type) || !fits_type(range.high, step.type);
+    f.kind_can_fault = kind_can_fault(s.TYPE);
+    f.type_can_fault = type_can_fault(s, step.type);
+    f.reads_on = s.TYPE == FIELD_DATE_TEXT && !is_sized_date_text(s.SIZE);
+    f.wide_whole = is_wide_whole_kind(s.TYPE);
+    if (inside_[step.slot] &&
+        (f.kind_can_fault || f.type_can_fault || f.reads_on || f.may_not_fit || f.wide_whole)) {
+      looked_at_.push_back(figures_.size());
+    }
     figures_.push_back(f);
   }
   for (int slot = 0; slot < SOURCE_FIELD_COUNT; ++slot) {
@@ -141,8 +149,11 @@ void LayoutAnalysis::compare_with_first(const std::uint8_t* body) {
 void LayoutAnalysis::add(const std::uint8_t* body, const UserRecord& mapped, Mapped verdict) {
   if (verdict == Mapped::USER) note_written(mapped);
   add_record(body, verdict);
-  for (FieldFigures& figures : figures_)
-    figure(figures, body, records_);
+  // Only the fields whose values can say anything: one that reads no bytes,
+  // or a whole number that fits its destination whatever it holds, is left
+  // as it was made.
+  for (const std::size_t i : looked_at_)
+    figure(figures_[i], body, records_);
 }
 
 void LayoutAnalysis::note_written(const UserRecord& mapped) {
@@ -178,13 +189,12 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
                                                    std::uint64_t number) {
   const SourceField& f = layout_.fields[figures.slot];
   Faults faults = 0;
-  if (inside_[figures.slot]) {
+  {
     const std::uint8_t* p = body + f.POS;
     const std::uint16_t type = figures.step->type;
-    faults |= kind_faults(f, p, figures.field_behind) | type_faults(f, p, type);
-    if (f.TYPE == FIELD_DATE_TEXT && !is_sized_date_text(f.SIZE)) {
-      figures.date_taken = std::max(figures.date_taken, date_text_reach(f, p));
-    }
+    if (figures.kind_can_fault) faults |= kind_faults(f, p, figures.field_behind);
+    if (figures.type_can_fault) faults |= type_faults(f, p, type);
+    if (figures.reads_on) figures.date_taken = std::max(figures.date_taken, date_text_reach(f, p));
     if (figures.may_not_fit) {
       const std::int64_t value = unscaled_value(f, p, type);
       if (!fits_type(value, type)) {
@@ -193,7 +203,7 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
         faults |= bit(Fault::PUSHED_OUT_BY_FLAG);
       }
     }
-    if (figures.all_characters && is_wide_whole_kind(f.TYPE)) {
+    if (figures.wide_whole && figures.all_characters) {
       const std::uint32_t n = source_bytes(f.TYPE, f.SIZE);
       for (std::uint32_t i = 0; i < n; ++i)
         figures.all_characters = figures.all_characters && is_ascii_text(p[i]);

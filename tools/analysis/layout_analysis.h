@@ -65,6 +65,15 @@ struct FieldFigures {
   // eighth, and whether a value may not fit the destination.
   bool field_behind = false;
   bool may_not_fit = false;
+  // Made once: whether its kind can look wrong at all (whole numbers hold
+  // any bit pattern), and whether what its destination takes can (a number
+  // from a text, a day number or minutes from a number).
+  bool kind_can_fault = false;
+  bool type_can_fault = false;
+  // Made once: a date text whose SIZE does not end it, a whole number of
+  // more than one byte.
+  bool reads_on = false;
+  bool wide_whole = false;
   // Of a whole number of two or four bytes: whether every byte of it was a
   // character in every record.
   bool all_characters = true;
@@ -87,8 +96,6 @@ class LayoutAnalysis {
   // behind them), the destination user record the mapping made of it, and
   // the mapping's verdict on it (never FAILED).
   void add(const std::uint8_t* body, const UserRecord& mapped, Mapped verdict);
-
-
 
   const Layout& layout() const { return layout_; }
   std::uint32_t body_size() const { return body_size_; }
@@ -137,6 +144,8 @@ class LayoutAnalysis {
   Layout layout_;
   std::uint32_t body_size_;
   std::vector<FieldFigures> figures_;
+  // The figures whose values can tell anything, by their place in figures_.
+  std::vector<std::size_t> looked_at_;
   // The date texts whose SIZE does not end them, of slots the mapping does
   // not read.
   std::vector<int> unmapped_dates_;

@@ -54,6 +54,11 @@ inline Faults type_faults(const SourceField& field, const std::uint8_t* p, std::
 
 // The value the destination step takes from the field at `p`, before
 // scaling: a text into a packed real is read as a real and truncated.
+// Whether kind_faults and type_faults can find anything for a field of this
+// kind into this destination type; where not, they need not be asked.
+inline bool kind_can_fault(std::uint16_t kind);
+inline bool type_can_fault(const SourceField& field, std::uint16_t type);
+
 inline std::int64_t unscaled_value(const SourceField& field, const std::uint8_t* p,
                                    std::uint16_t type);
 
@@ -229,6 +234,30 @@ TARNVALE_ALWAYS_INLINE Faults kind_faults(const SourceField& field, const std::u
     default:
       return 0;  // whole numbers: every bit pattern is one
   }
+}
+
+inline bool kind_can_fault(std::uint16_t kind) {
+  switch (kind) {
+    case FIELD_LENGTH_PREFIXED:
+    case FIELD_BLANK_PADDED:
+    case FIELD_DATE_TEXT:
+    case FIELD_TIME_TEXT:
+    case FIELD_DOS_DATE:
+    case FIELD_DOS_DATE_HIGH:
+    case FIELD_MBF_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool type_can_fault(const SourceField& f, std::uint16_t type) {
+  const bool scaled = (f.FLAG & 1U) != 0;
+  const bool day = type == FIELD_DATE_MMDDYY || type == FIELD_DATE_TEXT;
+  const bool minutes = type == FIELD_TIME_HHMM || type == FIELD_TIME_TEXT;
+  return (is_text_kind(f.TYPE) && type != FIELD_BLANK_PADDED) ||
+         (day && (scaled || !is_date_kind(f.TYPE))) ||
+         (minutes && (scaled || f.TYPE != FIELD_TIME_TEXT));
 }
 
 inline Faults type_faults(const SourceField& f, const std::uint8_t* p, std::uint16_t type) {
