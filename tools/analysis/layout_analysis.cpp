@@ -111,7 +111,6 @@ bool LayoutAnalysis::covered_by_other(int slot, std::uint32_t at) const {
 }
 
 void LayoutAnalysis::count_faults(FieldFigures& f, Faults faults, std::uint64_t number) {
-  if (faults == 0) return;
   for (int k = 0; k < FAULT_COUNT; ++k) {
     if ((faults & bit(static_cast<Fault>(k))) != 0) ++f.by_fault[k];
   }
@@ -131,13 +130,11 @@ void LayoutAnalysis::compare_with_first(const std::uint8_t* body) {
   const std::uint32_t n = body_size_;
   std::uint32_t i = 0;
 #if defined(__GNUC__)
+  // Loads and stores of any alignment, that may alias the bytes.
+  using Bytes = unsigned char __attribute__((vector_size(16), aligned(1), may_alias));
   for (; i + 16 <= n; i += 16) {
-    Bytes16 d, b, f;
-    std::memcpy(&d, differs + i, sizeof d);
-    std::memcpy(&b, body + i, sizeof b);
-    std::memcpy(&f, first + i, sizeof f);
-    d |= b ^ f;
-    std::memcpy(differs + i, &d, sizeof d);
+    *reinterpret_cast<Bytes*>(differs + i) |=
+        *reinterpret_cast<const Bytes*>(body + i) ^ *reinterpret_cast<const Bytes*>(first + i);
   }
 #endif
   for (; i + 8 <= n; i += 8)
@@ -162,12 +159,15 @@ void LayoutAnalysis::note_written(const UserRecord& mapped) {
     have_written_ = true;
     return;
   }
+  if (all_vary_) return;
   const auto* record = reinterpret_cast<const std::uint8_t*>(&mapped);
   const auto* first = reinterpret_cast<const std::uint8_t*>(&first_written_);
+  all_vary_ = true;
   for (FieldFigures& f : figures_) {
     if (f.varies || !inside_[f.slot]) continue;
     const std::size_t at = f.step->offset;
     f.varies = std::memcmp(record + at, first + at, static_cast<std::size_t>(f.step->width)) != 0;
+    all_vary_ = all_vary_ && f.varies;
   }
 }
 
@@ -209,7 +209,7 @@ TARNVALE_ALWAYS_INLINE void LayoutAnalysis::figure(FieldFigures& figures, const 
         figures.all_characters = figures.all_characters && is_ascii_text(p[i]);
     }
   }
-  count_faults(figures, faults, number);
+  if (faults != 0) count_faults(figures, faults, number);
 }
 
 ByteRange LayoutAnalysis::field_bytes(int slot) const {

@@ -156,6 +156,7 @@ class LayoutAnalysis {
   bool pos_given_[SOURCE_FIELD_COUNT] = {};
   UserRecord first_written_{};
   bool have_written_ = false;
+  bool all_vary_ = false;  // every field that reads bytes differs between the users
   // The records the sample holds: one in `sample_step_`.
   static constexpr std::size_t SAMPLE_RECORDS = 256;
   Sample sample_;
