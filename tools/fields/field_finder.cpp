@@ -279,9 +279,11 @@ void Finder::figure(FoundField& f) const {
 
 std::vector<FoundField> Finder::run() {
   if (records_ == 0) return {};
-  find_length_prefixed();
+  // Dates and times by their strict forms first: a text whose every value
+  // fills its field shows no end of its own before them.
   find_date_texts();
   find_time_texts();
+  find_length_prefixed();
   find_packed_reals();
   // Two characters read like a packed DOS date: the texts go first.
   find_blank_padded();

@@ -11,10 +11,12 @@
 
 namespace field_finder_detail {
 
-// A length byte, then that many characters, then zero bytes or blanks up to
-// the longest value: a text of kind 8.
+// A length byte, then that many characters: a text of kind 8, whatever
+// follows them. Behind them lies the rest of the field: the characters of a
+// longer value written there before, then zero bytes, or blanks.
 void Finder::find_length_prefixed() {
   std::vector<std::uint8_t> fits(records_, 0);
+  std::vector<std::uint32_t> breaks, reaches;
   for (std::uint32_t p = 0; p + 2 < n_; ++p) {
     if (claimed_[p]) continue;
     // A length byte that never changes and is a character is none.
@@ -48,16 +50,51 @@ void Finder::find_length_prefixed() {
         (!lengths_differ && shortest >= 0x20)) {
       continue;
     }
-    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
-      if (fits[r] == 0) continue;
+    // A text shorter than the longest ends before a zero byte in many
+    // records, where the bytes behind the counted characters are none of
+    // an earlier value; the length of a number before a text does not.
+    std::uint64_t shorter = 0, zero_after = 0;
+    for (std::size_t r = 0; r < records_; ++r) {
       const std::uint32_t length = at(r, p);
-      if (!all_of(s_.body(r) + p + 1 + length, longest - length, 0, ' ')) ++bad;
+      if (fits[r] == 0 || length >= longest) continue;
+      ++shorter;
+      zero_after += at(r, p + 1 + length) == 0 ? 1 : 0;
     }
-    if (bad > spare_) continue;
-    add(p, 1 + longest, FIELD_LENGTH_PREFIXED, Content::TEXT);
+    if (zero_after * 5 < shorter) continue;
+    // The characters behind the counted ones, the rest of a longer value
+    // written before, show how far the field reaches; it ends before a
+    // record's bytes stop reading as characters followed by zero bytes,
+    // where the next field begins.
+    // Behind the longest value it reaches only over bytes that are zero
+    // where no longer value was written before: characters there in
+    // every record are the next field's.
+    std::uint32_t limit = p + 1 + longest;
+    while (limit < n_ && !claimed_[limit] && zero_[limit] > spare_)
+      ++limit;
+    breaks.clear();
+    reaches.clear();
+    for (std::size_t r = 0; r < records_; ++r) {
+      if (fits[r] == 0) continue;
+      const std::uint8_t* b = s_.body(r);
+      std::uint32_t x = p + 1 + b[p];
+      while (x < limit && is_ascii_text(b[x]))
+        ++x;
+      reaches.push_back(x);
+      while (x < limit && b[x] == 0)
+        ++x;
+      breaks.push_back(x);
+    }
+    const std::size_t allowed = std::min<std::size_t>(spare_, breaks.size() - 1);
+    std::nth_element(breaks.begin(), breaks.begin() + static_cast<std::ptrdiff_t>(allowed),
+                     breaks.end());
+    std::nth_element(reaches.begin(), reaches.end() - 1 - static_cast<std::ptrdiff_t>(allowed),
+                     reaches.end());
+    const std::uint32_t end =
+        std::max(std::min(breaks[allowed], reaches[reaches.size() - 1 - allowed]), p + 1 + longest);
+    add(p, end - p, FIELD_LENGTH_PREFIXED, Content::TEXT);
     found_.back().longest = longest;
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
-    p += longest;
+    p = end - 1;
   }
 }
 
