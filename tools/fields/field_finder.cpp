@@ -185,15 +185,18 @@ void Finder::number_run(std::uint32_t a, std::uint32_t b) {
       kind = FIELD_WORD;
       // A signed number that goes below zero spreads less read as signed.
       std::int32_t ulow = 0xFFFF, uhigh = 0, slow = 0x7FFF, shigh = -0x8000;
+      // Day numbers, and none where a user has no date, are unsigned.
+      std::uint64_t days = 0;
       for (std::size_t r = 0; r < records_; ++r) {
         const std::int32_t u = at(r, g) | at(r, g + 1) << 8;
+        days += u == 0 || (u >= FIRST_TWO_DIGIT_DAY && u <= LAST_TWO_DIGIT_DAY) ? 1 : 0;
         const std::int32_t sv = static_cast<std::int16_t>(u);
         ulow = std::min(ulow, u);
         uhigh = std::max(uhigh, u);
         slow = std::min(slow, sv);
         shigh = std::max(shigh, sv);
       }
-      if (shigh - slow < uhigh - ulow) kind = FIELD_INT16;
+      if (shigh - slow < uhigh - ulow && days + spare_ < records_) kind = FIELD_INT16;
     } else if (width >= 3) {
       kind = FIELD_INT32;
       taken = 4;
