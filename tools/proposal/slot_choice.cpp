@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "convert/dates.h"
 #include "records/record_mapper.h"
 
 namespace {
@@ -168,67 +169,164 @@ void Chooser::password() {
   if (password >= 0) set(PASSWORD_SLOT, password, true, ChoiceReason::SHORTEST_TEXT);
 }
 
-// The comments: the longer free texts, in order of position.
+// The comments: the longer free texts with small letters, in order of
+// position; words in capitals with blanks (a street, a computer) only where
+// no text has small letters, and then as a guess.
 void Chooser::comments() {
-  std::vector<int> comments;
+  std::vector<int> comments, capitals;
   for (int i : free_texts()) {
-    if (of(i, &TextFigures::small) >= 0.2 || of(i, &TextFigures::blanks) >= 0.3) {
+    if (of(i, &TextFigures::small) >= 0.2) {
       comments.push_back(i);
+    } else if (of(i, &TextFigures::blanks) >= 0.3) {
+      capitals.push_back(i);
     }
   }
+  const bool sure = !comments.empty();
+  if (!sure) comments = capitals;
   std::stable_sort(comments.begin(), comments.end(),
                    [&](int a, int b) { return figures(a).longest > figures(b).longest; });
-  if (comments.size() > std::size(COMMENT_SLOTS)) comments.resize(std::size(COMMENT_SLOTS));
+  std::vector<int> others;
+  if (comments.size() > std::size(COMMENT_SLOTS)) {
+    others.assign(comments.begin() + std::size(COMMENT_SLOTS), comments.end());
+    comments.resize(std::size(COMMENT_SLOTS));
+  }
+  if (!sure) others.insert(others.end(), comments.begin(), comments.end());
   std::sort(comments.begin(), comments.end());
   for (std::size_t k = 0; k < comments.size(); ++k) {
-    SlotChoice& c = set(COMMENT_SLOTS[k], comments[k], comments.size() == 1, ChoiceReason::COMMENT);
+    SlotChoice& c = set(COMMENT_SLOTS[k], comments[k], comments.size() == 1 || !others.empty(),
+                        ChoiceReason::COMMENT);
     c.which = static_cast<int>(k);
     c.of = static_cast<int>(comments.size());
+    for (const int o : others) {
+      if (o != comments[k]) c.others.push_back(o);
+    }
   }
 }
 
+// The dates: the last call and the first call are held by nearly every
+// user, the last never before the first; an expiry is never before the
+// first call, and held by many. Position counts only where these do not
+// tell, and a slot another way would fill as well is a guess.
 void Chooser::dates() {
   std::vector<int> dates;
   for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
     if (is_date(fields_[i].content)) dates.push_back(i);
   }
   if (dates.empty()) return;
-  // Whether the first date is never later than the second in any record.
-  const auto never_later = [&](int a, int b, bool strictly) {
-    for (std::size_t r = 0; r < sample_.count; ++r) {
-      const std::int64_t x = field_value(fields_[a], sample_.body(r));
-      const std::int64_t y = field_value(fields_[b], sample_.body(r));
-      if (x == 0 || y == 0) continue;
-      if (strictly ? x >= y : x > y) return false;
+  const std::size_t n = dates.size();
+  const std::uint64_t spare = sample_.count >= 100 ? sample_.count / 100 : 0;
+  std::vector<std::uint64_t> held(n, 0), early(n, 0);
+  // never_before[a * n + b]: whether date a is never before date b where
+  // both are held, and after it somewhere.
+  std::vector<std::uint64_t> before(n * n, 0), after(n * n, 0);
+  std::vector<std::int64_t> v(n);
+  for (std::size_t r = 0; r < sample_.count; ++r) {
+    for (std::size_t a = 0; a < n; ++a)
+      v[a] = field_value(fields_[dates[a]], sample_.body(r));
+    for (std::size_t a = 0; a < n; ++a) {
+      if (v[a] == 0) continue;
+      ++held[a];
+      early[a] += v[a] < FIRST_TWO_DIGIT_DAY ? 1 : 0;
+      for (std::size_t b = 0; b < n; ++b) {
+        if (b == a || v[b] == 0) continue;
+        before[a * n + b] += v[a] < v[b] ? 1 : 0;
+        after[a * n + b] += v[a] > v[b] ? 1 : 0;
+      }
     }
-    return true;
+  }
+  const auto never_before = [&](std::size_t a, std::size_t b) {
+    return before[a * n + b] <= spare && after[a * n + b] > spare;
   };
-  std::vector<int> slots;
-  ChoiceReason how = ChoiceReason::ONLY_DATE;
-  bool guess = true;
-  if (dates.size() >= 3) {
-    slots = {DATE87_SLOT, DATE101_SLOT, DATE185_SLOT};
-    how = ChoiceReason::DATES_BY_POSITION;
-    guess = dates.size() > 3;
-  } else if (dates.size() == 2) {
-    if (never_later(dates[1], dates[0], false)) {
-      slots = {DATE87_SLOT, DATE101_SLOT};
-      how = ChoiceReason::LAST_AND_FIRST;
-    } else if (never_later(dates[0], dates[1], true)) {
-      slots = {DATE101_SLOT, DATE185_SLOT};
-      how = ChoiceReason::FIRST_AND_EXPIRY;
-    } else {
-      slots = {DATE87_SLOT, DATE185_SLOT};
-      how = ChoiceReason::NO_ORDER;
+  const auto share = [&](std::size_t a) {
+    return static_cast<double>(held[a]) /
+           static_cast<double>(std::max<std::size_t>(1, sample_.count));
+  };
+  // A call date: held by most, none before the first two-digit year.
+  const auto call = [&](std::size_t a) { return early[a] <= spare ? 10.0 * share(a) : -20.0; };
+  constexpr int NONE = -1;
+  struct Way {
+    int last = NONE, first = NONE, expiry = NONE;
+    double score = 0;
+  };
+  const auto score_of = [&](const Way& w) {
+    double score = 0;
+    if (w.last != NONE) score += call(static_cast<std::size_t>(w.last));
+    if (w.first != NONE) score += call(static_cast<std::size_t>(w.first));
+    if (w.last != NONE && w.first != NONE) {
+      score += never_before(static_cast<std::size_t>(w.last), static_cast<std::size_t>(w.first))
+                   ? 20
+                   : -30;
     }
-  } else {
-    slots = {DATE87_SLOT};
+    if (w.expiry != NONE) {
+      const auto e = static_cast<std::size_t>(w.expiry);
+      // A date few users hold is some other one's, not the conversion's.
+      score += share(e) >= 0.1 ? 4.0 + 6.0 * share(e) : -4.0;
+      if (w.first != NONE) {
+        score += never_before(e, static_cast<std::size_t>(w.first)) ? 10 : -30;
+      }
+    }
+    // In order of position, as the slots are.
+    const int order[] = {w.last, w.first, w.expiry};
+    for (int a = 0; a < 3; ++a) {
+      for (int b = a + 1; b < 3; ++b) {
+        if (order[a] != NONE && order[b] != NONE) score += order[a] < order[b] ? 1.5 : 0;
+      }
+    }
+    return score;
+  };
+  std::vector<Way> ways;
+  const int count = static_cast<int>(n);
+  for (int l = NONE; l < count; ++l) {
+    for (int f = NONE; f < count; ++f) {
+      if (f != NONE && f == l) continue;
+      for (int e = NONE; e < count; ++e) {
+        if (e != NONE && (e == l || e == f)) continue;
+        Way w{l, f, e, 0};
+        w.score = score_of(w);
+        ways.push_back(w);
+      }
+    }
   }
-  for (std::size_t k = 0; k < slots.size(); ++k) {
-    SlotChoice& c = set(slots[k], dates[k], guess, how);
-    c.which = static_cast<int>(k);
-    c.of = static_cast<int>(dates.size());
-  }
+  // The best first; of equal ones the fuller.
+  std::stable_sort(ways.begin(), ways.end(),
+                   [](const Way& a, const Way& b) { return a.score > b.score; });
+  const Way& best = ways.front();
+  // A way nearly as good that feeds a slot otherwise makes it a guess.
+  constexpr double MARGIN = 8;
+  const auto field_of = [&](int k) {
+    return k == NONE ? NONE : dates[static_cast<std::size_t>(k)];
+  };
+  const auto put = [&](int slot, int Way::*which, ChoiceReason reason, int against) {
+    std::vector<int> others;
+    for (const Way& w : ways) {
+      if (w.score + MARGIN < best.score) break;
+      if (w.*which != best.*which && w.*which != NONE &&
+          std::find(others.begin(), others.end(), field_of(w.*which)) == others.end()) {
+        others.push_back(field_of(w.*which));
+      }
+    }
+    const int k = best.*which;
+    if (k == NONE) {
+      if (!others.empty()) set(slot, NONE, true, ChoiceReason::NOT_FOUND).others = others;
+      return;
+    }
+    const auto a = static_cast<std::size_t>(k);
+    bool ordered = false;
+    if (against != NONE) {
+      const auto b = static_cast<std::size_t>(against);
+      ordered = reason == ChoiceReason::FIRST_CALL ? never_before(b, a) : never_before(a, b);
+    }
+    SlotChoice& c =
+        set(slot, field_of(k), !others.empty(), ordered ? reason : ChoiceReason::DATE_BY_POSITION);
+    c.held_permille =
+        static_cast<std::uint32_t>(held[a] * 1000 / std::max<std::size_t>(1, sample_.count));
+    c.ordered = ordered;
+    c.others = std::move(others);
+    c.of = count;
+  };
+  put(DATE87_SLOT, &Way::last, ChoiceReason::LAST_CALL, best.first);
+  put(DATE101_SLOT, &Way::first, ChoiceReason::FIRST_CALL, best.last);
+  put(DATE185_SLOT, &Way::expiry, ChoiceReason::EXPIRY, best.first);
 }
 
 void Chooser::time() {

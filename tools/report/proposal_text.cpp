@@ -87,19 +87,27 @@ std::string by_position(const SlotChoice& c, const char* what, const char* only)
   return std::string(c.which == 0 ? ": the first " : ": the second ") + what + ", by position";
 }
 
+std::string choice_reason(const SlotChoice& c, const Proposal& p);
+
+const char* date_role(int slot) {
+  return slot == DATE87_SLOT    ? "the last call"
+         : slot == DATE101_SLOT ? "the first call"
+                                : "the expiry";
+}
+
 std::string dates_why(const SlotChoice& c) {
-  static const char* const WHICH[] = {"the first date, ", "the second date, ", "the third date, "};
+  const std::string held = "a date in " + permille(c.held_permille) + " of records";
   switch (c.reason) {
-    case ChoiceReason::DATES_BY_POSITION:
-      return std::string(WHICH[c.which]) + "in order of position";
-    case ChoiceReason::LAST_AND_FIRST:
-      return "two dates, the second never after the first: the last call and the first call";
-    case ChoiceReason::FIRST_AND_EXPIRY:
-      return "two dates, the first always before the second: the first call and the expiry";
-    case ChoiceReason::NO_ORDER:
-      return "two dates in no fixed order: the last call and the expiry";
+    case ChoiceReason::LAST_CALL:
+      return held + ", never before the first call: the last call";
+    case ChoiceReason::FIRST_CALL:
+      return held + ", never after the last call: the first call";
+    case ChoiceReason::EXPIRY:
+      return held + ", never before the first call: the expiry";
     default:
-      return "the only date, taken for the last call";
+      return held +
+             (c.of > 1 ? ", its order with the others telling nothing: " : ", the only one: ") +
+             date_role(c.slot) + (c.of > 1 ? ", by position" : "");
   }
 }
 
@@ -113,8 +121,25 @@ std::string numbers_why(const SlotChoice& c) {
                                   "bytes, and some are missing");
 }
 
+// The other fields that could feed a slot, in words.
+std::string others_text(const SlotChoice& c, const Proposal& p) {
+  if (c.others.empty()) return {};
+  std::string text;
+  for (std::size_t k = 0; k < c.others.size(); ++k) {
+    text += (k == 0                     ? ""
+             : k + 1 == c.others.size() ? " or "
+                                        : ", ") +
+            field_range(p.fields[static_cast<std::size_t>(c.others[k])]);
+  }
+  return "; " + text + " could feed it as well";
+}
+
 // What tells the field for its slot, in words.
 std::string choice_why(const SlotChoice& c, const Proposal& p) {
+  return choice_reason(c, p) + others_text(c, p);
+}
+
+std::string choice_reason(const SlotChoice& c, const Proposal& p) {
   if (c.field < 0) return "not found in the records";
   const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
   const TextFigures& t = f.text;
@@ -141,11 +166,10 @@ std::string choice_why(const SlotChoice& c, const Proposal& p) {
       return "free text of up to " + std::to_string(t.longest) + " characters, " +
              percent(t.small, t.filled) + " with small letters" +
              by_position(c, "comment", ": the only comment, taken for the first");
-    case ChoiceReason::DATES_BY_POSITION:
-    case ChoiceReason::LAST_AND_FIRST:
-    case ChoiceReason::FIRST_AND_EXPIRY:
-    case ChoiceReason::NO_ORDER:
-    case ChoiceReason::ONLY_DATE:
+    case ChoiceReason::LAST_CALL:
+    case ChoiceReason::FIRST_CALL:
+    case ChoiceReason::EXPIRY:
+    case ChoiceReason::DATE_BY_POSITION:
       return dates_why(c);
     case ChoiceReason::TIME_TEXT:
       return "the time of the last call";
@@ -194,10 +218,12 @@ void write_field(Lines& out, const SlotChoice& c, const Proposal& p, const std::
   const int slot = c.slot;
   const std::string at = "FIELD[" + std::to_string(slot) + "].";
   if (c.field < 0) {
-    out.setting(at + "TYPE", FIELD_ZERO_30,
-                std::string(destination_name(slot)) +
-                    " not found in the records: zero or blanks in every user",
-                flagged);
+    const std::string why = std::string(destination_name(slot)) +
+                            " not found in the records: zero or blanks in every user" +
+                            others_text(c, p);
+    std::string guess = c.guess ? why : std::string();
+    if (!flagged.empty()) guess = guess.empty() ? flagged : guess + "; " + flagged;
+    out.setting(at + "TYPE", FIELD_ZERO_30, why, guess);
     return;
   }
   const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
