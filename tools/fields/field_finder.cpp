@@ -78,6 +78,7 @@ Finder::Finder(const Sample& s)
       zero_(s.body_size, 0),
       letter_(s.body_size, 0),
       digit_(s.body_size, 0),
+      begins_(s.body_size, 0),
       distinct_(s.body_size, 0),
       low_(s.body_size, 0xFF),
       high_(s.body_size, 0) {
@@ -93,6 +94,7 @@ Finder::Finder(const Sample& s)
       zero_[o] += v == 0 ? 1 : 0;
       letter_[o] += is_upper(v) || (v >= 'a' && v <= 'z') ? 1 : 0;
       digit_[o] += is_digit(v) ? 1 : 0;
+      begins_[o] += o > 0 && b[o - 1] == ' ' && v != ' ' && !is_control_byte(v) ? 1 : 0;
       low_[o] = std::min(low_[o], v);
       high_[o] = std::max(high_[o], v);
     }

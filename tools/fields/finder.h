@@ -87,6 +87,8 @@ class Finder {
   std::vector<bool> claimed_;
   std::vector<bool> varies_;
   std::vector<std::uint64_t> text_, ascii_, blank_, zero_, letter_, digit_;
+  // Records where a character follows a blank at the place.
+  std::vector<std::uint64_t> begins_;
   std::vector<std::uint16_t> distinct_;
   std::vector<std::uint8_t> low_, high_;
   std::vector<FoundField> found_;

@@ -156,9 +156,15 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
     const bool digits = digit_[s - 1] == records_ && letter_[s] + blanks(s) == records_;
     return (letters || digits) && non_blank(s) * 10 >= records_ * 6;
   };
+  // A text few users fill begins after a blank wherever it holds a
+  // character.
+  const auto rarely_filled = [&](std::uint32_t s) {
+    return non_blank(s) * 10 >= records_ && begins_[s] * 10 >= non_blank(s) * 9 &&
+           blanks(s - 1) * 4 >= records_ * 3;
+  };
   for (std::uint32_t s = a + 1; s < b; ++s) {
     if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
-        code_before(s)) {
+        rarely_filled(s) || code_before(s)) {
       inner.emplace_back(code_before(s) ? records_ : blanks(s - 1), s);
     }
   }
