@@ -293,6 +293,7 @@ std::vector<FoundField> Finder::run() {
   // Two characters read like a packed DOS date: the texts go first.
   find_blank_padded();
   find_dos_dates();
+  find_day_numbers();
   find_numbers();
   std::sort(found_.begin(), found_.end(),
             [](const FoundField& x, const FoundField& y) { return x.pos < y.pos; });

@@ -57,6 +57,7 @@ class Finder {
   void find_by_form(std::uint32_t width, std::uint16_t kind, Content content, std::uint64_t one_in,
                     bool broken_holds, Make make);
   void find_dos_dates();
+  void find_day_numbers();
   void find_blank_padded();
   void split_padded(std::uint32_t a, std::uint32_t b);
   // The values of the stretches between cuts, by record.

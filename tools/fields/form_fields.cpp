@@ -135,4 +135,27 @@ void Finder::find_dos_dates() {
   }
 }
 
+// Two bytes of a day number, low byte first: a day of 1979 to 2078, or
+// none, in nearly every record, its low byte taking many values. Found
+// before the numbers, which may pair the bytes otherwise.
+void Finder::find_day_numbers() {
+  for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
+    if (!free(p, p + 2) || !varies(p, p + 2)) continue;
+    if (distinct_[p] < std::min<std::size_t>(16, records_ / 4)) continue;
+    std::uint64_t bad = 0, held = 0;
+    std::unordered_set<unsigned> values;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* v = s_.body(r) + p;
+      const unsigned w = v[0] | v[1] << 8;
+      if (w == 0) continue;
+      ++held;
+      if (values.size() < 3) values.insert(w);
+      if (w < FIRST_TWO_DIGIT_DAY || w > LAST_TWO_DIGIT_DAY) ++bad;
+    }
+    if (bad > spare_ || held * 4 < records_ || values.size() < 3) continue;
+    add(p, 2, FIELD_WORD, Content::NUMBER);
+    ++p;
+  }
+}
+
 }  // namespace field_finder_detail

@@ -154,7 +154,22 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
     if (blanks(s - 1) != 0 || distinct_[s - 1] > 32) return false;
     const bool letters = letter_[s - 1] == records_ && digit_[s] + blanks(s) == records_;
     const bool digits = digit_[s - 1] == records_ && letter_[s] + blanks(s) == records_;
-    return (letters || digits) && non_blank(s) * 10 >= records_ * 6;
+    // A letter alone, after the blanks of the text before it, and a text
+    // behind it that some users leave empty.
+    const bool alone = s - 1 == a || blanks(s - 2) * 4 >= records_ * 3;
+    const bool text_after = alone && letter_[s - 1] == records_ && blanks(s) * 10 >= records_ &&
+                            non_blank(s) * 10 >= records_;
+    return ((letters || digits) && non_blank(s) * 10 >= records_ * 6) || text_after;
+  };
+  // Digits, and letters right behind them (or the other way round): a
+  // postal code before a city.
+  const auto kinds_change = [&](std::uint32_t s) {
+    const bool digits_letters =
+        digit_[s - 1] + blanks(s - 1) == records_ && letter_[s] + blanks(s) == records_;
+    const bool letters_digits =
+        letter_[s - 1] + blanks(s - 1) == records_ && digit_[s] + blanks(s) == records_;
+    return (digits_letters || letters_digits) && non_blank(s - 1) * 10 >= records_ * 3 &&
+           non_blank(s) * 10 >= records_ * 3;
   };
   // A text few users fill begins after a blank wherever it holds a
   // character.
@@ -164,8 +179,8 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   };
   for (std::uint32_t s = a + 1; s < b; ++s) {
     if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
-        rarely_filled(s) || code_before(s)) {
-      inner.emplace_back(code_before(s) ? records_ : blanks(s - 1), s);
+        rarely_filled(s) || code_before(s) || kinds_change(s)) {
+      inner.emplace_back(code_before(s) || kinds_change(s) ? records_ : blanks(s - 1), s);
     }
   }
   if (inner.size() > MOST_BOUNDARIES) {
