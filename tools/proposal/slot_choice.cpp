@@ -250,7 +250,8 @@ void Chooser::dates() {
   };
   const auto score_of = [&](const Way& w) {
     double score = 0;
-    if (w.last != NONE) score += call(static_cast<std::size_t>(w.last));
+    // Every board keeps the last call; a date alone is that first.
+    if (w.last != NONE) score += 1 + call(static_cast<std::size_t>(w.last));
     if (w.first != NONE) score += call(static_cast<std::size_t>(w.first));
     if (w.last != NONE && w.first != NONE) {
       score += never_before(static_cast<std::size_t>(w.last), static_cast<std::size_t>(w.first))
@@ -260,7 +261,7 @@ void Chooser::dates() {
     if (w.expiry != NONE) {
       const auto e = static_cast<std::size_t>(w.expiry);
       // A date few users hold is some other one's, not the conversion's.
-      score += share(e) >= 0.1 ? 4.0 + 6.0 * share(e) : -4.0;
+      score += share(e) >= 0.1 ? 3.0 + 6.0 * share(e) : -4.0;
       if (w.first != NONE) {
         score += never_before(e, static_cast<std::size_t>(w.first)) ? 10 : -30;
       }
