@@ -40,7 +40,8 @@ void Finder::find_date_texts() {
         ++century;
       }
     }
-    if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
+    // Its form is strict enough to tell a date few users hold.
+    if (bad > spare_ || filled * 50 < records_ || filled < 3) continue;
     const std::uint32_t size = century + spare_ >= filled && free(p, p + 10) ? 10 : 8;
     add(p, size, FIELD_DATE_TEXT, Content::DATE_TEXT);
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);

@@ -241,8 +241,11 @@ void Chooser::dates() {
     return static_cast<double>(held[a]) /
            static_cast<double>(std::max<std::size_t>(1, sample_.count));
   };
-  // A call date: held by most, none before the first two-digit year.
-  const auto call = [&](std::size_t a) { return early[a] <= spare ? 10.0 * share(a) : -20.0; };
+  // A call date: held by most users, none before the first two-digit
+  // year.
+  const auto call = [&](std::size_t a) {
+    return early[a] <= spare && share(a) >= 0.5 ? 10.0 * share(a) : -20.0;
+  };
   constexpr int NONE = -1;
   struct Way {
     int last = NONE, first = NONE, expiry = NONE;
@@ -261,7 +264,7 @@ void Chooser::dates() {
     if (w.expiry != NONE) {
       const auto e = static_cast<std::size_t>(w.expiry);
       // A date few users hold is some other one's, not the conversion's.
-      score += share(e) >= 0.1 ? 3.0 + 6.0 * share(e) : -4.0;
+      score += share(e) >= 0.1 ? 3.0 + 6.0 * share(e) : -14.0;
       if (w.first != NONE) {
         score += never_before(e, static_cast<std::size_t>(w.first)) ? 10 : -30;
       }
