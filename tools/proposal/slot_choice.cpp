@@ -62,6 +62,7 @@ class Chooser {
   void dates();
   void time();
   void numbers();
+  void spare_runs(SlotChoices& out) const;
   SlotChoice& set(int slot, int field, bool guess, ChoiceReason reason);
   bool taken(int field) const { return used_.count(field) != 0; }
   const TextFigures& figures(int i) const { return fields_[i].text; }
@@ -421,6 +422,39 @@ void Chooser::numbers() {
   }
 }
 
+// The fields no slot takes, neighbours merged: a run ends only at a field
+// a slot takes and at the security name. The longest runs get the slots
+// the mapping skips; the rest are named.
+void Chooser::spare_runs(SlotChoices& out) const {
+  std::vector<SpareRun> runs;
+  bool open = false;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    const FoundField& f = fields_[static_cast<std::size_t>(i)];
+    if (taken(i)) {
+      open = false;
+      continue;
+    }
+    if (open && runs.back().end <= SECURITY_NAME_OFFSET && f.pos >= SECURITY_NAME_END) open = false;
+    if (!open) runs.push_back({-1, f.pos, f.pos, {}});
+    open = true;
+    runs.back().end = std::uint32_t{f.pos} + f.size;
+    runs.back().fields.push_back(i);
+  }
+  std::vector<std::size_t> order(runs.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return runs[a].end - runs[a].pos > runs[b].end - runs[b].pos;
+  });
+  if (order.size() > std::size(SPARE_SLOTS)) order.resize(std::size(SPARE_SLOTS));
+  std::sort(order.begin(), order.end());
+  std::size_t slot = 0;
+  for (const std::size_t k : order)
+    runs[k].slot = SPARE_SLOTS[slot++];
+  for (SpareRun& r : runs)
+    (r.slot >= 0 ? out.spare : out.left).push_back(std::move(r));
+}
+
 SlotChoices Chooser::run() {
   phones();
   city();
@@ -444,19 +478,7 @@ SlotChoices Chooser::run() {
   }
   std::sort(out.mapped.begin(), out.mapped.end(),
             [](const SlotChoice& a, const SlotChoice& b) { return a.slot < b.slot; });
-  std::size_t spare = 0;
-  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
-    if (taken(i)) continue;
-    if (spare == std::size(SPARE_SLOTS)) {
-      out.left.push_back(i);
-      continue;
-    }
-    SlotChoice c;
-    c.slot = SPARE_SLOTS[spare++];
-    c.field = i;
-    c.reason = ChoiceReason::SPARE;
-    out.spare.push_back(c);
-  }
+  spare_runs(out);
   return out;
 }
 

@@ -28,7 +28,6 @@ enum class ChoiceReason : std::uint8_t {
   COUNTER,           // a number, in a counter's place
   LARGE_NUMBER,      // a number more than 16 bits hold, in a packed real's place
   NUMBER,            // a number, in a packed real's place
-  SPARE,             // a field the conversion does not carry over
 };
 
 struct SlotChoice {
@@ -51,10 +50,20 @@ struct SlotChoice {
   std::vector<int> others;
 };
 
+// Neighbouring fields the mapping takes nothing from, as one stretch of
+// bytes: described with TYPE 0 in a slot the mapping skips, so that they
+// count as known and are read by nothing.
+struct SpareRun {
+  int slot = 0;  // or -1 where no slot is left
+  std::uint32_t pos = 0;
+  std::uint32_t end = 0;
+  std::vector<int> fields;  // in order of position
+};
+
 struct SlotChoices {
   std::vector<SlotChoice> mapped;  // every slot the mapping reads, in slot order
-  std::vector<SlotChoice> spare;   // fields the mapping takes nothing from, in the slots it skips
-  std::vector<int> left;           // fields no slot was left for
+  std::vector<SpareRun> spare;     // in the slots the mapping skips, in order of position
+  std::vector<SpareRun> left;      // those no slot was left for, in order of position
 };
 
 SlotChoices choose_slots(const std::vector<FoundField>& fields, const Sample& sample);

@@ -180,9 +180,6 @@ std::string choice_reason(const SlotChoice& c, const Proposal& p) {
     case ChoiceReason::LARGE_NUMBER:
     case ChoiceReason::NUMBER:
       return numbers_why(c);
-    case ChoiceReason::SPARE:
-      return "a field the conversion does not carry over, described so that its bytes count as "
-             "read";
   }
   return {};
 }
@@ -237,6 +234,45 @@ void write_field(Lines& out, const SlotChoice& c, const Proposal& p, const std::
       guess);
   out.setting(at + "SIZE", f.size, size_comment(f));
   out.setting(at + "TYPE", f.kind, type_comment(f));
+}
+
+// What a stretch of fields no slot takes holds, in words: "2 texts and a
+// number".
+std::string spare_contents(const SpareRun& r, const Proposal& p) {
+  std::size_t texts = 0, dates = 0, numbers = 0;
+  for (const int i : r.fields) {
+    const Content c = p.fields[static_cast<std::size_t>(i)].content;
+    if (c == Content::TEXT) {
+      ++texts;
+    } else if (c == Content::DATE_TEXT || c == Content::DOS_DATE || c == Content::DAY_NUMBER) {
+      ++dates;
+    } else {
+      ++numbers;
+    }
+  }
+  std::vector<std::string> parts;
+  const auto count = [&](std::size_t n, const char* one, const char* many) {
+    if (n == 1) parts.push_back(one);
+    if (n > 1) parts.push_back(plural(n, many, many));
+  };
+  count(texts, "a text", "texts");
+  count(dates, "a date", "dates");
+  count(numbers, "a number", "numbers");
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+  return text;
+}
+
+void write_spare(Lines& out, const SpareRun& r, const Proposal& p, const std::string& flagged) {
+  const std::string at = "FIELD[" + std::to_string(r.slot) + "].";
+  out.setting(at + "POS", r.pos,
+              bytes_text({r.pos, r.end}, " to ") + ": " + spare_contents(r, p) +
+                  " the conversion does not carry over, described so that " +
+                  (r.fields.size() == 1 ? "its" : "their") + " bytes count as known",
+              flagged);
+  out.setting(at + "SIZE", r.end - r.pos, plural(r.end - r.pos, "byte", "bytes"));
+  out.setting(at + "TYPE", FIELD_NONE, "read by nothing");
 }
 
 void write_head(Lines& out, const Proposal& p, const char* tool, const std::string& name,
@@ -316,21 +352,34 @@ ProposalText proposal_text(const Proposal& p, const char* tool, const std::strin
       if (flagged[slot].empty()) flagged[slot] = "the layout check: " + words_of(f).what;
     }
   }
-  std::vector<const SlotChoice*> all;
+  std::vector<std::pair<int, const void*>> all;
   for (const SlotChoice& c : p.choices.mapped)
-    all.push_back(&c);
-  for (const SlotChoice& c : p.choices.spare)
-    all.push_back(&c);
-  std::sort(all.begin(), all.end(),
-            [](const SlotChoice* a, const SlotChoice* b) { return a->slot < b->slot; });
-  for (const SlotChoice* c : all) {
+    all.emplace_back(c.slot, &c);
+  for (const SpareRun& r : p.choices.spare)
+    all.emplace_back(r.slot, nullptr);
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [slot, choice] : all) {
     out.comment("");
-    write_field(out, *c, p, flagged[c->slot]);
+    if (choice != nullptr) {
+      write_field(out, *static_cast<const SlotChoice*>(choice), p, flagged[slot]);
+      continue;
+    }
+    for (const SpareRun& r : p.choices.spare) {
+      if (r.slot == slot) write_spare(out, r, p, flagged[slot]);
+    }
   }
-  for (const int i : p.choices.left) {
-    const FoundField& f = p.fields[static_cast<std::size_t>(i)];
+  if (!p.choices.left.empty()) {
+    std::string ranges;
+    for (std::size_t k = 0; k < p.choices.left.size(); ++k) {
+      const SpareRun& r = p.choices.left[k];
+      ranges += (k == 0                           ? ""
+                 : k + 1 == p.choices.left.size() ? " and "
+                                                  : ", ") +
+                bytes_text({r.pos, r.end}, " to ");
+    }
     out.comment("");
-    out.comment(field_range(f) + " vary from record to record, but no slot is left for them");
+    out.comment(ranges + " hold fields the conversion does not carry over, but no slot is " +
+                "left for them");
   }
   return out.take();
 }
