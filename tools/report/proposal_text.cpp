@@ -334,8 +334,15 @@ void write_framing(Lines& out, const Framing& fr) {
               n.RFTR == 0        ? std::string("no record footer")
               : fr.footer_counts ? std::string("bytes that count the records: the record footer")
                                  : std::string("the record footer"));
-  out.setting("FFTR", n.FFTR,
-              "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
+  if (fr.cut != 0) {
+    const std::string cut = "the file ends " + grouped(fr.cut) + " bytes into a record of " +
+                            grouped(fr.period) + ": the last record is cut short, and FFTR " +
+                            "passes over what there is of it";
+    out.setting("FFTR", n.FFTR, cut, cut);
+  } else {
+    out.setting("FFTR", n.FFTR,
+                "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
+  }
 }
 
 }  // namespace
