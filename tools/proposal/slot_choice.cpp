@@ -44,6 +44,9 @@ int number_rank(int slot) {
   return rank;
 }
 
+// Other numbers named for a number slot at most.
+constexpr std::size_t MOST_OTHERS = 2;
+
 constexpr int COUNTERS = static_cast<int>(std::size(COUNTER_SLOTS));
 constexpr int REALS = static_cast<int>(std::size(REAL_SLOTS));
 
@@ -418,7 +421,26 @@ void Chooser::numbers() {
     const ChoiceReason why = real == std::end(REAL_SLOTS) ? ChoiceReason::COUNTER
                              : large(numbers[i])          ? ChoiceReason::LARGE_NUMBER
                                                           : ChoiceReason::NUMBER;
-    set(slot, numbers[i], !every, why).every_number = every;
+    // Which number is which the bytes never tell: the order decides, and
+    // the nearest others that would fit are named.
+    SlotChoice& chosen = set(slot, numbers[i], true, why);
+    chosen.every_number = every;
+    std::vector<int> fit;
+    for (const int o : numbers) {
+      const FoundField& g = fields_[static_cast<std::size_t>(o)];
+      const bool counter = real == std::end(REAL_SLOTS);
+      if (o != numbers[i] && holds(slot, g.low, g.high) && !(counter && large(o))) fit.push_back(o);
+    }
+    const auto distance = [&](int o) {
+      const int a = fields_[static_cast<std::size_t>(o)].pos;
+      const int b = fields_[static_cast<std::size_t>(numbers[i])].pos;
+      return a > b ? a - b : b - a;
+    };
+    std::stable_sort(fit.begin(), fit.end(),
+                     [&](int a, int b) { return distance(a) < distance(b); });
+    if (fit.size() > MOST_OTHERS) fit.resize(MOST_OTHERS);
+    std::sort(fit.begin(), fit.end());
+    chosen.others = std::move(fit);
   }
 }
 
