@@ -282,9 +282,7 @@ void write_head(Lines& out, const Proposal& p, const char* tool, const std::stri
   out.comment("Proposed by " + std::string(tool) + " " + TARNVALE_PROGRAM_VERSION + " for " + name +
               " from " + grouped(p.read) + " of its " + grouped(fr.records) + " records.");
   out.comment("Each line says what was found; lines marked GUESS are what the bytes leave open.");
-  out.comment("Check it with tarnvale-check, and change what it could not know. FLAG = 1 (a value");
-  out.comment("kept in units of 1024, as kilobytes for bytes) is never in the bytes: add it where");
-  out.comment("the board keeps such a value.");
+  out.comment("Check it with tarnvale-check, and change what it could not know.");
   out.comment("");
   out.comment(grouped(size) + " bytes = " + grouped(n.FHDR) + " + " + grouped(fr.records) +
               " records of " + grouped(fr.period) + " + " + grouped(n.FFTR) + ".");
@@ -388,6 +386,10 @@ ProposalText proposal_text(const Proposal& p, const char* tool, const std::strin
     out.comment(ranges + " hold fields the conversion does not carry over, but no slot is " +
                 "left for them");
   }
+  out.comment("");
+  out.comment(
+      "FLAG is never proposed: the bytes do not show a value kept in units of 1024; set "
+      "FLAG = 1 where a value counts kilobytes.");
   return out.take();
 }
 
