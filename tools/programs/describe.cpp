@@ -53,13 +53,13 @@ void say(const std::string& line) {
 }
 
 // WCSEC.DES when the current directory holds one the converter reads; a
-// word on standard error when it holds one that it would refuse.
-bool load_security(SecurityTable& table) {
+// word on standard error when it holds one that it would refuse. `missing`
+// tells there is none.
+bool load_security(SecurityTable& table, bool& missing) {
   const char* name = SECURITY_DEFINITION_FILE;
   if (std::optional<std::string> why = input_refusal(name)) {
-    if (*why != "no file or directory has this name") {
-      say(std::string(name) + ": " + *why + "; the profile names are found without it");
-    }
+    missing = *why == "no file or directory has this name";
+    if (!missing) say(std::string(name) + ": " + *why + "; the profile names are found without it");
     return false;
   }
   LoadFailure why;
@@ -98,14 +98,23 @@ bool write_text(BufferedFile& file, const std::string& text) {
 
 // What the layout check says of the proposal, after the lines that are a
 // guess.
-void tell(const char* path, const Proposal& p, const ProposalText& text) {
+// Without WCSEC.DES, or with one it refuses, no profile name is listed:
+// that is said once, not as names it lacks.
+void tell(const char* path, const Proposal& p, const ProposalText& text, bool security,
+          bool missing) {
   for (const ProposalText::Guess& g : text.guesses)
     say("line " + std::to_string(g.line) + " is a guess: " + g.setting + " (" + g.why + ")");
   const std::string read = grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " +
                            grouped(p.framing.records);
-  std::string verdict = verdict_words(p.judgement.doubts);
-  if (p.judgement.doubts.clean() && !text.guesses.empty()) {
+  Doubts doubts = p.judgement.doubts;
+  if (!security) doubts.lacking_profiles = 0;
+  std::string verdict = verdict_words(doubts);
+  if (doubts.clean() && !text.guesses.empty()) {
     verdict += ", but " + plural(text.guesses.size(), "line is", "lines are") + " a guess";
+  }
+  if (!security) {
+    verdict += missing ? "; WCSEC.DES is missing, so no profile name was matched"
+                       : "; WCSEC.DES was not read, so no profile name was matched";
   }
   say(path + std::string(": ") + read + "; the layout check says: " + verdict);
 }
@@ -143,7 +152,8 @@ int main(int argc, char** argv) {
     dos::set_interrupt_note(note.c_str());
   }
   SecurityTable security;
-  if (load_security(security)) input.security = &security;
+  bool missing = false;
+  if (load_security(security, missing)) input.security = &security;
 
   FileBytes bytes(file, static_cast<std::uint64_t>(size));
   // One line for the sample of each framing weighed, the second counted
@@ -175,6 +185,6 @@ int main(int argc, char** argv) {
     dos::set_interrupt_note(nullptr);
     if (out.replaced()) say(std::string(output) + ": replaced");
   }
-  tell(path, p, text);
+  tell(path, p, text, input.security != nullptr, missing);
   return p.judgement.doubts.clean() && text.guesses.empty() ? STATUS_FINE : STATUS_DOUBTFUL;
 }
