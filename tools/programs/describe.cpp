@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -47,8 +48,19 @@ const char* const ABOUT =
     "listed on standard error) need a look; 1: no record structure was found, or\n"
     "FILE cannot be made; 64: a wrong option.\n";
 
+// The columns its lines take at most: 80, or the terminal's width where
+// COLUMNS gives one.
+std::size_t line_width() {
+  const char* columns = std::getenv("COLUMNS");
+  if (columns == nullptr) return LINE_WIDTH;
+  const std::optional<std::uint64_t> n = whole_number(columns, WIDEST);
+  return n && *n != 0 ? std::max<std::size_t>(static_cast<std::size_t>(*n), NARROWEST) : LINE_WIDTH;
+}
+
 void say(const std::string& line) {
-  const std::string text = std::string(TOOL) + ": " + line + "\n";
+  std::string text;
+  for (const std::string& part : wrapped(std::string(TOOL) + ": " + line, line_width(), "  "))
+    text += part + "\n";
   std::fputs(text.c_str(), stderr);
 }
 
@@ -172,7 +184,8 @@ int main(int argc, char** argv) {
   if (shown) shown->clear();
   if (!p.found()) return file_error(TOOL, path, proposal_failure(p));
 
-  const ProposalText text = proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size));
+  const ProposalText text =
+      proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size), line_width());
   if (output == nullptr) {
     if (!wide_console::write_bytes(text.text) || !wide_console::flush()) {
       return file_error(TOOL, "standard output", "writing the description failed");

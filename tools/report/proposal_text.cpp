@@ -186,27 +186,31 @@ std::string choice_reason(const SlotChoice& c, const Proposal& p) {
 
 class Lines {
  public:
-  void comment(const std::string& text) { add(";" + (text.empty() ? "" : " " + text)); }
+  explicit Lines(std::size_t width) : width_(width) {}
+  void comment(const std::string& text) { add(";" + (text.empty() ? "" : " " + text), "; "); }
   // A setting with its comment; a `guess` marks it, and says why.
   void setting(const std::string& key, std::uint64_t value, const std::string& why,
                const std::string& guess = {}) {
     std::string s = key + " = " + std::to_string(value);
     std::string line = padded(s, 20) + " ; ";
+    // The comment goes on below its own beginning.
+    const std::string below = ";" + std::string(line.size() - 1, ' ');
     if (!guess.empty()) {
       line += "GUESS: ";
       out_.guesses.push_back({count_ + 1, s, guess});
     }
-    add(line + why);
+    add(line + why, below);
   }
   ProposalText take() { return std::move(out_); }
 
  private:
-  void add(std::string line) {
-    // A line of WC40.DES holds 256 characters.
-    if (line.size() > 256) line.resize(256);
-    out_.text += line + "\r\n";
-    ++count_;
+  void add(const std::string& line, const std::string& continuation) {
+    for (const std::string& part : wrapped(line, width_, continuation)) {
+      out_.text += part + "\r\n";
+      ++count_;
+    }
   }
+  std::size_t width_;
   ProposalText out_{std::string(SOURCE_DESCRIPTION_HEADER) + "\r\n", {}};
   std::size_t count_ = 1;
 };
@@ -345,9 +349,40 @@ void write_framing(Lines& out, const Framing& fr) {
 
 }  // namespace
 
+std::vector<std::string> wrapped(const std::string& line, std::size_t width,
+                                 const std::string& continuation) {
+  width = std::min(std::max(width, NARROWEST), WIDEST);
+  std::vector<std::string> out;
+  std::string rest = line;
+  std::string head;
+  for (;;) {
+    const std::string whole = head + rest;
+    if (whole.size() <= width) {
+      out.push_back(whole);
+      return out;
+    }
+    // The last blank that leaves the line within its width, past the
+    // beginning it was given.
+    std::size_t cut = width;
+    while (cut > head.size() + 1 && whole[cut] != ' ')
+      --cut;
+    if (cut <= head.size() + 1) cut = width;
+    std::size_t end = cut;
+    while (end > head.size() && whole[end - 1] == ' ')
+      --end;
+    out.push_back(whole.substr(0, end));
+    std::size_t next = cut;
+    while (next < whole.size() && whole[next] == ' ')
+      ++next;
+    rest = whole.substr(next);
+    head = continuation.size() < width ? continuation : std::string();
+    if (rest.empty()) return out;
+  }
+}
+
 ProposalText proposal_text(const Proposal& p, const char* tool, const std::string& name,
-                           std::uint64_t size) {
-  Lines out;
+                           std::uint64_t size, std::size_t width) {
+  Lines out(width);
   write_head(out, p, tool, name, size);
   write_framing(out, p.framing);
   // What the layout check points at, by the slots it names.
