@@ -406,10 +406,30 @@ bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& spl
   const std::uint32_t from = split.counted ? split.body_end : split.least;
   const std::uint32_t to = split.counted ? split.record_end : length;
   if (!split.counted) end = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(tail.size()));
+  bool told = false;
   for (std::uint32_t x = from; x < to && x < tail.size(); ++x) {
     if (!c[x].holds(tail[x]) && !(split.counted && c[x].counting)) {
       end = x;
+      told = true;
       break;
+    }
+  }
+  // A record follows the last whole one (the file is cut short in it): the
+  // header begins at the first byte behind the fields that is not zero in
+  // every record, its status.
+  const std::uint64_t after = last_body + length;
+  const bool record_follows =
+      after < source.size() &&
+      fits_at_least(
+          source, after, 0,
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(source.size() - after, length)), c,
+          RECORD_FIT);
+  if (!split.counted && !told && tail.size() == length && record_follows) {
+    for (std::uint32_t x = split.least; x < length; ++x) {
+      if (!c[x].constant || c[x].value != 0) {
+        end = x;
+        break;
+      }
     }
   }
   if (split.counted) {
