@@ -300,6 +300,36 @@ TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
   EXPECT_EQ(settings(zeros.output), settings(blanks.output));
 }
 
+// A copy that stopped 372 bytes into its last record of 516: the record
+// cut short is said so, as a guess, and the proposal converts as many users
+// as the right description does, the first among them.
+TEST(Describe, AFileCutShortIsSaidAndLosesNoUser) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "FULL.DAT", "1000", "1"}).status, 0);
+  dir.write("USERS.DAT", dir.read("FULL.DAT").substr(0, 128 + 516 * 999 + 372));
+  const std::vector<std::string> password = {"TARNVALE_SYSOP_PASSWORD=board"};
+  ASSERT_EQ(run_program(dir.path(), {"USERS.DAT", "RIGHT.USR"}, password).status, 0);
+  const ProgramRun run = describe(dir, {"USERS.DAT"}, WIDE);
+  EXPECT_EQ(run.status, 2);
+  const std::string cut =
+      "the file ends 372 bytes into a record of 516: the last record is cut short, and FFTR "
+      "passes over what there is of it";
+  EXPECT_NE(run.output.find("FHDR = 128 "), std::string::npos);
+  EXPECT_NE(run.output.find("RHDR = 2 "), std::string::npos);
+  EXPECT_NE(run.output.find("RSIZE = 512 "), std::string::npos);
+  EXPECT_NE(run.output.find("RFTR = 2 "), std::string::npos);
+  EXPECT_NE(run.output.find("FFTR = 372           ; GUESS: " + cut + "\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.errors.find(" is a guess: FFTR = 372 (" + cut + ")"), std::string::npos)
+      << run.errors;
+  dir.write("WC40.DES", run.output);
+  ASSERT_EQ(run_program(dir.path(), {"USERS.DAT", "MINE.USR"}, password).status, 0);
+  EXPECT_EQ(dir.read("MINE.USR").size(), dir.read("RIGHT.USR").size());
+  EXPECT_EQ(dir.read("MINE.USR").substr(400, 25), dir.read("RIGHT.USR").substr(400, 25));
+}
+
 // --records bounds the sample, spread over the file.
 TEST(Describe, TheSampleIsAsLargeAsAsked) {
   TempDir dir;
