@@ -294,6 +294,7 @@ std::vector<FoundField> Finder::run() {
   find_blank_padded();
   find_dos_dates();
   find_day_numbers();
+  find_minutes();
   find_numbers();
   std::sort(found_.begin(), found_.end(),
             [](const FoundField& x, const FoundField& y) { return x.pos < y.pos; });

@@ -58,6 +58,7 @@ class Finder {
                     bool broken_holds, Make make);
   void find_dos_dates();
   void find_day_numbers();
+  void find_minutes();
   void find_blank_padded();
   void split_padded(std::uint32_t a, std::uint32_t b);
   // The values of the stretches between cuts, by record.

@@ -159,4 +159,34 @@ void Finder::find_day_numbers() {
   }
 }
 
+// Two bytes of minutes since midnight, low byte first: 0 to 1439 in nearly
+// every record, spread over the day. Found before the numbers, as the day
+// numbers are.
+void Finder::find_minutes() {
+  for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
+    if (!free(p, p + 2) || !varies(p, p + 2)) continue;
+    if (distinct_[p] < std::min<std::size_t>(16, records_ / 4) || high_[p + 1] >= 6) continue;
+    std::uint64_t bad = 0;
+    unsigned low = MINUTES_A_DAY, high = 0;
+    std::unordered_set<unsigned> values;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* v = s_.body(r) + p;
+      const unsigned w = v[0] | v[1] << 8;
+      if (w >= MINUTES_A_DAY) {
+        ++bad;
+        continue;
+      }
+      if (values.size() < 60) values.insert(w);
+      low = std::min(low, w);
+      high = std::max(high, w);
+    }
+    if (bad > spare_ || high < 20 * 60 || low > 4 * 60 ||
+        values.size() < std::min<std::size_t>(60, records_ / 4)) {
+      continue;
+    }
+    add(p, 2, FIELD_WORD, Content::NUMBER);
+    ++p;
+  }
+}
+
 }  // namespace field_finder_detail
