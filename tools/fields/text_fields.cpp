@@ -11,6 +11,9 @@
 
 namespace field_finder_detail {
 
+// A length byte counts 255 characters at most: the field is no longer.
+constexpr std::uint32_t MOST_ROOM = 256;
+
 // A length byte, then that many characters: a text of kind 8, whatever
 // follows them. Behind them lies the rest of the field: the characters of a
 // longer value written there before, then zero bytes, or blanks.
@@ -69,7 +72,7 @@ void Finder::find_length_prefixed() {
     // where no longer value was written before: characters there in
     // every record are the next field's.
     std::uint32_t limit = p + 1 + longest;
-    while (limit < n_ && !claimed_[limit] && zero_[limit] > spare_)
+    while (limit < n_ && limit - p < MOST_ROOM && !claimed_[limit] && zero_[limit] > spare_)
       ++limit;
     breaks.clear();
     reaches.clear();

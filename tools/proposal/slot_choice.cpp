@@ -44,6 +44,8 @@ int number_rank(int slot) {
   return rank;
 }
 
+// Dates weighed for the date slots at most.
+constexpr std::size_t MOST_DATES = 12;
 // Other numbers named for a number slot at most.
 constexpr std::size_t MOST_OTHERS = 2;
 
@@ -217,6 +219,16 @@ void Chooser::dates() {
     if (is_date(fields_[i].content)) dates.push_back(i);
   }
   if (dates.empty()) return;
+  // The ways to fill three slots grow with the cube of the dates: those
+  // most users hold are weighed, in order of position.
+  if (dates.size() > MOST_DATES) {
+    std::stable_sort(dates.begin(), dates.end(), [&](int a, int b) {
+      return fields_[static_cast<std::size_t>(a)].empty <
+             fields_[static_cast<std::size_t>(b)].empty;
+    });
+    dates.resize(MOST_DATES);
+    std::sort(dates.begin(), dates.end());
+  }
   const std::size_t n = dates.size();
   const std::uint64_t spare = sample_.count >= 100 ? sample_.count / 100 : 0;
   std::vector<std::uint64_t> held(n, 0), early(n, 0);
