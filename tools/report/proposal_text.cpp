@@ -352,32 +352,34 @@ void write_framing(Lines& out, const Framing& fr) {
 std::vector<std::string> wrapped(const std::string& line, std::size_t width,
                                  const std::string& continuation) {
   width = std::min(std::max(width, NARROWEST), WIDEST);
+  const std::string head = continuation.size() < width ? continuation : std::string();
   std::vector<std::string> out;
-  std::string rest = line;
-  std::string head;
-  for (;;) {
-    const std::string whole = head + rest;
-    if (whole.size() <= width) {
-      out.push_back(whole);
-      return out;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    // The first line has the whole width, the others what the
+    // continuation leaves.
+    const std::string& before = out.empty() ? std::string() : head;
+    const std::size_t room = width - before.size();
+    if (line.size() - at <= room) {
+      out.push_back(before + line.substr(at));
+      break;
     }
-    // The last blank that leaves the line within its width, past the
-    // beginning it was given.
-    std::size_t cut = width;
-    while (cut > head.size() + 1 && whole[cut] != ' ')
+    // The last blank that keeps the line within its width; a word longer
+    // than the line is cut.
+    std::size_t cut = at + room;
+    while (cut > at + 1 && line[cut] != ' ')
       --cut;
-    if (cut <= head.size() + 1) cut = width;
+    if (cut <= at + 1) cut = at + room;
     std::size_t end = cut;
-    while (end > head.size() && whole[end - 1] == ' ')
+    while (end > at && line[end - 1] == ' ')
       --end;
-    out.push_back(whole.substr(0, end));
-    std::size_t next = cut;
-    while (next < whole.size() && whole[next] == ' ')
-      ++next;
-    rest = whole.substr(next);
-    head = continuation.size() < width ? continuation : std::string();
-    if (rest.empty()) return out;
+    out.push_back(before + line.substr(at, end - at));
+    at = cut;
+    while (at < line.size() && line[at] == ' ')
+      ++at;
   }
+  if (out.empty()) out.push_back(line);
+  return out;
 }
 
 ProposalText proposal_text(const Proposal& p, const char* tool, const std::string& name,
