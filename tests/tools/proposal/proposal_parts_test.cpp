@@ -72,6 +72,28 @@ TEST(ProposalParts, RecordsWithStaleCharactersFrameExactly) {
   }
 }
 
+// A first and a last record unlike the rest (a third of their bytes
+// changed, as a sysop's record or one another program wrote) still hold
+// their profile names: they are records, not part of the file header or
+// footer.
+TEST(ProposalParts, OddRecordsAtTheEndsAreNoHeaderOrFooter) {
+  RealBoard board = real_board(5000);
+  std::mt19937 random(3);
+  const std::size_t last =
+      board.file_header + (board.records - 1) * std::size_t{board.record_length};
+  for (const std::size_t record : {std::size_t{board.file_header}, last}) {
+    for (std::uint32_t x = 0; x < board.record_length; x += 3) {
+      const std::uint32_t body = x - std::min(x, setting(board.description, "RHDR="));
+      if (body >= SECURITY_NAME_OFFSET && body < SECURITY_NAME_END) continue;
+      board.source[record + x] = static_cast<char>(0x80 | (random() & 0x7F));
+    }
+  }
+  const Framing f = framing_of(board.source);
+  EXPECT_EQ(f.numbers.FHDR, board.file_header);
+  EXPECT_EQ(f.numbers.FFTR, setting(board.description, "FFTR="));
+  EXPECT_EQ(f.records, board.records);
+}
+
 // Record bodies of `count` records, each made by `make` from a random
 // source, the profile name in its place.
 template <typename Make>
