@@ -250,7 +250,7 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
   ASSERT_EQ(with.status, 2) << with.errors;
   EXPECT_EQ(last_line(with.errors),
             native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
-                             "check says: fits and looks right, but 11 lines are a guess\n"));
+                             "check says: fits and looks right, but 12 lines are a guess\n"));
   fs::remove(dir.file("WCSEC.DES"));
   const ProgramRun without = describe(dir, {"USERS.DAT"}, WIDE);
   EXPECT_EQ(without.status, 2);
@@ -261,7 +261,7 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
             std::string::npos);
   EXPECT_EQ(last_line(without.errors),
             native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
-                             "check says: fits and looks right, but 11 lines are a guess; "
+                             "check says: fits and looks right, but 12 lines are a guess; "
                              "WCSEC.DES is missing, so no profile name was matched\n"));
   dir.write("WCSEC.DES", "Security Definitions\r\n 10 GUEST\r\n");
   const ProgramRun refused = describe(dir, {"USERS.DAT"}, WIDE);
@@ -276,7 +276,7 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
       << refused.errors;
   EXPECT_EQ(last_line(refused.errors),
             native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
-                             "check says: fits and looks right, but 11 lines are a guess; "
+                             "check says: fits and looks right, but 12 lines are a guess; "
                              "WCSEC.DES was not read, so no profile name was matched\n"));
 }
 
@@ -349,7 +349,7 @@ TEST(Describe, TheSampleIsAsLargeAsAsked) {
     EXPECT_EQ(last_line(run.errors),
               native_line_ends("tarnvale-describe: USERS.DAT: " + read +
                                " records read of 1,000; the layout check says: fits and looks "
-                               "right, but 11 lines are a guess\n"));
+                               "right, but 12 lines are a guess\n"));
     EXPECT_EQ(settings(run.output), settings(all.output));
   }
   const ProgramRun zero = describe(dir, {"--records=0", "USERS.DAT"});

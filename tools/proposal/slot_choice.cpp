@@ -125,7 +125,14 @@ void Chooser::city() {
       city = i;
     }
   }
-  if (city >= 0) set(CITY_SLOT, city, false, ChoiceReason::CITY);
+  if (city >= 0) {
+    std::vector<int> others;
+    for (int i : free_texts()) {
+      if (i != city && of(i, &TextFigures::states) >= 0.5) others.push_back(i);
+    }
+    SlotChoice& c = set(CITY_SLOT, city, !others.empty(), ChoiceReason::CITY);
+    c.others = std::move(others);
+  }
 }
 
 // The name: words in capitals, different in most records.
@@ -145,7 +152,15 @@ void Chooser::name() {
       name_sure = like;
     }
   }
-  if (name >= 0) set(NAME_SLOT, name, !name_sure, ChoiceReason::NAME);
+  if (name < 0) return;
+  std::vector<int> others;
+  for (int i : free_texts()) {
+    if (i != name && of(i, &TextFigures::capitals) >= 0.8 && of(i, &TextFigures::blanks) >= 0.5) {
+      others.push_back(i);
+    }
+  }
+  SlotChoice& c = set(NAME_SLOT, name, !name_sure || !others.empty(), ChoiceReason::NAME);
+  c.others = std::move(others);
 }
 
 // The password: short, no blanks; without one, the shortest text left, as
@@ -163,7 +178,14 @@ void Chooser::password() {
     }
   }
   if (password >= 0) {
-    set(PASSWORD_SLOT, password, false, ChoiceReason::PASSWORD);
+    std::vector<int> others;
+    for (int i : free_texts()) {
+      if (i != password && of(i, &TextFigures::blanks) <= 0.05 && figures(i).longest <= 20) {
+        others.push_back(i);
+      }
+    }
+    SlotChoice& c = set(PASSWORD_SLOT, password, !others.empty(), ChoiceReason::PASSWORD);
+    c.others = std::move(others);
     return;
   }
   for (int i : free_texts()) {
@@ -316,6 +338,11 @@ void Chooser::dates() {
   const auto field_of = [&](int k) {
     return k == NONE ? NONE : dates[static_cast<std::size_t>(k)];
   };
+  // A date no slot takes could be any of them: each is a guess naming it.
+  std::vector<int> unused;
+  for (int k = 0; k < count; ++k) {
+    if (k != best.last && k != best.first && k != best.expiry) unused.push_back(field_of(k));
+  }
   const auto put = [&](int slot, int Way::*which, ChoiceReason reason, int against) {
     std::vector<int> others;
     for (const Way& w : ways) {
@@ -324,6 +351,9 @@ void Chooser::dates() {
           std::find(others.begin(), others.end(), field_of(w.*which)) == others.end()) {
         others.push_back(field_of(w.*which));
       }
+    }
+    for (const int u : unused) {
+      if (std::find(others.begin(), others.end(), u) == others.end()) others.push_back(u);
     }
     const int k = best.*which;
     if (k == NONE) {
@@ -349,20 +379,21 @@ void Chooser::dates() {
   put(DATE185_SLOT, &Way::expiry, ChoiceReason::EXPIRY, best.first);
 }
 
+// The time: an HH:MM text, else a number that fits minutes since midnight,
+// the first of them; more than one is a guess.
 void Chooser::time() {
-  int time = -1;
-  bool sure = false;
-  for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
-    if (fields_[i].content == Content::TIME_TEXT) {
-      time = i;
-      sure = true;
-    }
+  std::vector<int> texts, minutes;
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    if (fields_[i].content == Content::TIME_TEXT) texts.push_back(i);
+    if (fields_[i].content == Content::MINUTES) minutes.push_back(i);
   }
-  for (int i = 0; i < static_cast<int>(fields_.size()) && time < 0; ++i) {
-    if (fields_[i].content == Content::MINUTES) time = i;
-  }
-  if (time < 0) return;
-  set(TIME93_SLOT, time, !sure, sure ? ChoiceReason::TIME_TEXT : ChoiceReason::MINUTES);
+  const bool sure = !texts.empty();
+  std::vector<int> all = texts;
+  all.insert(all.end(), minutes.begin(), minutes.end());
+  if (all.empty()) return;
+  SlotChoice& c = set(TIME93_SLOT, all.front(), !sure || all.size() > 1,
+                      sure ? ChoiceReason::TIME_TEXT : ChoiceReason::MINUTES);
+  c.others.assign(all.begin() + 1, all.end());
 }
 
 // In order of position, each number goes to a later counter slot or a later
