@@ -43,6 +43,8 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "TARNVALE_SYSOP_PASSWORD=", 24) == 0) continue;
+    // The tools' lines fit the width it gives, not the tests' expectations.
+    if (std::strncmp(*e, "COLUMNS=", 8) == 0) continue;
     env_strings.emplace_back(*e);
   }
   for (const std::string& e : environment)

@@ -64,6 +64,8 @@ StartedProgram::StartedProgram(const std::string& directory, const std::vector<s
   if (wchar_t* block = ::GetEnvironmentStringsW()) {
     for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
       if (_wcsnicmp(e, L"TARNVALE_SYSOP_PASSWORD=", 24) == 0) continue;
+      // The tools' lines fit the width it gives, not the tests' expectations.
+      if (_wcsnicmp(e, L"COLUMNS=", 8) == 0) continue;
       settings.emplace_back(e);
     }
     ::FreeEnvironmentStringsW(block);

@@ -36,8 +36,18 @@ constexpr int kRecords = 500;
 constexpr int kRecords = 2000;
 #endif
 
-ProgramRun describe(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_program(dir.path(), args, {}, TARNVALE_DESCRIBE);
+ProgramRun describe(const TempDir& dir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment = {}) {
+  return run_program(dir.path(), args, environment, TARNVALE_DESCRIBE);
+}
+
+// Lines as wide as a description line may be: each message on one.
+const std::vector<std::string> WIDE = {"COLUMNS=256"};
+
+// The last line of a text: the verdict on standard error.
+std::string last_line(const std::string& text) {
+  const std::string lines = text.substr(0, text.find_last_not_of("\r\n") + 1);
+  return text.substr(lines.find_last_of('\n') + 1);
 }
 
 ProgramRun make_users(const TempDir& dir, const std::vector<std::string>& args) {
@@ -69,7 +79,7 @@ std::ostream& operator<<(std::ostream& out, const Layout& l) {
 std::vector<Layout> layouts() {
   const std::string security = source_file("examples/WCSEC.DES");
   std::vector<Layout> out = {
-      {"example", source_file("examples/WC40.DES"), security, true, {23, 29}, true, 0},
+      {"example", source_file("examples/WC40.DES"), security, true, {23, 29}, true, 2},
       {"example_planted", source_file("examples/WC40.DES"), security, false, {23, 29}, true, 2},
       {"layout2",
        source_file("bench/layout2/WC40.DES"),
@@ -77,7 +87,7 @@ std::vector<Layout> layouts() {
        true,
        {23, 29},
        true,
-       0},
+       2},
       {"layout2_planted",
        source_file("bench/layout2/WC40.DES"),
        source_file("bench/layout2/WCSEC.DES"),
@@ -130,22 +140,22 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DescribeLayouts, testing::ValuesIn(layouts()),
                            return info.param.name;
                          });
 
-// The whole proposal for the example's layout, line by line, with the file
-// found by the converter's rules (lower case names it too) and left as it
-// was.
+// The whole proposal for the example's layout, line by line and within 80
+// columns, and what it says on standard error: every number slot a guess,
+// as the order alone tells which number is which. The file is found by the
+// converter's rules (lower case names it too) and left as it was.
 TEST(Describe, TheExampleIsProposedLineByLine) {
   TempDir dir;
   ASSERT_TRUE(make_example_board(dir, "200", "1"));
   const std::string before = dir.read("USERS.DAT");
   const ProgramRun run = describe(dir, {"users.dat"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   std::string expected = source_file("tests/tools/proposed_example.des");
   for (std::size_t at = expected.find('\n'); at != std::string::npos;
        at = expected.find('\n', at + 2))
     expected.insert(at, "\r");
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: users.dat: 200 records read of 200; "
-                                         "the layout check says: fits and looks right\n"));
+  EXPECT_EQ(run.errors, native_line_ends(source_file("tests/tools/proposed_example.err")));
   EXPECT_EQ(dir.read("USERS.DAT"), before);
 }
 
@@ -156,11 +166,11 @@ TEST(Describe, AnOutputFileIsMadeNewAndWholeOrNotAtAll) {
   TempDir dir;
   ASSERT_TRUE(make_example_board(dir, "200", "1"));
   const ProgramRun proposed = describe(dir, {"users.dat"});
-  ASSERT_EQ(proposed.status, 0);
+  ASSERT_EQ(proposed.status, 2);
   const std::string verdict = proposed.errors;
 
   ProgramRun run = describe(dir, {"-o", "new.des", "users.dat"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, verdict);
   EXPECT_EQ(dir.read("new.des"), proposed.output);
@@ -210,7 +220,7 @@ TEST(Describe, AnOutputFileIsMadeNewAndWholeOrNotAtAll) {
   EXPECT_EQ(dir.read("WC40.DES"), source_file("examples/WC40.DES"));
 
   run = describe(dir, {"--force", "--output", "new.des", "users.dat"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, native_line_ends("tarnvale-describe: new.des: replaced\n") + verdict);
   EXPECT_EQ(dir.read("new.des"), proposed.output);
@@ -236,22 +246,25 @@ std::string settings(const std::string& text) {
 TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
   TempDir dir;
   ASSERT_TRUE(make_example_board(dir, "500", "4"));
-  const ProgramRun with = describe(dir, {"USERS.DAT"});
-  ASSERT_EQ(with.status, 0) << with.errors;
+  const ProgramRun with = describe(dir, {"USERS.DAT"}, WIDE);
+  ASSERT_EQ(with.status, 2) << with.errors;
+  EXPECT_EQ(last_line(with.errors),
+            native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
+                             "check says: fits and looks right, but 12 lines are a guess\n"));
   fs::remove(dir.file("WCSEC.DES"));
-  const ProgramRun without = describe(dir, {"USERS.DAT"});
+  const ProgramRun without = describe(dir, {"USERS.DAT"}, WIDE);
   EXPECT_EQ(without.status, 2);
   EXPECT_EQ(settings(without.output), settings(with.output));
   EXPECT_NE(without.output.find(
                 "; 100 % of records hold a profile name at bytes 145 to 154 of the body, 7 names "
                 "(no WCSEC.DES here to match them).\r\n"),
             std::string::npos);
-  EXPECT_EQ(without.errors,
+  EXPECT_EQ(last_line(without.errors),
             native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
-                             "check says: usable, but something looks wrong: WCSEC.DES lacks 8 "
-                             "profile names\n"));
+                             "check says: fits and looks right, but 12 lines are a guess; "
+                             "WCSEC.DES is missing, so no profile name was matched\n"));
   dir.write("WCSEC.DES", "Security Definitions\r\n 10 GUEST\r\n");
-  const ProgramRun refused = describe(dir, {"USERS.DAT"});
+  const ProgramRun refused = describe(dir, {"USERS.DAT"}, WIDE);
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(settings(refused.output), settings(with.output));
   EXPECT_EQ(refused.errors.rfind(
@@ -261,6 +274,10 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
                 0),
             0u)
       << refused.errors;
+  EXPECT_EQ(last_line(refused.errors),
+            native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
+                             "check says: fits and looks right, but 12 lines are a guess; "
+                             "WCSEC.DES was not read, so no profile name was matched\n"));
 }
 
 // The security lookup stops at a zero byte: names padded with zero bytes in
@@ -269,7 +286,7 @@ TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
   TempDir dir;
   ASSERT_TRUE(make_example_board(dir, "400", "2"));
   const ProgramRun blanks = describe(dir, {"USERS.DAT"});
-  ASSERT_EQ(blanks.status, 0) << blanks.errors;
+  ASSERT_EQ(blanks.status, 2) << blanks.errors;
   std::string bytes = dir.read("USERS.DAT");
   // The example's records: 128 bytes of file header, then 2 + 512 + 2.
   for (std::size_t at = 128 + 2 + 145; at + 10 <= bytes.size(); at += 516) {
@@ -279,8 +296,38 @@ TEST(Describe, ProfileNamesEndedByAZeroByteAreFound) {
   }
   dir.write("USERS.DAT", bytes);
   const ProgramRun zeros = describe(dir, {"USERS.DAT"});
-  EXPECT_EQ(zeros.status, 0) << zeros.errors;
+  EXPECT_EQ(zeros.status, 2) << zeros.errors;
   EXPECT_EQ(settings(zeros.output), settings(blanks.output));
+}
+
+// A copy that stopped 372 bytes into its last record of 516: the record
+// cut short is said so, as a guess, and the proposal converts as many users
+// as the right description does, the first among them.
+TEST(Describe, AFileCutShortIsSaidAndLosesNoUser) {
+  TempDir dir;
+  dir.write("WC40.DES", source_file("examples/WC40.DES"));
+  dir.write("WCSEC.DES", source_file("examples/WCSEC.DES"));
+  ASSERT_EQ(make_users(dir, {"--clean", "WC40.DES", "FULL.DAT", "1000", "1"}).status, 0);
+  dir.write("USERS.DAT", dir.read("FULL.DAT").substr(0, 128 + 516 * 999 + 372));
+  const std::vector<std::string> password = {"TARNVALE_SYSOP_PASSWORD=board"};
+  ASSERT_EQ(run_program(dir.path(), {"USERS.DAT", "RIGHT.USR"}, password).status, 0);
+  const ProgramRun run = describe(dir, {"USERS.DAT"}, WIDE);
+  EXPECT_EQ(run.status, 2);
+  const std::string cut =
+      "the file ends 372 bytes into a record of 516: the last record is cut short, and FFTR "
+      "passes over what there is of it";
+  EXPECT_NE(run.output.find("FHDR = 128 "), std::string::npos);
+  EXPECT_NE(run.output.find("RHDR = 2 "), std::string::npos);
+  EXPECT_NE(run.output.find("RSIZE = 512 "), std::string::npos);
+  EXPECT_NE(run.output.find("RFTR = 2 "), std::string::npos);
+  EXPECT_NE(run.output.find("FFTR = 372           ; GUESS: " + cut + "\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.errors.find(" is a guess: FFTR = 372 (" + cut + ")"), std::string::npos)
+      << run.errors;
+  dir.write("WC40.DES", run.output);
+  ASSERT_EQ(run_program(dir.path(), {"USERS.DAT", "MINE.USR"}, password).status, 0);
+  EXPECT_EQ(dir.read("MINE.USR").size(), dir.read("RIGHT.USR").size());
+  EXPECT_EQ(dir.read("MINE.USR").substr(400, 25), dir.read("RIGHT.USR").substr(400, 25));
 }
 
 // --records bounds the sample, spread over the file.
@@ -292,17 +339,17 @@ TEST(Describe, TheSampleIsAsLargeAsAsked) {
   const ProgramRun all = describe(dir, {"USERS.DAT"});
   for (const char* n : {"100", "1000", "5000"}) {
     SCOPED_TRACE(n);
-    const ProgramRun run = describe(dir, {"--records", n, "USERS.DAT"});
+    const ProgramRun run = describe(dir, {"--records", n, "USERS.DAT"}, WIDE);
     const std::string read = std::string(n) == "100" ? "100" : "1,000";
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, 2) << run.errors;
     EXPECT_NE(
         run.output.find("; Proposed by tarnvale-describe " TARNVALE_VERSION " for USERS.DAT from " +
                         read + " of its 1,000 records.\r\n"),
         std::string::npos);
-    EXPECT_EQ(run.errors,
+    EXPECT_EQ(last_line(run.errors),
               native_line_ends("tarnvale-describe: USERS.DAT: " + read +
                                " records read of 1,000; the layout check says: fits and looks "
-                               "right\n"));
+                               "right, but 12 lines are a guess\n"));
     EXPECT_EQ(settings(run.output), settings(all.output));
   }
   const ProgramRun zero = describe(dir, {"--records=0", "USERS.DAT"});

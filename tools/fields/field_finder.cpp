@@ -78,6 +78,7 @@ Finder::Finder(const Sample& s)
       zero_(s.body_size, 0),
       letter_(s.body_size, 0),
       digit_(s.body_size, 0),
+      begins_(s.body_size, 0),
       distinct_(s.body_size, 0),
       low_(s.body_size, 0xFF),
       high_(s.body_size, 0) {
@@ -93,6 +94,7 @@ Finder::Finder(const Sample& s)
       zero_[o] += v == 0 ? 1 : 0;
       letter_[o] += is_upper(v) || (v >= 'a' && v <= 'z') ? 1 : 0;
       digit_[o] += is_digit(v) ? 1 : 0;
+      begins_[o] += o > 0 && b[o - 1] == ' ' && v != ' ' && !is_control_byte(v) ? 1 : 0;
       low_[o] = std::min(low_[o], v);
       high_[o] = std::max(high_[o], v);
     }
@@ -185,15 +187,18 @@ void Finder::number_run(std::uint32_t a, std::uint32_t b) {
       kind = FIELD_WORD;
       // A signed number that goes below zero spreads less read as signed.
       std::int32_t ulow = 0xFFFF, uhigh = 0, slow = 0x7FFF, shigh = -0x8000;
+      // Day numbers, and none where a user has no date, are unsigned.
+      std::uint64_t days = 0;
       for (std::size_t r = 0; r < records_; ++r) {
         const std::int32_t u = at(r, g) | at(r, g + 1) << 8;
+        days += u == 0 || (u >= FIRST_TWO_DIGIT_DAY && u <= LAST_TWO_DIGIT_DAY) ? 1 : 0;
         const std::int32_t sv = static_cast<std::int16_t>(u);
         ulow = std::min(ulow, u);
         uhigh = std::max(uhigh, u);
         slow = std::min(slow, sv);
         shigh = std::max(shigh, sv);
       }
-      if (shigh - slow < uhigh - ulow) kind = FIELD_INT16;
+      if (shigh - slow < uhigh - ulow && days + spare_ < records_) kind = FIELD_INT16;
     } else if (width >= 3) {
       kind = FIELD_INT32;
       taken = 4;
@@ -279,13 +284,17 @@ void Finder::figure(FoundField& f) const {
 
 std::vector<FoundField> Finder::run() {
   if (records_ == 0) return {};
-  find_length_prefixed();
+  // Dates and times by their strict forms first: a text whose every value
+  // fills its field shows no end of its own before them.
   find_date_texts();
   find_time_texts();
+  find_length_prefixed();
   find_packed_reals();
   // Two characters read like a packed DOS date: the texts go first.
   find_blank_padded();
   find_dos_dates();
+  find_day_numbers();
+  find_minutes();
   find_numbers();
   std::sort(found_.begin(), found_.end(),
             [](const FoundField& x, const FoundField& y) { return x.pos < y.pos; });

@@ -57,6 +57,8 @@ class Finder {
   void find_by_form(std::uint32_t width, std::uint16_t kind, Content content, std::uint64_t one_in,
                     bool broken_holds, Make make);
   void find_dos_dates();
+  void find_day_numbers();
+  void find_minutes();
   void find_blank_padded();
   void split_padded(std::uint32_t a, std::uint32_t b);
   // The values of the stretches between cuts, by record.
@@ -87,6 +89,8 @@ class Finder {
   std::vector<bool> claimed_;
   std::vector<bool> varies_;
   std::vector<std::uint64_t> text_, ascii_, blank_, zero_, letter_, digit_;
+  // Records where a character follows a blank at the place.
+  std::vector<std::uint64_t> begins_;
   std::vector<std::uint16_t> distinct_;
   std::vector<std::uint8_t> low_, high_;
   std::vector<FoundField> found_;

@@ -40,7 +40,8 @@ void Finder::find_date_texts() {
         ++century;
       }
     }
-    if (bad > spare_ || filled * 4 < records_ || filled == 0) continue;
+    // Its form is strict enough to tell a date few users hold.
+    if (bad > spare_ || filled * 50 < records_ || filled < 3) continue;
     const std::uint32_t size = century + spare_ >= filled && free(p, p + 10) ? 10 : 8;
     add(p, size, FIELD_DATE_TEXT, Content::DATE_TEXT);
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
@@ -131,6 +132,59 @@ void Finder::find_dos_dates() {
     add(p, 2, best_kind, Content::DOS_DATE);
     found_.back().fit_permille =
         static_cast<std::uint32_t>((records_ - best_bad) * 1000 / records_);
+    ++p;
+  }
+}
+
+// Two bytes of a day number, low byte first: a day of 1979 to 2078, or
+// none, in nearly every record, its low byte taking many values. Found
+// before the numbers, which may pair the bytes otherwise.
+void Finder::find_day_numbers() {
+  for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
+    if (!free(p, p + 2) || !varies(p, p + 2)) continue;
+    if (distinct_[p] < std::min<std::size_t>(16, records_ / 4)) continue;
+    std::uint64_t bad = 0, held = 0;
+    std::unordered_set<unsigned> values;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* v = s_.body(r) + p;
+      const unsigned w = v[0] | v[1] << 8;
+      if (w == 0) continue;
+      ++held;
+      if (values.size() < 3) values.insert(w);
+      if (w < FIRST_TWO_DIGIT_DAY || w > LAST_TWO_DIGIT_DAY) ++bad;
+    }
+    if (bad > spare_ || held * 4 < records_ || values.size() < 3) continue;
+    add(p, 2, FIELD_WORD, Content::NUMBER);
+    ++p;
+  }
+}
+
+// Two bytes of minutes since midnight, low byte first: 0 to 1439 in nearly
+// every record, spread over the day. Found before the numbers, as the day
+// numbers are.
+void Finder::find_minutes() {
+  for (std::uint32_t p = 0; p + 2 <= n_; ++p) {
+    if (!free(p, p + 2) || !varies(p, p + 2)) continue;
+    if (distinct_[p] < std::min<std::size_t>(16, records_ / 4) || high_[p + 1] >= 6) continue;
+    std::uint64_t bad = 0;
+    unsigned low = MINUTES_A_DAY, high = 0;
+    std::unordered_set<unsigned> values;
+    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
+      const std::uint8_t* v = s_.body(r) + p;
+      const unsigned w = v[0] | v[1] << 8;
+      if (w >= MINUTES_A_DAY) {
+        ++bad;
+        continue;
+      }
+      if (values.size() < 60) values.insert(w);
+      low = std::min(low, w);
+      high = std::max(high, w);
+    }
+    if (bad > spare_ || high < 20 * 60 || low > 4 * 60 ||
+        values.size() < std::min<std::size_t>(60, records_ / 4)) {
+      continue;
+    }
+    add(p, 2, FIELD_WORD, Content::NUMBER);
     ++p;
   }
 }

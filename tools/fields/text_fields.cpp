@@ -11,10 +11,15 @@
 
 namespace field_finder_detail {
 
-// A length byte, then that many characters, then zero bytes or blanks up to
-// the longest value: a text of kind 8.
+// A length byte counts 255 characters at most: the field is no longer.
+constexpr std::uint32_t MOST_ROOM = 256;
+
+// A length byte, then that many characters: a text of kind 8, whatever
+// follows them. Behind them lies the rest of the field: the characters of a
+// longer value written there before, then zero bytes, or blanks.
 void Finder::find_length_prefixed() {
   std::vector<std::uint8_t> fits(records_, 0);
+  std::vector<std::uint32_t> breaks, reaches;
   for (std::uint32_t p = 0; p + 2 < n_; ++p) {
     if (claimed_[p]) continue;
     // A length byte that never changes and is a character is none.
@@ -48,16 +53,51 @@ void Finder::find_length_prefixed() {
         (!lengths_differ && shortest >= 0x20)) {
       continue;
     }
-    for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
-      if (fits[r] == 0) continue;
+    // A text shorter than the longest ends before a zero byte in many
+    // records, where the bytes behind the counted characters are none of
+    // an earlier value; the length of a number before a text does not.
+    std::uint64_t shorter = 0, zero_after = 0;
+    for (std::size_t r = 0; r < records_; ++r) {
       const std::uint32_t length = at(r, p);
-      if (!all_of(s_.body(r) + p + 1 + length, longest - length, 0, ' ')) ++bad;
+      if (fits[r] == 0 || length >= longest) continue;
+      ++shorter;
+      zero_after += at(r, p + 1 + length) == 0 ? 1 : 0;
     }
-    if (bad > spare_) continue;
-    add(p, 1 + longest, FIELD_LENGTH_PREFIXED, Content::TEXT);
+    if (zero_after * 5 < shorter) continue;
+    // The characters behind the counted ones, the rest of a longer value
+    // written before, show how far the field reaches; it ends before a
+    // record's bytes stop reading as characters followed by zero bytes,
+    // where the next field begins.
+    // Behind the longest value it reaches only over bytes that are zero
+    // where no longer value was written before: characters there in
+    // every record are the next field's.
+    std::uint32_t limit = p + 1 + longest;
+    while (limit < n_ && limit - p < MOST_ROOM && !claimed_[limit] && zero_[limit] > spare_)
+      ++limit;
+    breaks.clear();
+    reaches.clear();
+    for (std::size_t r = 0; r < records_; ++r) {
+      if (fits[r] == 0) continue;
+      const std::uint8_t* b = s_.body(r);
+      std::uint32_t x = p + 1 + b[p];
+      while (x < limit && is_ascii_text(b[x]))
+        ++x;
+      reaches.push_back(x);
+      while (x < limit && b[x] == 0)
+        ++x;
+      breaks.push_back(x);
+    }
+    const std::size_t allowed = std::min<std::size_t>(spare_, breaks.size() - 1);
+    std::nth_element(breaks.begin(), breaks.begin() + static_cast<std::ptrdiff_t>(allowed),
+                     breaks.end());
+    std::nth_element(reaches.begin(), reaches.end() - 1 - static_cast<std::ptrdiff_t>(allowed),
+                     reaches.end());
+    const std::uint32_t end =
+        std::max(std::min(breaks[allowed], reaches[reaches.size() - 1 - allowed]), p + 1 + longest);
+    add(p, end - p, FIELD_LENGTH_PREFIXED, Content::TEXT);
     found_.back().longest = longest;
     found_.back().fit_permille = static_cast<std::uint32_t>((records_ - bad) * 1000 / records_);
-    p += longest;
+    p = end - 1;
   }
 }
 
@@ -117,12 +157,33 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
     if (blanks(s - 1) != 0 || distinct_[s - 1] > 32) return false;
     const bool letters = letter_[s - 1] == records_ && digit_[s] + blanks(s) == records_;
     const bool digits = digit_[s - 1] == records_ && letter_[s] + blanks(s) == records_;
-    return (letters || digits) && non_blank(s) * 10 >= records_ * 6;
+    // A letter alone, after the blanks of the text before it, and a text
+    // behind it that some users leave empty.
+    const bool alone = s - 1 == a || blanks(s - 2) * 4 >= records_ * 3;
+    const bool text_after = alone && letter_[s - 1] == records_ && blanks(s) * 10 >= records_ &&
+                            non_blank(s) * 10 >= records_;
+    return ((letters || digits) && non_blank(s) * 10 >= records_ * 6) || text_after;
+  };
+  // Digits, and letters right behind them (or the other way round): a
+  // postal code before a city.
+  const auto kinds_change = [&](std::uint32_t s) {
+    const bool digits_letters =
+        digit_[s - 1] + blanks(s - 1) == records_ && letter_[s] + blanks(s) == records_;
+    const bool letters_digits =
+        letter_[s - 1] + blanks(s - 1) == records_ && digit_[s] + blanks(s) == records_;
+    return (digits_letters || letters_digits) && non_blank(s - 1) * 10 >= records_ * 3 &&
+           non_blank(s) * 10 >= records_ * 3;
+  };
+  // A text few users fill begins after a blank wherever it holds a
+  // character.
+  const auto rarely_filled = [&](std::uint32_t s) {
+    return non_blank(s) * 10 >= records_ && begins_[s] * 10 >= non_blank(s) * 9 &&
+           blanks(s - 1) * 4 >= records_ * 3;
   };
   for (std::uint32_t s = a + 1; s < b; ++s) {
     if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
-        code_before(s)) {
-      inner.emplace_back(code_before(s) ? records_ : blanks(s - 1), s);
+        rarely_filled(s) || code_before(s) || kinds_change(s)) {
+      inner.emplace_back(code_before(s) || kinds_change(s) ? records_ : blanks(s - 1), s);
     }
   }
   if (inner.size() > MOST_BOUNDARIES) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -47,19 +48,30 @@ const char* const ABOUT =
     "listed on standard error) need a look; 1: no record structure was found, or\n"
     "FILE cannot be made; 64: a wrong option.\n";
 
+// The columns its lines take at most: 80, or the terminal's width where
+// COLUMNS gives one.
+std::size_t line_width() {
+  const char* columns = std::getenv("COLUMNS");
+  if (columns == nullptr) return LINE_WIDTH;
+  const std::optional<std::uint64_t> n = whole_number(columns, WIDEST);
+  return n && *n != 0 ? std::max<std::size_t>(static_cast<std::size_t>(*n), NARROWEST) : LINE_WIDTH;
+}
+
 void say(const std::string& line) {
-  const std::string text = std::string(TOOL) + ": " + line + "\n";
+  std::string text;
+  for (const std::string& part : wrapped(std::string(TOOL) + ": " + line, line_width(), "  "))
+    text += part + "\n";
   std::fputs(text.c_str(), stderr);
 }
 
 // WCSEC.DES when the current directory holds one the converter reads; a
-// word on standard error when it holds one that it would refuse.
-bool load_security(SecurityTable& table) {
+// word on standard error when it holds one that it would refuse. `missing`
+// tells there is none.
+bool load_security(SecurityTable& table, bool& missing) {
   const char* name = SECURITY_DEFINITION_FILE;
   if (std::optional<std::string> why = input_refusal(name)) {
-    if (*why != "no file or directory has this name") {
-      say(std::string(name) + ": " + *why + "; the profile names are found without it");
-    }
+    missing = *why == "no file or directory has this name";
+    if (!missing) say(std::string(name) + ": " + *why + "; the profile names are found without it");
     return false;
   }
   LoadFailure why;
@@ -98,14 +110,23 @@ bool write_text(BufferedFile& file, const std::string& text) {
 
 // What the layout check says of the proposal, after the lines that are a
 // guess.
-void tell(const char* path, const Proposal& p, const ProposalText& text) {
+// Without WCSEC.DES, or with one it refuses, no profile name is listed:
+// that is said once, not as names it lacks.
+void tell(const char* path, const Proposal& p, const ProposalText& text, bool security,
+          bool missing) {
   for (const ProposalText::Guess& g : text.guesses)
     say("line " + std::to_string(g.line) + " is a guess: " + g.setting + " (" + g.why + ")");
   const std::string read = grouped(p.read) + (p.read == 1 ? " record" : " records") + " read of " +
                            grouped(p.framing.records);
-  std::string verdict = verdict_words(p.judgement.doubts);
-  if (p.judgement.doubts.clean() && !text.guesses.empty()) {
+  Doubts doubts = p.judgement.doubts;
+  if (!security) doubts.lacking_profiles = 0;
+  std::string verdict = verdict_words(doubts);
+  if (doubts.clean() && !text.guesses.empty()) {
     verdict += ", but " + plural(text.guesses.size(), "line is", "lines are") + " a guess";
+  }
+  if (!security) {
+    verdict += missing ? "; WCSEC.DES is missing, so no profile name was matched"
+                       : "; WCSEC.DES was not read, so no profile name was matched";
   }
   say(path + std::string(": ") + read + "; the layout check says: " + verdict);
 }
@@ -143,7 +164,8 @@ int main(int argc, char** argv) {
     dos::set_interrupt_note(note.c_str());
   }
   SecurityTable security;
-  if (load_security(security)) input.security = &security;
+  bool missing = false;
+  if (load_security(security, missing)) input.security = &security;
 
   FileBytes bytes(file, static_cast<std::uint64_t>(size));
   // One line for the sample of each framing weighed, the second counted
@@ -162,7 +184,8 @@ int main(int argc, char** argv) {
   if (shown) shown->clear();
   if (!p.found()) return file_error(TOOL, path, proposal_failure(p));
 
-  const ProposalText text = proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size));
+  const ProposalText text =
+      proposal_text(p, TOOL, path, static_cast<std::uint64_t>(size), line_width());
   if (output == nullptr) {
     if (!wide_console::write_bytes(text.text) || !wide_console::flush()) {
       return file_error(TOOL, "standard output", "writing the description failed");
@@ -175,6 +198,6 @@ int main(int argc, char** argv) {
     dos::set_interrupt_note(nullptr);
     if (out.replaced()) say(std::string(output) + ": replaced");
   }
-  tell(path, p, text);
+  tell(path, p, text, input.security != nullptr, missing);
   return p.judgement.doubts.clean() && text.guesses.empty() ? STATUS_FINE : STATUS_DOUBTFUL;
 }

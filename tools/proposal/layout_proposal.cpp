@@ -75,8 +75,12 @@ Layout layout_of(const Framing& framing, const std::vector<FoundField>& fields,
   };
   for (const SlotChoice& c : choices.mapped)
     put(c);
-  for (const SlotChoice& c : choices.spare)
-    put(c);
+  for (const SpareRun& r : choices.spare) {
+    SourceField& s = l.fields[r.slot];
+    s.POS = static_cast<std::uint16_t>(r.pos);
+    s.SIZE = static_cast<std::uint16_t>(r.end - r.pos);
+    s.TYPE = FIELD_NONE;
+  }
   return l;
 }
 

@@ -21,9 +21,10 @@ constexpr std::uint64_t LONGEST_HEADER = SOURCE_RECORD_BUFFER_SIZE;
 constexpr std::uint64_t LONGEST_FOOTER = 0xFFFF;
 // Records up to this length are looked for first, over more positions.
 constexpr std::uint32_t SHORT_PERIODS = 4096;
-// Of the bytes one record apart that are not both zero, at least this share
-// (in 1/1000) are equal in a file of records.
-constexpr std::uint32_t LEAST_AGREEMENT = 300;
+// Of the way from chance to every byte equal, at least this share (in
+// 1/1000) is gone by bytes one record apart in a file of records: texts of
+// different lengths and the stale characters behind them keep it low.
+constexpr std::uint32_t LEAST_AGREEMENT = 150;
 // Lengths looked at closely, the likeliest of the first look.
 constexpr std::size_t CLOSE_LOOKS = 16;
 
@@ -248,6 +249,12 @@ struct Column {
   std::uint8_t value = 0;  // the middle record's
   bool constant = true;
   bool counting = false;
+  std::uint64_t seen[4] = {};
+  unsigned distinct = 0;
+  bool holds(std::uint8_t b) const { return ((seen[b >> 6] >> (b & 63)) & 1) != 0; }
+  // A status byte of a few values, as a record header's, is no field's.
+  bool rich() const { return !constant && !counting && distinct > FEW_VALUES; }
+  static constexpr unsigned FEW_VALUES = 4;
 };
 
 std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t first,
@@ -261,91 +268,87 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     col.value = at(records / 2);
     std::uint64_t other = 0, ups = 0, wrong = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
-      if (at(r) != col.value) ++other;
+      const std::uint8_t b = at(r);
+      col.seen[b >> 6] |= std::uint64_t{1} << (b & 63);
+      if (b != col.value) ++other;
       if (r == 0) continue;
-      const std::uint8_t step = static_cast<std::uint8_t>(at(r) - at(r - 1));
+      const std::uint8_t step = static_cast<std::uint8_t>(b - at(r - 1));
       if (step == 1) {
         ++ups;
       } else if (step != 0) {
         ++wrong;
       }
     }
+    for (const std::uint64_t s : col.seen)
+      col.distinct += static_cast<unsigned>(__builtin_popcountll(s));
     col.constant = other <= spare;
     col.counting = !col.constant && ups > 0 && wrong <= spare;
   }
   return c;
 }
 
-// Whether the `count` bytes of the file from `at`, which stand at the place
-// `column` of a record and on, look like the window's records: most of
-// their constant bytes, and a profile name at bytes 145 to 154 where they
-// reach over them (`column` counts from the body's first byte).
-bool looks_like_record(SourceBytes& source, std::uint64_t at, std::uint32_t column,
-                       std::uint32_t count, const std::vector<Column>& columns) {
+// How the `count` bytes of the file from `at`, which stand at the place
+// `column` of a record and on, fit the window's records, in 1/1000: the
+// bytes of a value the window has at their place. Null when they cannot
+// be read, or reach over bytes 145 to 154 of a body that read like no
+// profile name (`column` counts from the body's first byte).
+std::optional<std::uint32_t> record_fit(SourceBytes& source, std::uint64_t at, std::uint32_t column,
+                                        std::uint32_t count, const std::vector<Column>& columns) {
   const auto length = static_cast<std::uint32_t>(columns.size());
   std::vector<std::uint8_t> r(count);
-  if (at > source.size() || count > source.size() - at) return false;
-  if (!source.read(at, r.data(), r.size())) return false;
-  std::uint64_t constant = 0, kept = 0;
+  if (count == 0 || at > source.size() || count > source.size() - at) return std::nullopt;
+  if (!source.read(at, r.data(), r.size())) return std::nullopt;
+  std::uint64_t kept = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t x = (column + i) % length;
     if (x == SECURITY_NAME_OFFSET && i + SECURITY_NAME_SIZE <= count &&
         !reads_like_name(r.data() + i)) {
-      return false;
+      return std::nullopt;
     }
-    if (!columns[x].constant) continue;
-    ++constant;
-    kept += r[i] == columns[x].value ? 1 : 0;
+    kept += columns[x].holds(r[i]) ? 1 : 0;
   }
-  return constant == 0 || kept * 10 >= constant * 9;
+  return static_cast<std::uint32_t>(kept * 1000 / count);
 }
 
-// Where the last record's body begins: the last body the file holds that
-// looks like one, before the longest file footer.
-std::uint64_t last_body_of(SourceBytes& source, std::uint64_t phase, std::uint32_t least,
-                           const std::vector<Column>& c, Framing& f) {
-  const std::uint64_t size = source.size();
-  const std::uint32_t length = f.period;
-  std::uint64_t last_body = phase + (size - least - phase) / length * length;
-  while (last_body >= phase + length && size - last_body <= LONGEST_FOOTER + length &&
-         !looks_like_record(source, last_body, 0, least, c)) {
-    last_body -= length;
-    ++f.unlike_last;
-  }
-  return last_body;
+// A record of the file, as the window's are: nearly every byte of a value
+// they have at its place, and a profile name.
+constexpr std::uint32_t RECORD_FIT = 900;
+// A record that differs from most (the sysop's, one written by another
+// program) still holds its profile name and many of their values.
+constexpr std::uint32_t ODD_RECORD_FIT = 600;
+
+bool fits_at_least(SourceBytes& source, std::uint64_t at, std::uint32_t column, std::uint32_t count,
+                   const std::vector<Column>& c, std::uint32_t least) {
+  const std::optional<std::uint32_t> fit = record_fit(source, at, column, count, c);
+  return fit && *fit >= least;
 }
 
-// The body's end and the footer in the record whose body begins at
-// `last_body`: it ends where its bytes stop being a record's, at the first
-// that differs from the one every record has there (the file footer), or at
-// the end of the file; the footer, before its end, from the first byte that
-// counts the records, over zero bytes between those that do. False when
-// the parts are larger than a record's may be.
-bool split_record(SourceBytes& source, std::uint64_t last_body, std::uint32_t least,
-                  const std::vector<Column>& c, Framing& f) {
-  const std::uint32_t length = f.period;
-  std::vector<std::uint8_t> tail(
-      static_cast<std::size_t>(std::min<std::uint64_t>(source.size() - last_body, length)));
-  if (!source.read(last_body, tail.data(), tail.size())) return false;
-  auto end_of_record = static_cast<std::uint32_t>(tail.size());
-  for (std::uint32_t x = least; x < tail.size(); ++x) {
-    if (c[x].constant && tail[x] != c[x].value) {
-      end_of_record = x;
-      break;
-    }
-  }
-  std::uint32_t footer = end_of_record;
+// Where a record's body ends and its footer: by the columns alone where
+// the footer counts the records (the body ends at its first counting byte,
+// the footer at the first byte after them that is not zero in every
+// record), else by the last whole record, which ends where the file's
+// bytes stop fitting the records'.
+struct Split {
+  std::uint32_t least = SHORTEST_RECORD;  // the body holds every field's bytes
+  std::uint32_t body_end = 0;
+  std::uint32_t record_end = 0;
+  bool counted = false;
+};
+
+Split split_of(const std::vector<Column>& c) {
+  const auto length = static_cast<std::uint32_t>(c.size());
+  Split s;
   std::uint32_t last_count = 0;
-  for (std::uint32_t x = end_of_record; x > least; --x) {
+  for (std::uint32_t x = length; x > SHORTEST_RECORD; --x) {
     if (c[x - 1].counting) {
       last_count = x;
       break;
     }
-    if (!(c[x - 1].constant && c[x - 1].value == 0)) break;
+    if (c[x - 1].rich()) break;
   }
   if (last_count != 0) {
-    footer = last_count - 1;
-    for (std::uint32_t x = footer; x > least; --x) {
+    std::uint32_t footer = last_count - 1;
+    for (std::uint32_t x = footer; x > SHORTEST_RECORD; --x) {
       const Column& col = c[x - 1];
       if (col.counting) {
         footer = x - 1;
@@ -353,22 +356,103 @@ bool split_record(SourceBytes& source, std::uint64_t last_body, std::uint32_t le
         break;
       }
     }
-    f.footer_counts = true;
+    s.counted = true;
+    s.body_end = footer;
+    s.record_end = length;
+    for (std::uint32_t x = last_count; x < length; ++x) {
+      if (!c[x].constant || c[x].value != 0) {
+        s.record_end = x;
+        break;
+      }
+    }
   }
-  f.numbers.RSIZE = static_cast<std::uint16_t>(footer);
-  f.numbers.RFTR = static_cast<std::uint16_t>(end_of_record - footer);
-  f.numbers.RHDR = static_cast<std::uint16_t>(length - end_of_record);
-  if (footer > SOURCE_RECORD_BUFFER_SIZE || end_of_record - footer > SOURCE_RECORD_BUFFER_SIZE ||
-      length - end_of_record > SOURCE_RECORD_BUFFER_SIZE) {
+  const std::uint32_t body = s.counted ? s.body_end : length;
+  for (std::uint32_t x = 0; x < body; ++x) {
+    if (s.counted ? !c[x].constant && !c[x].counting : c[x].rich()) {
+      s.least = std::max(s.least, x + 1);
+    }
+  }
+  if (s.counted) s.least = std::max(s.least, s.record_end);
+  return s;
+}
+
+// Where the last record's body begins: the last body the file holds whole
+// that reads like one, before the longest file footer.
+std::uint64_t last_body_of(SourceBytes& source, std::uint64_t phase, std::uint32_t least,
+                           const std::vector<Column>& c, Framing& f) {
+  const std::uint64_t size = source.size();
+  const std::uint32_t length = f.period;
+  std::uint64_t last_body = phase + (size - least - phase) / length * length;
+  while (last_body >= phase + length && size - last_body <= LONGEST_FOOTER + length &&
+         !fits_at_least(source, last_body, 0, least, c, ODD_RECORD_FIT)) {
+    last_body -= length;
+    ++f.unlike_last;
+  }
+  return last_body;
+}
+
+// The parts of a record, the last record's bytes (its body at `last_body`)
+// telling where it ends when the footer does not count. False when they
+// are larger than a record's may be.
+bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& split,
+                  const std::vector<Column>& c, Framing& f) {
+  const std::uint32_t length = f.period;
+  std::vector<std::uint8_t> tail(
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size() - last_body, length)));
+  if (!source.read(last_body, tail.data(), tail.size())) return false;
+  std::uint32_t end = split.record_end;
+  std::uint32_t body = split.body_end;
+  // The file footer behind the last record is bytes no record has there.
+  const std::uint32_t from = split.counted ? split.body_end : split.least;
+  const std::uint32_t to = split.counted ? split.record_end : length;
+  if (!split.counted) end = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(tail.size()));
+  bool told = false;
+  for (std::uint32_t x = from; x < to && x < tail.size(); ++x) {
+    if (!c[x].holds(tail[x]) && !(split.counted && c[x].counting)) {
+      end = x;
+      told = true;
+      break;
+    }
+  }
+  // A record follows the last whole one (the file is cut short in it): the
+  // header begins at the first byte behind the fields that is not zero in
+  // every record, its status.
+  const std::uint64_t after = last_body + length;
+  const bool record_follows =
+      after < source.size() &&
+      fits_at_least(
+          source, after, 0,
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(source.size() - after, length)), c,
+          RECORD_FIT);
+  if (!split.counted && !told && tail.size() == length && record_follows) {
+    for (std::uint32_t x = split.least; x < length; ++x) {
+      if (!c[x].constant || c[x].value != 0) {
+        end = x;
+        break;
+      }
+    }
+  }
+  if (split.counted) {
+    end = std::max(end, split.least);
+  } else {
+    body = end;
+  }
+  f.footer_counts = split.counted;
+  f.numbers.RSIZE = static_cast<std::uint16_t>(body);
+  f.numbers.RFTR = static_cast<std::uint16_t>(end - body);
+  f.numbers.RHDR = static_cast<std::uint16_t>(length - end);
+  if (body > SOURCE_RECORD_BUFFER_SIZE || end - body > SOURCE_RECORD_BUFFER_SIZE ||
+      length - end > SOURCE_RECORD_BUFFER_SIZE) {
     return false;
   }
-  for (std::uint32_t x = end_of_record; x < length; ++x)
+  for (std::uint32_t x = end; x < length; ++x)
     f.header_constant = f.header_constant && c[x].constant;
   return true;
 }
 
 // The first record: where a whole record begins that looks like the
-// window's, within the longest file header. False when none does.
+// window's, within the longest file header, and before it every earlier
+// one that still frames as a record. False when none does.
 bool first_body_of(SourceBytes& source, std::uint64_t phase, std::uint64_t last_body,
                    const std::vector<Column>& c, Framing& f, std::uint64_t& first_body) {
   const std::uint32_t length = f.period;
@@ -377,7 +461,12 @@ bool first_body_of(SourceBytes& source, std::uint64_t phase, std::uint64_t last_
   while (body < rhdr)
     body += length;
   for (std::uint64_t b = body; b - rhdr <= LONGEST_HEADER && b <= last_body; b += length) {
-    if (looks_like_record(source, b - rhdr, length - rhdr, length, c)) {
+    if (fits_at_least(source, b - rhdr, length - rhdr, length, c, RECORD_FIT)) {
+      while (b >= body + length &&
+             fits_at_least(source, b - length - rhdr, length - rhdr, length, c, ODD_RECORD_FIT)) {
+        b -= length;
+        --f.unlike_first;
+      }
       first_body = b;
       return true;
     }
@@ -435,23 +524,25 @@ std::optional<Framing> framing_of(SourceBytes& source, const Window& window, con
   if (records < 2) return std::nullopt;
   f.window_records = records;
   const std::vector<Column> c = columns_of(w, first, length, records);
-
-  // The body holds every byte that varies and does not count the records.
-  std::uint32_t least = SHORTEST_RECORD;
-  for (std::uint32_t x = 0; x < length; ++x) {
-    if (!c[x].constant && !c[x].counting) least = std::max(least, x + 1);
-  }
+  const Split split = split_of(c);
   const std::uint64_t size = source.size();
   const std::uint64_t phase = (window.begin + first) % length;
-  if (size < phase + least) return std::nullopt;
-  const std::uint64_t last_body = last_body_of(source, phase, least, c, f);
-  if (!split_record(source, last_body, least, c, f)) return std::nullopt;
+  if (size < phase + split.least) return std::nullopt;
+  const std::uint64_t last_body = last_body_of(source, phase, split.least, c, f);
+  if (!split_record(source, last_body, split, c, f)) return std::nullopt;
   std::uint64_t first_body = 0;
   if (!first_body_of(source, phase, last_body, c, f, first_body)) return std::nullopt;
   f.records = (last_body - first_body) / length + 1;
   const std::uint64_t fhdr = first_body - f.numbers.RHDR;
   const std::uint64_t fftr = size - fhdr - f.records * length;
   if (fhdr > LONGEST_HEADER || fftr > LONGEST_FOOTER) return std::nullopt;
+  // A copy that stopped short: the bytes after the last record are the
+  // beginning of one.
+  if (fftr != 0 && fftr < length &&
+      fits_at_least(source, size - fftr, length - f.numbers.RHDR, static_cast<std::uint32_t>(fftr),
+                    c, RECORD_FIT)) {
+    f.cut = static_cast<std::uint32_t>(fftr);
+  }
   f.numbers.FHDR = static_cast<std::uint16_t>(fhdr);
   f.numbers.FFTR = static_cast<std::uint16_t>(fftr);
   return f;

@@ -43,6 +43,9 @@ struct Framing {
   // header's bytes that look like no record: the records before it.
   std::uint64_t unlike_first = 0;
   std::uint64_t unlike_last = 0;
+  // The file ends this many bytes into a record: the last one is cut
+  // short, and FFTR holds what there is of it.
+  std::uint32_t cut = 0;
 };
 
 // Why no framing was found.

@@ -12,24 +12,22 @@
 
 // What tells a field for its slot.
 enum class ChoiceReason : std::uint8_t {
-  NOT_FOUND,          // no field for the slot
-  PHONE,              // phone numbers, (000)000-0000
-  CITY,               // a comma and a state's two capitals at the end
-  NAME,               // words in capitals, different in most records
-  PASSWORD,           // short, no blanks
-  SHORTEST_TEXT,      // no short text without blanks: the shortest left
-  COMMENT,            // free text with small letters or blanks
-  DATES_BY_POSITION,  // three dates or more, in order of position
-  LAST_AND_FIRST,     // two dates, the second never after the first
-  FIRST_AND_EXPIRY,   // two dates, the first always before the second
-  NO_ORDER,           // two dates in no fixed order
-  ONLY_DATE,          // the only date
-  TIME_TEXT,          // an HH:MM text
-  MINUTES,            // a number that fits minutes since midnight
-  COUNTER,            // a number, in a counter's place
-  LARGE_NUMBER,       // a number more than 16 bits hold, in a packed real's place
-  NUMBER,             // a number, in a packed real's place
-  SPARE,              // a field the conversion does not carry over
+  NOT_FOUND,         // no field for the slot
+  PHONE,             // phone numbers, (000)000-0000
+  CITY,              // a comma and a state's two capitals at the end
+  NAME,              // words in capitals, different in most records
+  PASSWORD,          // short, no blanks
+  SHORTEST_TEXT,     // no short text without blanks: the shortest left
+  COMMENT,           // free text with small letters or blanks
+  LAST_CALL,         // a date every user holds, never before the first call
+  FIRST_CALL,        // a date every user holds, never after the last call
+  EXPIRY,            // a date never before the first call
+  DATE_BY_POSITION,  // a date whose order with the others tells nothing
+  TIME_TEXT,         // an HH:MM text
+  MINUTES,           // a number that fits minutes since midnight
+  COUNTER,           // a number, in a counter's place
+  LARGE_NUMBER,      // a number more than 16 bits hold, in a packed real's place
+  NUMBER,            // a number, in a packed real's place
 };
 
 struct SlotChoice {
@@ -43,12 +41,29 @@ struct SlotChoice {
   int of = 1;
   // The numbers: whether every number slot got one.
   bool every_number = false;
+  // The dates: the share of records (in 1/1000) that hold one, and whether
+  // its order with the date of the slot it is weighed against held in
+  // every record.
+  std::uint32_t held_permille = 0;
+  bool ordered = false;
+  // Other fields that could feed the slot, when it is a guess.
+  std::vector<int> others;
+};
+
+// Neighbouring fields the mapping takes nothing from, as one stretch of
+// bytes: described with TYPE 0 in a slot the mapping skips, so that they
+// count as known and are read by nothing.
+struct SpareRun {
+  int slot = 0;  // or -1 where no slot is left
+  std::uint32_t pos = 0;
+  std::uint32_t end = 0;
+  std::vector<int> fields;  // in order of position
 };
 
 struct SlotChoices {
   std::vector<SlotChoice> mapped;  // every slot the mapping reads, in slot order
-  std::vector<SlotChoice> spare;   // fields the mapping takes nothing from, in the slots it skips
-  std::vector<int> left;           // fields no slot was left for
+  std::vector<SpareRun> spare;     // in the slots the mapping skips, in order of position
+  std::vector<SpareRun> left;      // those no slot was left for, in order of position
 };
 
 SlotChoices choose_slots(const std::vector<FoundField>& fields, const Sample& sample);

@@ -87,19 +87,27 @@ std::string by_position(const SlotChoice& c, const char* what, const char* only)
   return std::string(c.which == 0 ? ": the first " : ": the second ") + what + ", by position";
 }
 
+std::string choice_reason(const SlotChoice& c, const Proposal& p);
+
+const char* date_role(int slot) {
+  return slot == DATE87_SLOT    ? "the last call"
+         : slot == DATE101_SLOT ? "the first call"
+                                : "the expiry";
+}
+
 std::string dates_why(const SlotChoice& c) {
-  static const char* const WHICH[] = {"the first date, ", "the second date, ", "the third date, "};
+  const std::string held = "a date in " + permille(c.held_permille) + " of records";
   switch (c.reason) {
-    case ChoiceReason::DATES_BY_POSITION:
-      return std::string(WHICH[c.which]) + "in order of position";
-    case ChoiceReason::LAST_AND_FIRST:
-      return "two dates, the second never after the first: the last call and the first call";
-    case ChoiceReason::FIRST_AND_EXPIRY:
-      return "two dates, the first always before the second: the first call and the expiry";
-    case ChoiceReason::NO_ORDER:
-      return "two dates in no fixed order: the last call and the expiry";
+    case ChoiceReason::LAST_CALL:
+      return held + ", never before the first call: the last call";
+    case ChoiceReason::FIRST_CALL:
+      return held + ", never after the last call: the first call";
+    case ChoiceReason::EXPIRY:
+      return held + ", never before the first call: the expiry";
     default:
-      return "the only date, taken for the last call";
+      return held +
+             (c.of > 1 ? ", its order with the others telling nothing: " : ", the only one: ") +
+             date_role(c.slot) + (c.of > 1 ? ", by position" : "");
   }
 }
 
@@ -113,8 +121,25 @@ std::string numbers_why(const SlotChoice& c) {
                                   "bytes, and some are missing");
 }
 
+// The other fields that could feed a slot, in words.
+std::string others_text(const SlotChoice& c, const Proposal& p) {
+  if (c.others.empty()) return {};
+  std::string text;
+  for (std::size_t k = 0; k < c.others.size(); ++k) {
+    text += (k == 0                     ? ""
+             : k + 1 == c.others.size() ? " or "
+                                        : ", ") +
+            field_range(p.fields[static_cast<std::size_t>(c.others[k])]);
+  }
+  return "; " + text + " could feed it as well";
+}
+
 // What tells the field for its slot, in words.
 std::string choice_why(const SlotChoice& c, const Proposal& p) {
+  return choice_reason(c, p) + others_text(c, p);
+}
+
+std::string choice_reason(const SlotChoice& c, const Proposal& p) {
   if (c.field < 0) return "not found in the records";
   const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
   const TextFigures& t = f.text;
@@ -141,11 +166,10 @@ std::string choice_why(const SlotChoice& c, const Proposal& p) {
       return "free text of up to " + std::to_string(t.longest) + " characters, " +
              percent(t.small, t.filled) + " with small letters" +
              by_position(c, "comment", ": the only comment, taken for the first");
-    case ChoiceReason::DATES_BY_POSITION:
-    case ChoiceReason::LAST_AND_FIRST:
-    case ChoiceReason::FIRST_AND_EXPIRY:
-    case ChoiceReason::NO_ORDER:
-    case ChoiceReason::ONLY_DATE:
+    case ChoiceReason::LAST_CALL:
+    case ChoiceReason::FIRST_CALL:
+    case ChoiceReason::EXPIRY:
+    case ChoiceReason::DATE_BY_POSITION:
       return dates_why(c);
     case ChoiceReason::TIME_TEXT:
       return "the time of the last call";
@@ -156,36 +180,37 @@ std::string choice_why(const SlotChoice& c, const Proposal& p) {
     case ChoiceReason::LARGE_NUMBER:
     case ChoiceReason::NUMBER:
       return numbers_why(c);
-    case ChoiceReason::SPARE:
-      return "a field the conversion does not carry over, described so that its bytes count as "
-             "read";
   }
   return {};
 }
 
 class Lines {
  public:
-  void comment(const std::string& text) { add(";" + (text.empty() ? "" : " " + text)); }
+  explicit Lines(std::size_t width) : width_(width) {}
+  void comment(const std::string& text) { add(";" + (text.empty() ? "" : " " + text), "; "); }
   // A setting with its comment; a `guess` marks it, and says why.
   void setting(const std::string& key, std::uint64_t value, const std::string& why,
                const std::string& guess = {}) {
     std::string s = key + " = " + std::to_string(value);
     std::string line = padded(s, 20) + " ; ";
+    // The comment goes on below its own beginning.
+    const std::string below = ";" + std::string(line.size() - 1, ' ');
     if (!guess.empty()) {
       line += "GUESS: ";
       out_.guesses.push_back({count_ + 1, s, guess});
     }
-    add(line + why);
+    add(line + why, below);
   }
   ProposalText take() { return std::move(out_); }
 
  private:
-  void add(std::string line) {
-    // A line of WC40.DES holds 256 characters.
-    if (line.size() > 256) line.resize(256);
-    out_.text += line + "\r\n";
-    ++count_;
+  void add(const std::string& line, const std::string& continuation) {
+    for (const std::string& part : wrapped(line, width_, continuation)) {
+      out_.text += part + "\r\n";
+      ++count_;
+    }
   }
+  std::size_t width_;
   ProposalText out_{std::string(SOURCE_DESCRIPTION_HEADER) + "\r\n", {}};
   std::size_t count_ = 1;
 };
@@ -194,10 +219,12 @@ void write_field(Lines& out, const SlotChoice& c, const Proposal& p, const std::
   const int slot = c.slot;
   const std::string at = "FIELD[" + std::to_string(slot) + "].";
   if (c.field < 0) {
-    out.setting(at + "TYPE", FIELD_ZERO_30,
-                std::string(destination_name(slot)) +
-                    " not found in the records: zero or blanks in every user",
-                flagged);
+    const std::string why = std::string(destination_name(slot)) +
+                            " not found in the records: zero or blanks in every user" +
+                            others_text(c, p);
+    std::string guess = c.guess ? why : std::string();
+    if (!flagged.empty()) guess = guess.empty() ? flagged : guess + "; " + flagged;
+    out.setting(at + "TYPE", FIELD_ZERO_30, why, guess);
     return;
   }
   const FoundField& f = p.fields[static_cast<std::size_t>(c.field)];
@@ -213,6 +240,45 @@ void write_field(Lines& out, const SlotChoice& c, const Proposal& p, const std::
   out.setting(at + "TYPE", f.kind, type_comment(f));
 }
 
+// What a stretch of fields no slot takes holds, in words: "2 texts and a
+// number".
+std::string spare_contents(const SpareRun& r, const Proposal& p) {
+  std::size_t texts = 0, dates = 0, numbers = 0;
+  for (const int i : r.fields) {
+    const Content c = p.fields[static_cast<std::size_t>(i)].content;
+    if (c == Content::TEXT) {
+      ++texts;
+    } else if (c == Content::DATE_TEXT || c == Content::DOS_DATE || c == Content::DAY_NUMBER) {
+      ++dates;
+    } else {
+      ++numbers;
+    }
+  }
+  std::vector<std::string> parts;
+  const auto count = [&](std::size_t n, const char* one, const char* many) {
+    if (n == 1) parts.push_back(one);
+    if (n > 1) parts.push_back(plural(n, many, many));
+  };
+  count(texts, "a text", "texts");
+  count(dates, "a date", "dates");
+  count(numbers, "a number", "numbers");
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+  return text;
+}
+
+void write_spare(Lines& out, const SpareRun& r, const Proposal& p, const std::string& flagged) {
+  const std::string at = "FIELD[" + std::to_string(r.slot) + "].";
+  out.setting(at + "POS", r.pos,
+              bytes_text({r.pos, r.end}, " to ") + ": " + spare_contents(r, p) +
+                  " the conversion does not carry over, described so that " +
+                  (r.fields.size() == 1 ? "its" : "their") + " bytes count as known",
+              flagged);
+  out.setting(at + "SIZE", r.end - r.pos, plural(r.end - r.pos, "byte", "bytes"));
+  out.setting(at + "TYPE", FIELD_NONE, "read by nothing");
+}
+
 void write_head(Lines& out, const Proposal& p, const char* tool, const std::string& name,
                 std::uint64_t size) {
   const Framing& fr = p.framing;
@@ -220,9 +286,7 @@ void write_head(Lines& out, const Proposal& p, const char* tool, const std::stri
   out.comment("Proposed by " + std::string(tool) + " " + TARNVALE_PROGRAM_VERSION + " for " + name +
               " from " + grouped(p.read) + " of its " + grouped(fr.records) + " records.");
   out.comment("Each line says what was found; lines marked GUESS are what the bytes leave open.");
-  out.comment("Check it with tarnvale-check, and change what it could not know. FLAG = 1 (a value");
-  out.comment("kept in units of 1024, as kilobytes for bytes) is never in the bytes: add it where");
-  out.comment("the board keeps such a value.");
+  out.comment("Check it with tarnvale-check, and change what it could not know.");
   out.comment("");
   out.comment(grouped(size) + " bytes = " + grouped(n.FHDR) + " + " + grouped(fr.records) +
               " records of " + grouped(fr.period) + " + " + grouped(n.FFTR) + ".");
@@ -272,15 +336,55 @@ void write_framing(Lines& out, const Framing& fr) {
               n.RFTR == 0        ? std::string("no record footer")
               : fr.footer_counts ? std::string("bytes that count the records: the record footer")
                                  : std::string("the record footer"));
-  out.setting("FFTR", n.FFTR,
-              "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
+  if (fr.cut != 0) {
+    const std::string cut = "the file ends " + grouped(fr.cut) + " bytes into a record of " +
+                            grouped(fr.period) + ": the last record is cut short, and FFTR " +
+                            "passes over what there is of it";
+    out.setting("FFTR", n.FFTR, cut, cut);
+  } else {
+    out.setting("FFTR", n.FFTR,
+                "the bytes after the last record" + unlike(fr.unlike_last, ", with "));
+  }
 }
 
 }  // namespace
 
+std::vector<std::string> wrapped(const std::string& line, std::size_t width,
+                                 const std::string& continuation) {
+  width = std::min(std::max(width, NARROWEST), WIDEST);
+  const std::string head = continuation.size() < width ? continuation : std::string();
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    // The first line has the whole width, the others what the
+    // continuation leaves.
+    const std::string& before = out.empty() ? std::string() : head;
+    const std::size_t room = width - before.size();
+    if (line.size() - at <= room) {
+      out.push_back(before + line.substr(at));
+      break;
+    }
+    // The last blank that keeps the line within its width; a word longer
+    // than the line is cut.
+    std::size_t cut = at + room;
+    while (cut > at + 1 && line[cut] != ' ')
+      --cut;
+    if (cut <= at + 1) cut = at + room;
+    std::size_t end = cut;
+    while (end > at && line[end - 1] == ' ')
+      --end;
+    out.push_back(before + line.substr(at, end - at));
+    at = cut;
+    while (at < line.size() && line[at] == ' ')
+      ++at;
+  }
+  if (out.empty()) out.push_back(line);
+  return out;
+}
+
 ProposalText proposal_text(const Proposal& p, const char* tool, const std::string& name,
-                           std::uint64_t size) {
-  Lines out;
+                           std::uint64_t size, std::size_t width) {
+  Lines out(width);
   write_head(out, p, tool, name, size);
   write_framing(out, p.framing);
   // What the layout check points at, by the slots it names.
@@ -290,22 +394,39 @@ ProposalText proposal_text(const Proposal& p, const char* tool, const std::strin
       if (flagged[slot].empty()) flagged[slot] = "the layout check: " + words_of(f).what;
     }
   }
-  std::vector<const SlotChoice*> all;
+  std::vector<std::pair<int, const void*>> all;
   for (const SlotChoice& c : p.choices.mapped)
-    all.push_back(&c);
-  for (const SlotChoice& c : p.choices.spare)
-    all.push_back(&c);
-  std::sort(all.begin(), all.end(),
-            [](const SlotChoice* a, const SlotChoice* b) { return a->slot < b->slot; });
-  for (const SlotChoice* c : all) {
+    all.emplace_back(c.slot, &c);
+  for (const SpareRun& r : p.choices.spare)
+    all.emplace_back(r.slot, nullptr);
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [slot, choice] : all) {
     out.comment("");
-    write_field(out, *c, p, flagged[c->slot]);
+    if (choice != nullptr) {
+      write_field(out, *static_cast<const SlotChoice*>(choice), p, flagged[slot]);
+      continue;
+    }
+    for (const SpareRun& r : p.choices.spare) {
+      if (r.slot == slot) write_spare(out, r, p, flagged[slot]);
+    }
   }
-  for (const int i : p.choices.left) {
-    const FoundField& f = p.fields[static_cast<std::size_t>(i)];
+  if (!p.choices.left.empty()) {
+    std::string ranges;
+    for (std::size_t k = 0; k < p.choices.left.size(); ++k) {
+      const SpareRun& r = p.choices.left[k];
+      ranges += (k == 0                           ? ""
+                 : k + 1 == p.choices.left.size() ? " and "
+                                                  : ", ") +
+                bytes_text({r.pos, r.end}, " to ");
+    }
     out.comment("");
-    out.comment(field_range(f) + " vary from record to record, but no slot is left for them");
+    out.comment(ranges + " hold fields the conversion does not carry over, but no slot is " +
+                "left for them");
   }
+  out.comment("");
+  out.comment(
+      "FLAG is never proposed: the bytes do not show a value kept in units of 1024; set "
+      "FLAG = 1 where a value counts kilobytes.");
   return out.take();
 }
 

@@ -1,0 +1,94 @@
+// tarnvale-describe on boards like real ones (tests/tools/real_board.h), run
+// as a sysop runs it: every named field right or on a line marked GUESS,
+// the fields no slot carries described as TYPE 0 stretches that the check
+// takes as known, every line within 80 columns, and the same file cut
+// part-way into its last record said so, losing no user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/record_mapper.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "tools/real_board.h"
+#include "tools/real_board_trial.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names)
+    out += n + " ";
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Three boards of the generator, with a record header, a footer, both or
+// neither, texts of both forms with stale characters behind them, more
+// dates than date slots and extras of every kind.
+TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
+  for (const std::uint32_t seed : {5000u, 5002u, 5006u}) {
+    SCOPED_TRACE(seed);
+    const RealBoard board = real_board(seed);
+    const BoardTrial t = try_board(board, false);
+    EXPECT_EQ(t.describe_status, 2);
+    EXPECT_TRUE(t.proposal_usable);
+    EXPECT_EQ(joined(t.named_wrong), "");
+    EXPECT_EQ(joined(t.wrong_unmarked), "");
+    EXPECT_EQ(t.cut_describe_status, 2);
+    EXPECT_FALSE(t.cut_loses_users);
+    for (const std::string& line : lines_of(t.proposal)) {
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_EQ(line.find("vary from record to record"), std::string::npos) << line;
+    }
+    // Each slot the mapping skips is empty or a stretch of TYPE 0.
+    for (const int slot : SPARE_SLOTS) {
+      const std::string key = "FIELD[" + std::to_string(slot) + "].TYPE = ";
+      const std::size_t at = t.proposal.find(key);
+      if (at != std::string::npos) {
+        EXPECT_EQ(t.proposal.substr(at + key.size(), 2), "0 ") << slot;
+      }
+    }
+
+    TempDir dir;
+    dir.write("USERS.DAT", board.source);
+    dir.write("WCSEC.DES", board.security);
+    dir.write("WC40.DES", t.proposal);
+    const ProgramRun check = run_program(dir.path(), {"USERS.DAT"}, {}, TARNVALE_CHECK);
+    EXPECT_EQ(check.status, 0) << check.output;
+  }
+}
+
+// COLUMNS gives the width, within what a description line holds.
+TEST(RealBoardProposals, LinesFitTheWidthColumnsGives) {
+  const RealBoard board = real_board(5001, 300);
+  TempDir dir;
+  dir.write("USERS.DAT", board.source);
+  dir.write("WCSEC.DES", board.security);
+  for (const std::size_t width : {40u, 80u, 132u}) {
+    SCOPED_TRACE(width);
+    const ProgramRun run = run_program(dir.path(), {"USERS.DAT"},
+                                       {"COLUMNS=" + std::to_string(width)}, TARNVALE_DESCRIBE);
+    ASSERT_EQ(run.status, 2) << run.errors;
+    std::size_t widest = 0;
+    for (const std::string& line : lines_of(run.output + run.errors)) {
+      EXPECT_LE(line.size(), width) << line;
+      widest = std::max(widest, line.size());
+    }
+    EXPECT_GT(widest, width - 10);
+  }
+}
+
+}  // namespace
