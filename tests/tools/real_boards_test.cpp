@@ -20,6 +20,9 @@ std::vector<std::uint32_t> seeds() {
   std::vector<std::uint32_t> out;
   for (int i = 1; i <= n; ++i)
     out.push_back(static_cast<std::uint32_t>(i));
+  // A mapped protocol letter with another one-letter code right after it:
+  // two codes, not a text read a byte short.
+  out.push_back(7014);
   return out;
 }
 

@@ -58,11 +58,27 @@ bool mostly_characters(const Sample& s, std::uint32_t at) {
   return set * 2 >= s.count && chars * 20 >= set * 19;
 }
 
+// A code picked from a short list (a protocol letter, option bits) takes
+// no more values than this.
+constexpr std::size_t FEW_VALUES = 8;
+
 std::size_t distinct_at(const Sample& s, std::uint32_t at) {
   std::bitset<256> seen;
   for (std::size_t r = 0; r < s.count; ++r)
     seen.set(s.body(r)[at]);
   return seen.count();
+}
+
+// Two bytes of a few values each that take them independently: two codes
+// picked from short lists (a protocol letter beside another), where the
+// first characters of a text drawn from a few words come in a few pairs.
+bool two_codes_at(const Sample& s, std::uint32_t a, std::uint32_t b) {
+  const std::size_t da = distinct_at(s, a), db = distinct_at(s, b);
+  if (da < 2 || db < 2 || da > FEW_VALUES || db > FEW_VALUES) return false;
+  std::bitset<256 * 256> pairs;
+  for (std::size_t r = 0; r < s.count; ++r)
+    pairs.set(static_cast<std::size_t>(s.body(r)[a]) * 256 + s.body(r)[b]);
+  return pairs.count() * 4 >= da * db * 3;
 }
 
 bool all_pad(const std::uint8_t* p, std::uint32_t n) {
@@ -223,8 +239,11 @@ bool looks_part_of(const LayoutAnalysis& a, int slot, ByteRange run, Side side) 
   // Whatever the kind read, the field's own bytes may tell a wider one: a
   // text, a date or a time, a length-prefixed text read as a number.
   const bool text = f.TYPE == FIELD_BLANK_PADDED || f.TYPE == FIELD_LENGTH_PREFIXED;
+  const bool two_codes =
+      field.end - field.begin == 1 && two_codes_at(s, field.begin, after ? run.begin : run.end - 1);
   if (!text && touching) {
-    if (after ? text_runs_on(s, field, run.begin) : text_begins_before(s, field, run.end - 1))
+    if (!two_codes &&
+        (after ? text_runs_on(s, field, run.begin) : text_begins_before(s, field, run.end - 1)))
       return true;
     if (after && length_counts_into(s, field, run)) return true;
   }
