@@ -85,11 +85,19 @@ bool all_pad(const std::uint8_t* p, std::uint32_t n) {
   return std::all_of(p, p + n, is_pad);
 }
 
+// Whether `x` could carry on the characters of a text after `edge`: a
+// printable character, or one of the board's own after another. A byte of
+// a number is either about as often.
+bool carries_on(std::uint8_t edge, std::uint8_t x) {
+  return (x > ' ' && x < 0x7F) || (edge >= 0x80 && x >= 0x80);
+}
+
 // A blank-padded text a byte short, or a byte early: its last character
 // runs on into the byte after it where it is full, and that byte pads it
 // where it is not.
 bool text_runs_on(const Sample& s, ByteRange field, std::uint32_t at) {
   std::uint64_t full = 0, short_ = 0, full_char = 0, short_char = 0, same = 0;
+  std::uint64_t full_set = 0, carried = 0;
   for (std::size_t r = 0; r < s.count; ++r) {
     const std::uint8_t edge = s.body(r)[field.end - 1];
     const std::uint8_t x = s.body(r)[at];
@@ -97,16 +105,38 @@ bool text_runs_on(const Sample& s, ByteRange field, std::uint32_t at) {
       ++full;
       full_char += is_char(x) ? 1 : 0;
       same += is_char(x) && class_of(x) == class_of(edge) ? 1 : 0;
+      full_set += is_pad(x) ? 0 : 1;
+      carried += carries_on(edge, x) ? 1 : 0;
     } else {
       ++short_;
       short_char += is_char(x) ? 1 : 0;
     }
   }
   if (full_char == 0) return false;
-  if (short_ >= 3) return short_char <= spare(short_);
+  // Where it is full and the byte after holds something, that is more of
+  // the text: not the bytes of a number that is zero for most users.
+  if (short_ >= 3) return short_char <= spare(short_) && carried * 10 >= full_set * 9;
   // Full in every record: the next byte a character of the same sort in
   // every record too.
   return full_char + spare(full) >= full && same + spare(full) >= full;
+}
+
+// Whether the field's bytes are printable characters or pads in nearly
+// every record, and characters in some: a text, whatever kind reads it.
+bool reads_as_text(const Sample& s, ByteRange field) {
+  std::uint64_t like = 0, chars = 0;
+  for (std::size_t r = 0; r < s.count; ++r) {
+    const std::uint8_t* p = s.body(r) + field.begin;
+    bool ok = true, some = false;
+    for (std::uint32_t k = 0; ok && k < field.end - field.begin; ++k) {
+      const bool c = p[k] > ' ' && p[k] < 0x7F;
+      some = some || c;
+      ok = c || is_pad(p[k]);
+    }
+    like += ok ? 1 : 0;
+    chars += ok && some ? 1 : 0;
+  }
+  return like * 10 >= s.count * 9 && chars != 0;
 }
 
 // A blank-padded text a byte late: its first character lies in the byte
@@ -242,7 +272,7 @@ bool looks_part_of(const LayoutAnalysis& a, int slot, ByteRange run, Side side) 
   const bool two_codes =
       field.end - field.begin == 1 && two_codes_at(s, field.begin, after ? run.begin : run.end - 1);
   if (!text && touching) {
-    if (!two_codes &&
+    if (!two_codes && reads_as_text(s, field) &&
         (after ? text_runs_on(s, field, run.begin) : text_begins_before(s, field, run.end - 1)))
       return true;
     if (after && length_counts_into(s, field, run)) return true;
