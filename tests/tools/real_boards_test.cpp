@@ -23,6 +23,9 @@ std::vector<std::uint32_t> seeds() {
   // A mapped protocol letter with another one-letter code right after it:
   // two codes, not a text read a byte short.
   out.push_back(7014);
+  // A protocol letter right before a password drawn from a few words: a
+  // code of its own, not the password's first character.
+  out.push_back(63001);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstddef>
 
 #include "convert/field_kinds.h"
@@ -69,16 +70,36 @@ std::size_t distinct_at(const Sample& s, std::uint32_t at) {
   return seen.count();
 }
 
-// Two bytes of a few values each that take them independently: two codes
-// picked from short lists (a protocol letter beside another), where the
-// first characters of a text drawn from a few words come in a few pairs.
-bool two_codes_at(const Sample& s, std::uint32_t a, std::uint32_t b) {
-  const std::size_t da = distinct_at(s, a), db = distinct_at(s, b);
-  if (da < 2 || db < 2 || da > FEW_VALUES || db > FEW_VALUES) return false;
+// Whether the bytes at `a` and `b` take their values independently: as
+// many pairs of them turn up as their values alone would give by chance.
+// Neighbouring characters of a text are bound by the words they spell.
+bool independent(const Sample& s, std::uint32_t a, std::uint32_t b) {
+  std::uint64_t ca[256] = {}, cb[256] = {};
   std::bitset<256 * 256> pairs;
-  for (std::size_t r = 0; r < s.count; ++r)
-    pairs.set(static_cast<std::size_t>(s.body(r)[a]) * 256 + s.body(r)[b]);
-  return pairs.count() * 4 >= da * db * 3;
+  for (std::size_t r = 0; r < s.count; ++r) {
+    const std::uint8_t x = s.body(r)[a], y = s.body(r)[b];
+    ++ca[x];
+    ++cb[y];
+    pairs.set(static_cast<std::size_t>(x) * 256 + y);
+  }
+  const double n = static_cast<double>(s.count);
+  double expected = 0;
+  for (int x = 0; x < 256; ++x) {
+    if (ca[x] == 0) continue;
+    for (int y = 0; y < 256; ++y) {
+      if (cb[y] == 0) continue;
+      const double p = static_cast<double>(ca[x]) * static_cast<double>(cb[y]) / (n * n);
+      expected += 1 - std::pow(1 - p, n);
+    }
+  }
+  return static_cast<double>(pairs.count()) >= expected * 0.75;
+}
+
+// Whether the byte at `at` is a code of a few values (a protocol letter,
+// option bits) that goes its own way beside the byte at `other`.
+bool code_beside(const Sample& s, std::uint32_t at, std::uint32_t other) {
+  const std::size_t values = distinct_at(s, at);
+  return values >= 2 && values <= FEW_VALUES && independent(s, at, other);
 }
 
 bool all_pad(const std::uint8_t* p, std::uint32_t n) {
@@ -112,7 +133,7 @@ bool text_runs_on(const Sample& s, ByteRange field, std::uint32_t at) {
       short_char += is_char(x) ? 1 : 0;
     }
   }
-  if (full_char == 0) return false;
+  if (full_char == 0 || code_beside(s, at, field.end - 1)) return false;
   // Where it is full and the byte after holds something, that is more of
   // the text: not the bytes of a number that is zero for most users.
   if (short_ >= 3) return short_char <= spare(short_) && carried * 10 >= full_set * 9;
@@ -155,7 +176,7 @@ bool text_begins_before(const Sample& s, ByteRange field, std::uint32_t at) {
       same += is_char(x) && class_of(x) == class_of(first) ? 1 : 0;
     }
   }
-  if (filled_char == 0) return false;
+  if (filled_char == 0 || code_beside(s, at, field.begin)) return false;
   if (empty >= 3) return empty_char <= spare(empty) && filled_char * 10 >= filled * 9;
   return filled_char + spare(filled) >= filled && same + spare(filled) >= filled;
 }
@@ -269,10 +290,8 @@ bool looks_part_of(const LayoutAnalysis& a, int slot, ByteRange run, Side side) 
   // Whatever the kind read, the field's own bytes may tell a wider one: a
   // text, a date or a time, a length-prefixed text read as a number.
   const bool text = f.TYPE == FIELD_BLANK_PADDED || f.TYPE == FIELD_LENGTH_PREFIXED;
-  const bool two_codes =
-      field.end - field.begin == 1 && two_codes_at(s, field.begin, after ? run.begin : run.end - 1);
   if (!text && touching) {
-    if (!two_codes && reads_as_text(s, field) &&
+    if (reads_as_text(s, field) &&
         (after ? text_runs_on(s, field, run.begin) : text_begins_before(s, field, run.end - 1)))
       return true;
     if (after && length_counts_into(s, field, run)) return true;
