@@ -26,6 +26,8 @@ std::vector<std::uint32_t> seeds() {
   // A protocol letter right before a password drawn from a few words: a
   // code of its own, not the password's first character.
   out.push_back(63001);
+  // A day count most users leave zero right after a phone: no more of it.
+  out.push_back(31005);
   return out;
 }
 
