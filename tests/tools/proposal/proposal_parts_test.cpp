@@ -157,4 +157,24 @@ TEST(ProposalParts, ALengthPrefixedTextIsToldByItsLengthAndCharacters) {
   EXPECT_EQ(fields_text(find_fields(s)), "0+14:8 14+10:9 30+2:4 32+8:25 ");
 }
 
+// Blank-padded texts that run into one another with no blank between them:
+// a protocol's letter, of a few, right before a password. Each is a field
+// of its own, the letter a one-byte code.
+TEST(ProposalParts, TextsWithNoBlankBetweenThemAreToldApart) {
+  const Sample s = sample_of(200, 400, [](std::uint8_t* b, std::mt19937& random) {
+    std::memset(b, ' ', 30);
+    // 0: a word in 10 bytes.
+    const std::string word = WORDS[random() % 7];
+    std::memcpy(b, word.data(), word.size());
+    // 10: the letter, 11: a password of syllables, blanks to 30.
+    b[10] = static_cast<std::uint8_t>("XYZGK"[random() % 5]);
+    std::string password;
+    static const char* const syllables[] = {"KA", "RO", "MI", "TU", "BE", "LA", "SO", "NE"};
+    for (std::size_t n = 2 + random() % 3; n > 0; --n)
+      password += syllables[random() % 8];
+    std::memcpy(b + 11, password.data(), password.size());
+  });
+  EXPECT_EQ(fields_text(find_fields(s)), "0+10:9 10+1:2 11+19:9 ");
+}
+
 }  // namespace
