@@ -22,6 +22,9 @@ constexpr double NO_BEARING = 4.0;
 constexpr double TEXT_BEARING = 20.0;
 // A code takes a few values; the first characters of a text, more.
 constexpr unsigned FEW_CODES = 16;
+// Blanks on end that a text empty there shows, where words are parted by
+// fewer.
+constexpr std::uint32_t EMPTY_BLANKS = 3;
 
 // A length byte, then that many characters: a text of kind 8, whatever
 // follows them. Behind them lies the rest of the field: the characters of a
@@ -219,6 +222,24 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
     }
     return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= TEXT_BEARING;
   };
+  // Two texts that users fill each apart from the other, with no blank
+  // between them where both are filled (a postal code before a street):
+  // in many records the one is empty and the other not, both ways round.
+  // Empty is a few blanks on end, more than part the words of a text.
+  const auto filled_apart = [&](std::uint32_t s) {
+    if (s + 1 >= b || blanks(s) * 10 < records_ || non_blank(s) * 10 < records_ * 3) return false;
+    const std::uint32_t back = std::min<std::uint32_t>(EMPTY_BLANKS, s - a);
+    const std::uint32_t ahead = std::min<std::uint32_t>(EMPTY_BLANKS, b - s);
+    std::uint64_t first_only = 0, second_only = 0;
+    for (std::size_t r = 0; r < records_; ++r) {
+      const std::uint8_t* t = s_.body(r);
+      const bool before = !all_of(t + s - back, back, ' ', ' ');
+      const bool after = !all_of(t + s, ahead, ' ', ' ');
+      first_only += t[s - 1] != ' ' && !after ? 1 : 0;
+      second_only += !before && t[s] != ' ' ? 1 : 0;
+    }
+    return first_only * 20 >= records_ && second_only * 20 >= records_;
+  };
   // Digits, and letters right behind them (or the other way round): a
   // postal code before a city.
   const auto kinds_change = [&](std::uint32_t s) {
@@ -238,7 +259,7 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   for (std::uint32_t s = a + 1; s < b; ++s) {
     // A boundary the bytes show for sure comes before those that only
     // follow blanks.
-    if (code_before(s) || kinds_change(s) || code_apart(s)) {
+    if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
       inner.emplace_back(records_, s);
     } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
                rarely_filled(s)) {
