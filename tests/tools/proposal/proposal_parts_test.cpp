@@ -39,6 +39,18 @@ std::string numbers_of(const LayoutNumbers& n) {
          " " + std::to_string(n.RFTR) + " " + std::to_string(n.FFTR);
 }
 
+// The layout numbers the sysop's description of a board gives.
+LayoutNumbers described_numbers(const RealBoard& board) {
+  const std::string& d = board.description;
+  LayoutNumbers n{};
+  n.FHDR = static_cast<std::uint16_t>(setting(d, "FHDR="));
+  n.RHDR = static_cast<std::uint16_t>(setting(d, "RHDR="));
+  n.RSIZE = static_cast<std::uint16_t>(setting(d, "RSIZE="));
+  n.RFTR = static_cast<std::uint16_t>(setting(d, "RFTR="));
+  n.FFTR = static_cast<std::uint16_t>(setting(d, "FFTR="));
+  return n;
+}
+
 // Boards of every kind of record header and footer (none, a status byte and
 // zero bytes; none, a counter and zero bytes), the rest of earlier values
 // behind their texts: each frames as its sysop describes it, and cut 3/4
@@ -48,13 +60,7 @@ TEST(ProposalParts, RecordsWithStaleCharactersFrameExactly) {
   for (const std::uint32_t seed : {5000u, 5004u, 5006u, 5007u, 5008u}) {
     SCOPED_TRACE(seed);
     const RealBoard board = real_board(seed, 300);
-    const std::string& d = board.description;
-    LayoutNumbers right{};
-    right.FHDR = static_cast<std::uint16_t>(setting(d, "FHDR="));
-    right.RHDR = static_cast<std::uint16_t>(setting(d, "RHDR="));
-    right.RSIZE = static_cast<std::uint16_t>(setting(d, "RSIZE="));
-    right.RFTR = static_cast<std::uint16_t>(setting(d, "RFTR="));
-    right.FFTR = static_cast<std::uint16_t>(setting(d, "FFTR="));
+    const LayoutNumbers right = described_numbers(board);
     const Framing whole = framing_of(board.source);
     EXPECT_EQ(numbers_of(whole.numbers), numbers_of(right));
     EXPECT_EQ(whole.records, board.records);
@@ -69,6 +75,19 @@ TEST(ProposalParts, RecordsWithStaleCharactersFrameExactly) {
     EXPECT_EQ(numbers_of(cut.numbers), numbers_of(kept));
     EXPECT_EQ(cut.records, board.records - 1);
     EXPECT_EQ(cut.cut, into);
+  }
+}
+
+// Boards of a few users, where bytes many records apart are weighed over
+// so few that some such lengths seem to repeat better than one record:
+// the records are still one user long.
+TEST(ProposalParts, RecordsOfAFewUsersFrameAsOneUserEach) {
+  for (const std::uint32_t seed : {63004u, 63012u, 81001u}) {
+    SCOPED_TRACE(seed);
+    const RealBoard board = real_board(seed, 150);
+    const Framing f = framing_of(board.source);
+    EXPECT_EQ(numbers_of(f.numbers), numbers_of(described_numbers(board)));
+    EXPECT_EQ(f.records, board.records);
   }
 }
 
