@@ -17,7 +17,7 @@ constexpr std::uint32_t MOST_ROOM = 256;
 // Whether one byte bears on the next is told over this many records at
 // least; a code bears on the text behind it no more than chance lets
 // bytes of no bearing seem to, the characters of a text far more.
-constexpr std::size_t CODE_RECORDS = 200;
+constexpr std::size_t CODE_RECORDS = 100;
 constexpr double NO_BEARING = 4.0;
 constexpr double TEXT_BEARING = 20.0;
 // A code takes a few values; the first characters of a text, more.

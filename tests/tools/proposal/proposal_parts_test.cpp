@@ -179,34 +179,37 @@ TEST(ProposalParts, ALengthPrefixedTextIsToldByItsLengthAndCharacters) {
 // Blank-padded texts that run into one another with no blank between them
 // in a record where both are filled: a protocol's letter, of a few, right
 // before a password; a postal code right before a street, each left empty
-// by some users apart from the other. Each is a field of its own, the
-// letter a one-byte code.
+// by some users apart from the other; on a board of many users and of a
+// few. Each is a field of its own, the letter a one-byte code.
 TEST(ProposalParts, TextsWithNoBlankBetweenThemAreToldApart) {
-  const Sample s = sample_of(200, 400, [](std::uint8_t* b, std::mt19937& random) {
-    std::memset(b, ' ', 64);
-    // 0: a word in 10 bytes.
-    const std::string word = WORDS[random() % 7];
-    std::memcpy(b, word.data(), word.size());
-    // 10: the letter, 11: a password of syllables, blanks to 30.
-    b[10] = static_cast<std::uint8_t>("XYZGK"[random() % 5]);
-    std::string password;
-    static const char* const syllables[] = {"KA", "RO", "MI", "TU", "BE", "LA", "SO", "NE"};
-    for (std::size_t n = 2 + random() % 3; n > 0; --n)
-      password += syllables[random() % 8];
-    std::memcpy(b + 11, password.data(), password.size());
-    // 30: five digits or none, 35: a street or none, blanks to 64.
-    if (random() % 4 != 0) {
-      for (int i = 0; i < 5; ++i)
-        b[30 + i] = static_cast<std::uint8_t>('0' + random() % 10);
-    }
-    if (random() % 4 != 0) {
-      static const char* const streets[] = {"230 W MAIN ST", "4410 OCEAN BLVD", "501 COLLEGE WAY",
-                                            "12 ELM ST"};
-      const char* street = streets[random() % 4];
-      std::memcpy(b + 35, street, std::strlen(street));
-    }
-  });
-  EXPECT_EQ(fields_text(find_fields(s)), "0+10:9 10+1:2 11+19:9 30+5:9 35+29:9 ");
+  for (const std::size_t users : {120u, 400u}) {
+    SCOPED_TRACE(users);
+    const Sample s = sample_of(200, users, [](std::uint8_t* b, std::mt19937& random) {
+      std::memset(b, ' ', 64);
+      // 0: a word in 10 bytes.
+      const std::string word = WORDS[random() % 7];
+      std::memcpy(b, word.data(), word.size());
+      // 10: the letter, 11: a password of syllables, blanks to 30.
+      b[10] = static_cast<std::uint8_t>("XYZGK"[random() % 5]);
+      std::string password;
+      static const char* const syllables[] = {"KA", "RO", "MI", "TU", "BE", "LA", "SO", "NE"};
+      for (std::size_t n = 2 + random() % 3; n > 0; --n)
+        password += syllables[random() % 8];
+      std::memcpy(b + 11, password.data(), password.size());
+      // 30: five digits or none, 35: a street or none, blanks to 64.
+      if (random() % 4 != 0) {
+        for (int i = 0; i < 5; ++i)
+          b[30 + i] = static_cast<std::uint8_t>('0' + random() % 10);
+      }
+      if (random() % 4 != 0) {
+        static const char* const streets[] = {"230 W MAIN ST", "4410 OCEAN BLVD", "501 COLLEGE WAY",
+                                              "12 ELM ST"};
+        const char* street = streets[random() % 4];
+        std::memcpy(b + 35, street, std::strlen(street));
+      }
+    });
+    EXPECT_EQ(fields_text(find_fields(s)), "0+10:9 10+1:2 11+19:9 30+5:9 35+29:9 ");
+  }
 }
 
 }  // namespace
