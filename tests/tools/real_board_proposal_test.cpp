@@ -35,11 +35,13 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Three boards of the generator, with a record header, a footer, both or
+// Boards of the generator, with a record header, a footer, both or
 // neither, texts of both forms with stale characters behind them, more
-// dates than date slots and extras of every kind.
+// dates than date slots and extras of every kind; a protocol's letter right
+// before a password or a name; a comment, a postal code and a street with
+// no blank between them where all are filled.
 TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
-  for (const std::uint32_t seed : {5000u, 5002u, 5006u}) {
+  for (const std::uint32_t seed : {5000u, 5002u, 5006u, 63007u, 63029u, 47007u}) {
     SCOPED_TRACE(seed);
     const RealBoard board = real_board(seed);
     const BoardTrial t = try_board(board, false);

@@ -71,6 +71,10 @@ class Finder {
     std::size_t at(std::size_t i, std::size_t j) const { return i * k + j; }
   };
   std::vector<std::uint32_t> padded_cuts(std::uint32_t a, std::uint32_t b) const;
+  // How far the bytes at `y` hang on those at `x`, over the records: the
+  // chi-square of their table, in standard deviations above what bytes of
+  // no bearing on each other give.
+  double dependence(std::uint32_t x, std::uint32_t y) const;
   Stretches stretches_of(const std::vector<std::uint32_t>& cut) const;
   bool apart(const std::vector<std::uint32_t>& cut, const Stretches& st, std::size_t i,
              std::size_t j, std::size_t m) const;

@@ -2,6 +2,7 @@
 // blank-padded ones as stretches of characters split where one text ends in
 // blanks and the next begins, the phones among them by their form.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_set>
 
@@ -13,6 +14,17 @@ namespace field_finder_detail {
 
 // A length byte counts 255 characters at most: the field is no longer.
 constexpr std::uint32_t MOST_ROOM = 256;
+// Whether one byte bears on the next is told over this many records at
+// least; a code bears on the text behind it no more than chance lets
+// bytes of no bearing seem to, the characters of a text far more.
+constexpr std::size_t CODE_RECORDS = 100;
+constexpr double NO_BEARING = 4.0;
+constexpr double TEXT_BEARING = 20.0;
+// A code takes a few values; the first characters of a text, more.
+constexpr unsigned FEW_CODES = 16;
+// Blanks on end that a text empty there shows, where words are parted by
+// fewer.
+constexpr std::uint32_t EMPTY_BLANKS = 3;
 
 // A length byte, then that many characters: a text of kind 8, whatever
 // follows them. Behind them lies the rest of the field: the characters of a
@@ -145,6 +157,38 @@ void Finder::find_blank_padded() {
   }
 }
 
+double Finder::dependence(std::uint32_t x, std::uint32_t y) const {
+  std::vector<std::uint32_t> table(256 * 256, 0);
+  std::uint64_t rows[256] = {};
+  std::uint64_t columns[256] = {};
+  for (std::size_t r = 0; r < records_; ++r) {
+    const std::uint8_t u = at(r, x);
+    const std::uint8_t v = at(r, y);
+    ++table[std::size_t{u} * 256 + v];
+    ++rows[u];
+    ++columns[v];
+  }
+  unsigned used_rows = 0, used_columns = 0;
+  for (std::size_t i = 0; i < 256; ++i) {
+    used_rows += rows[i] != 0 ? 1 : 0;
+    used_columns += columns[i] != 0 ? 1 : 0;
+  }
+  if (used_rows < 2 || used_columns < 2) return 0;
+  // chi-square = n (sum of O^2 / (row * column) - 1).
+  double sum = 0;
+  for (std::size_t u = 0; u < 256; ++u) {
+    if (rows[u] == 0) continue;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const double o = table[u * 256 + v];
+      if (o == 0) continue;
+      sum += o * o / (static_cast<double>(rows[u]) * static_cast<double>(columns[v]));
+    }
+  }
+  const double chi = static_cast<double>(records_) * (sum - 1.0);
+  const double dof = static_cast<double>((used_rows - 1) * (used_columns - 1));
+  return (chi - dof) / std::sqrt(2.0 * dof);
+}
+
 // Where a text may begin inside the stretch [a, b): after a byte that is a
 // blank in many records, or after a one-character code; the stretch's ends
 // among them.
@@ -164,6 +208,38 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
                             non_blank(s) * 10 >= records_;
     return ((letters || digits) && non_blank(s) * 10 >= records_ * 6) || text_after;
   };
+  // A code of a few letters in front of a text that no blank parts from
+  // it (a protocol's letter before a password or a name): its letter says
+  // nothing of the character behind it, where a text's first character
+  // says much of its second. A letter in every record: the first digit of a
+  // number written as text says nothing of the next either. Too few
+  // records tell neither.
+  const auto code_apart = [&](std::uint32_t s) {
+    const bool alone = s - 1 == a || blanks(s - 2) * 4 >= records_ * 3;
+    if (!alone || s + 1 >= b || records_ < CODE_RECORDS || letter_[s - 1] != records_ ||
+        distinct_[s - 1] < 2 || distinct_[s - 1] > FEW_CODES || non_blank(s) * 2 < records_) {
+      return false;
+    }
+    return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= TEXT_BEARING;
+  };
+  // Two texts that users fill each apart from the other, with no blank
+  // between them where both are filled (a postal code before a street):
+  // in many records the one is empty and the other not, both ways round.
+  // Empty is a few blanks on end, more than part the words of a text.
+  const auto filled_apart = [&](std::uint32_t s) {
+    if (s + 1 >= b || blanks(s) * 10 < records_ || non_blank(s) * 10 < records_ * 3) return false;
+    const std::uint32_t back = std::min<std::uint32_t>(EMPTY_BLANKS, s - a);
+    const std::uint32_t ahead = std::min<std::uint32_t>(EMPTY_BLANKS, b - s);
+    std::uint64_t first_only = 0, second_only = 0;
+    for (std::size_t r = 0; r < records_; ++r) {
+      const std::uint8_t* t = s_.body(r);
+      const bool before = !all_of(t + s - back, back, ' ', ' ');
+      const bool after = !all_of(t + s, ahead, ' ', ' ');
+      first_only += t[s - 1] != ' ' && !after ? 1 : 0;
+      second_only += !before && t[s] != ' ' ? 1 : 0;
+    }
+    return first_only * 20 >= records_ && second_only * 20 >= records_;
+  };
   // Digits, and letters right behind them (or the other way round): a
   // postal code before a city.
   const auto kinds_change = [&](std::uint32_t s) {
@@ -181,9 +257,13 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
            blanks(s - 1) * 4 >= records_ * 3;
   };
   for (std::uint32_t s = a + 1; s < b; ++s) {
-    if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
-        rarely_filled(s) || code_before(s) || kinds_change(s)) {
-      inner.emplace_back(code_before(s) || kinds_change(s) ? records_ : blanks(s - 1), s);
+    // A boundary the bytes show for sure comes before those that only
+    // follow blanks.
+    if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
+      inner.emplace_back(records_, s);
+    } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
+               rarely_filled(s)) {
+      inner.emplace_back(blanks(s - 1), s);
     }
   }
   if (inner.size() > MOST_BOUNDARIES) {

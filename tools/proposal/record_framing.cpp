@@ -140,10 +140,22 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
     return out;
   }
   // Two records, or three, repeat as one does: the shortest length that
-  // does nearly as well.
+  // does nearly as well. In a short file a long one is weighed over few
+  // bytes and some many records long come out above the rest by chance:
+  // a length not far below that does as well as twice and three times
+  // itself is a record's too.
+  const auto as_multiples = [&](const Period& p) {
+    if (p.permille * 100 < best.permille * 85) return false;
+    for (std::uint32_t k = 2; k <= 3; ++k) {
+      if (std::uint64_t{p.length} * k > longest) break;
+      if (p.permille * 100 < agreement(w, p.length * k, w.size(), chance).above * 95) return false;
+    }
+    return std::uint64_t{p.length} * 2 <= longest;
+  };
   Period chosen = best;
   for (const Period& p : close) {
-    if (best.length % p.length == 0 && p.permille * 100 >= best.permille * 95) {
+    if (best.length % p.length == 0 &&
+        (p.permille * 100 >= best.permille * 95 || as_multiples(p))) {
       chosen = p;
       break;
     }

@@ -39,6 +39,18 @@ std::string numbers_of(const LayoutNumbers& n) {
          " " + std::to_string(n.RFTR) + " " + std::to_string(n.FFTR);
 }
 
+// The layout numbers the sysop's description of a board gives.
+LayoutNumbers described_numbers(const RealBoard& board) {
+  const std::string& d = board.description;
+  LayoutNumbers n{};
+  n.FHDR = static_cast<std::uint16_t>(setting(d, "FHDR="));
+  n.RHDR = static_cast<std::uint16_t>(setting(d, "RHDR="));
+  n.RSIZE = static_cast<std::uint16_t>(setting(d, "RSIZE="));
+  n.RFTR = static_cast<std::uint16_t>(setting(d, "RFTR="));
+  n.FFTR = static_cast<std::uint16_t>(setting(d, "FFTR="));
+  return n;
+}
+
 // Boards of every kind of record header and footer (none, a status byte and
 // zero bytes; none, a counter and zero bytes), the rest of earlier values
 // behind their texts: each frames as its sysop describes it, and cut 3/4
@@ -48,13 +60,7 @@ TEST(ProposalParts, RecordsWithStaleCharactersFrameExactly) {
   for (const std::uint32_t seed : {5000u, 5004u, 5006u, 5007u, 5008u}) {
     SCOPED_TRACE(seed);
     const RealBoard board = real_board(seed, 300);
-    const std::string& d = board.description;
-    LayoutNumbers right{};
-    right.FHDR = static_cast<std::uint16_t>(setting(d, "FHDR="));
-    right.RHDR = static_cast<std::uint16_t>(setting(d, "RHDR="));
-    right.RSIZE = static_cast<std::uint16_t>(setting(d, "RSIZE="));
-    right.RFTR = static_cast<std::uint16_t>(setting(d, "RFTR="));
-    right.FFTR = static_cast<std::uint16_t>(setting(d, "FFTR="));
+    const LayoutNumbers right = described_numbers(board);
     const Framing whole = framing_of(board.source);
     EXPECT_EQ(numbers_of(whole.numbers), numbers_of(right));
     EXPECT_EQ(whole.records, board.records);
@@ -69,6 +75,19 @@ TEST(ProposalParts, RecordsWithStaleCharactersFrameExactly) {
     EXPECT_EQ(numbers_of(cut.numbers), numbers_of(kept));
     EXPECT_EQ(cut.records, board.records - 1);
     EXPECT_EQ(cut.cut, into);
+  }
+}
+
+// Boards of a few users, where bytes many records apart are weighed over
+// so few that some such lengths seem to repeat better than one record:
+// the records are still one user long.
+TEST(ProposalParts, RecordsOfAFewUsersFrameAsOneUserEach) {
+  for (const std::uint32_t seed : {63004u, 63012u, 81001u}) {
+    SCOPED_TRACE(seed);
+    const RealBoard board = real_board(seed, 150);
+    const Framing f = framing_of(board.source);
+    EXPECT_EQ(numbers_of(f.numbers), numbers_of(described_numbers(board)));
+    EXPECT_EQ(f.records, board.records);
   }
 }
 
@@ -155,6 +174,42 @@ TEST(ProposalParts, ALengthPrefixedTextIsToldByItsLengthAndCharacters) {
     std::memcpy(b + 32, date, 8);
   });
   EXPECT_EQ(fields_text(find_fields(s)), "0+14:8 14+10:9 30+2:4 32+8:25 ");
+}
+
+// Blank-padded texts that run into one another with no blank between them
+// in a record where both are filled: a protocol's letter, of a few, right
+// before a password; a postal code right before a street, each left empty
+// by some users apart from the other; on a board of many users and of a
+// few. Each is a field of its own, the letter a one-byte code.
+TEST(ProposalParts, TextsWithNoBlankBetweenThemAreToldApart) {
+  for (const std::size_t users : {120u, 400u}) {
+    SCOPED_TRACE(users);
+    const Sample s = sample_of(200, users, [](std::uint8_t* b, std::mt19937& random) {
+      std::memset(b, ' ', 64);
+      // 0: a word in 10 bytes.
+      const std::string word = WORDS[random() % 7];
+      std::memcpy(b, word.data(), word.size());
+      // 10: the letter, 11: a password of syllables, blanks to 30.
+      b[10] = static_cast<std::uint8_t>("XYZGK"[random() % 5]);
+      std::string password;
+      static const char* const syllables[] = {"KA", "RO", "MI", "TU", "BE", "LA", "SO", "NE"};
+      for (std::size_t n = 2 + random() % 3; n > 0; --n)
+        password += syllables[random() % 8];
+      std::memcpy(b + 11, password.data(), password.size());
+      // 30: five digits or none, 35: a street or none, blanks to 64.
+      if (random() % 4 != 0) {
+        for (int i = 0; i < 5; ++i)
+          b[30 + i] = static_cast<std::uint8_t>('0' + random() % 10);
+      }
+      if (random() % 4 != 0) {
+        static const char* const streets[] = {"230 W MAIN ST", "4410 OCEAN BLVD", "501 COLLEGE WAY",
+                                              "12 ELM ST"};
+        const char* street = streets[random() % 4];
+        std::memcpy(b + 35, street, std::strlen(street));
+      }
+    });
+    EXPECT_EQ(fields_text(find_fields(s)), "0+10:9 10+1:2 11+19:9 30+5:9 35+29:9 ");
+  }
 }
 
 }  // namespace
