@@ -36,29 +36,39 @@ bool ListedNames::lists(const std::uint8_t* name) const {
 ProfileCounts::ProfileCounts(const SecurityTable& table) : listed_(table), slots_(SLOTS) {}
 
 void ProfileCounts::count(const std::uint8_t* body, std::uint8_t level) {
-  const ProfileName name = profile_name_of(body);
-  const auto counted = [this](Profile& p) {
-    ++p.users;
-    if (!p.listed) ++lacking_users_;
-    last_ = &p;
-  };
-  if (last_ != nullptr && last_->name == name) {
-    counted(*last_);
+  static_assert(SECURITY_NAME_SIZE == sizeof(std::uint64_t) + sizeof(std::uint16_t));
+  std::uint64_t low;
+  std::uint16_t high;
+  std::memcpy(&low, body + SECURITY_NAME_OFFSET, sizeof low);
+  std::memcpy(&high, body + SECURITY_NAME_OFFSET + sizeof low, sizeof high);
+  Seen& seen = seen_[((low ^ high) * 0x9E3779B97F4A7C15u) >> 58];
+  if (seen.profile != nullptr && seen.low == low && seen.high == high) {
+    counted(*seen.profile);
     return;
   }
+  if (Profile* p = find(body, level)) {
+    counted(*p);
+    seen = {low, high, p};
+  }
+}
+
+void ProfileCounts::counted(Profile& p) {
+  ++p.users;
+  if (!p.listed) ++lacking_users_;
+}
+
+Profile* ProfileCounts::find(const std::uint8_t* body, std::uint8_t level) {
+  const ProfileName name = profile_name_of(body);
   std::uint32_t h = 2166136261u;
   for (std::uint8_t b : name.bytes)
     h = (h ^ b) * 16777619u;
   for (std::size_t i = h % SLOTS;; i = (i + 1) % SLOTS) {
     Profile& p = slots_[i];
-    if (p.used && p.name == name) {
-      counted(p);
-      return;
-    }
+    if (p.used && p.name == name) return &p;
     if (!p.used) {
       if (used_ == ROOM) {
         ++others_;
-        return;
+        return nullptr;
       }
       p.used = true;
       p.name = name;
@@ -66,8 +76,7 @@ void ProfileCounts::count(const std::uint8_t* body, std::uint8_t level) {
       p.listed = listed_.lists(body + SECURITY_NAME_OFFSET);
       if (!p.listed) ++lacking_;
       ++used_;
-      counted(p);
-      return;
+      return &p;
     }
   }
 }

@@ -66,5 +66,18 @@ class ProfileCounts {
   std::uint64_t others_ = 0;
   std::uint64_t lacking_ = 0;
   std::uint64_t lacking_users_ = 0;
-  Profile* last_ = nullptr;
+  // The name's profile, made if there is room; none when the room is
+  // full (the user is counted among the others).
+  Profile* find(const std::uint8_t* body, std::uint8_t level);
+  void counted(Profile& p);
+  // The profile of the last bytes seen at each of a few places, by the raw
+  // bytes of the name: a board writes each name the same way, so this finds
+  // nearly every user's without trimming or hashing the name.
+  struct Seen {
+    std::uint64_t low = 0;
+    std::uint16_t high = 0;
+    Profile* profile = nullptr;
+  };
+  static constexpr std::size_t SEEN = 64;
+  Seen seen_[SEEN] = {};
 };
