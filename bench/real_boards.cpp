@@ -4,7 +4,8 @@
 // often the proposal gets every named field right, whether a wrong one ever
 // stands on a line not marked GUESS, and what a file cut short gets.
 //
-//   build/tarnvale-real-boards [BOARDS] [FIRST_SEED]    20 from seed 5000 unless given
+//   build/tarnvale-real-boards [BOARDS] [FIRST_SEED] [RECORDS]
+//                         20 boards from seed 5000, of 1,500 records, unless given
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -16,14 +17,16 @@
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 20;
   const std::uint32_t first = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 5000;
-  if (n <= 0) {
-    std::cerr << "usage: tarnvale-real-boards [BOARDS] [FIRST_SEED]\n";
+  const int records = argc > 3 ? std::atoi(argv[3]) : 1500;
+  if (n <= 0 || records <= 0) {
+    std::cerr << "usage: tarnvale-real-boards [BOARDS] [FIRST_SEED] [RECORDS]\n";
     return 64;
   }
   int passed = 0, passed_all = 0, changed = 0, flagged = 0, all_named = 0, unmarked = 0;
   int named_right = 0, cut_zero = 0, cut_lost = 0;
   for (int i = 0; i < n; ++i) {
-    const RealBoard board = real_board(first + static_cast<std::uint32_t>(i));
+    const RealBoard board =
+        real_board(first + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(records));
     const BoardTrial t = try_board(board, true);
     passed += t.check_mapped == 0 ? 1 : 0;
     passed_all += t.check_all == 0 ? 1 : 0;
