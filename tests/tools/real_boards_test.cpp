@@ -14,24 +14,32 @@
 
 namespace {
 
-std::vector<std::uint32_t> seeds() {
+struct Board {
+  std::uint32_t seed;
+  std::uint32_t records = 1500;
+};
+
+std::vector<Board> boards() {
   const char* asked = std::getenv("TARNVALE_REAL_BOARDS");
   const int n = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 3;
-  std::vector<std::uint32_t> out;
+  std::vector<Board> out;
   for (int i = 1; i <= n; ++i)
-    out.push_back(static_cast<std::uint32_t>(i));
+    out.push_back({static_cast<std::uint32_t>(i)});
   // A mapped protocol letter with another one-letter code right after it:
   // two codes, not a text read a byte short.
-  out.push_back(7014);
+  out.push_back({7014});
   // A protocol letter right before a password drawn from a few words: a
   // code of its own, not the password's first character.
-  out.push_back(63001);
+  out.push_back({63001});
   // A day count most users leave zero right after a phone: no more of it.
-  out.push_back(31005);
+  out.push_back({31005});
+  // Of 120 users, most holding a day count before a length-prefixed alias:
+  // the count's top byte is no low byte of a wider number.
+  out.push_back({330003, 120});
   return out;
 }
 
-class RealBoards : public testing::TestWithParam<std::uint32_t> {};
+class RealBoards : public testing::TestWithParam<Board> {};
 
 // The right description of the mapped fields passes, and with every field
 // the board keeps described beside them too; nearly every one-change
@@ -39,7 +47,7 @@ class RealBoards : public testing::TestWithParam<std::uint32_t> {};
 // a byte off, where the bytes beside it are the board's own, cannot be
 // told); a copy cut short never gets a proposal that loses a user.
 TEST_P(RealBoards, TheCheckTellsTheRightDescriptionFromOneChangeAway) {
-  const RealBoard board = real_board(GetParam());
+  const RealBoard board = real_board(GetParam().seed, GetParam().records);
   const BoardTrial t = try_board(board, true);
   EXPECT_EQ(t.check_mapped, 0) << board.name << ": " << t.check_mapped_verdict;
   EXPECT_EQ(t.check_all, 0) << board.name;
@@ -50,9 +58,12 @@ TEST_P(RealBoards, TheCheckTellsTheRightDescriptionFromOneChangeAway) {
   EXPECT_FALSE(t.cut_loses_users) << board.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RealBoards, testing::ValuesIn(seeds()),
-                         [](const testing::TestParamInfo<std::uint32_t>& info) {
-                           return "board" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Seeds, RealBoards, testing::ValuesIn(boards()),
+                         [](const testing::TestParamInfo<Board>& info) {
+                           return "board" + std::to_string(info.param.seed) +
+                                  (info.param.records != 1500
+                                       ? "of" + std::to_string(info.param.records)
+                                       : std::string());
                          });
 
 }  // namespace

@@ -32,13 +32,15 @@ std::uint64_t spare(std::uint64_t n) {
   return n / 50;
 }
 
-// Whether the byte at `at` takes values over nearly the whole of 0 to 255,
-// as the low byte of a number does.
+// Whether the byte at `at` takes values over nearly the whole of 1 to 255,
+// as the low byte of a number does. Zero, for the users who hold none, says
+// nothing: the top byte of a day count is zero or in a narrow band.
 bool spreads_wide(const Sample& s, std::uint32_t at) {
   std::bitset<256> seen;
   for (std::size_t r = 0; r < s.count; ++r)
     seen.set(s.body(r)[at]);
-  int low = 0;
+  seen.reset(0);
+  int low = 1;
   while (low < 256 && !seen[static_cast<std::size_t>(low)])
     ++low;
   int high = 255;
@@ -143,21 +145,22 @@ bool text_runs_on(const Sample& s, ByteRange field, std::uint32_t at) {
 }
 
 // Whether the field's bytes are printable characters or pads in nearly
-// every record, and characters in some: a text, whatever kind reads it.
+// every record that holds anything in them: a text, whatever kind reads
+// it. A number most users leave zero is judged by the users who hold one.
 bool reads_as_text(const Sample& s, ByteRange field) {
-  std::uint64_t like = 0, chars = 0;
+  std::uint64_t held = 0, text = 0;
   for (std::size_t r = 0; r < s.count; ++r) {
     const std::uint8_t* p = s.body(r) + field.begin;
-    bool ok = true, some = false;
-    for (std::uint32_t k = 0; ok && k < field.end - field.begin; ++k) {
+    bool all_text = true, some = false;
+    for (std::uint32_t k = 0; k < field.end - field.begin; ++k) {
       const bool c = p[k] > ' ' && p[k] < 0x7F;
-      some = some || c;
-      ok = c || is_pad(p[k]);
+      some = some || c || !is_pad(p[k]);
+      all_text = all_text && (c || is_pad(p[k]));
     }
-    like += ok ? 1 : 0;
-    chars += ok && some ? 1 : 0;
+    held += some ? 1 : 0;
+    text += some && all_text ? 1 : 0;
   }
-  return like * 10 >= s.count * 9 && chars != 0;
+  return held != 0 && text * 10 >= held * 9;
 }
 
 // A blank-padded text a byte late: its first character lies in the byte
