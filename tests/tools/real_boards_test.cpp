@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Board {
   std::uint32_t seed;
   std::uint32_t records = 1500;
 };
+
+void PrintTo(const Board& b, std::ostream* out) {
+  *out << "seed " << b.seed << ", " << b.records << " records";
+}
 
 std::vector<Board> boards() {
   const char* asked = std::getenv("TARNVALE_REAL_BOARDS");
