@@ -39,11 +39,18 @@ std::vector<std::string> lines_of(const std::string& text) {
 // neither, texts of both forms with stale characters behind them, more
 // dates than date slots and extras of every kind; a protocol's letter right
 // before a password or a name; a comment, a postal code and a street with
-// no blank between them where all are filled.
+// no blank between them where all are filled. Small boards weigh their
+// framing over few records: 320010's deleted users turn the header's
+// status byte down and up again.
 TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
-  for (const std::uint32_t seed : {5000u, 5002u, 5006u, 63007u, 63029u, 47007u}) {
-    SCOPED_TRACE(seed);
-    const RealBoard board = real_board(seed);
+  struct Case {
+    std::uint32_t seed;
+    std::uint32_t records;
+  };
+  for (const Case c : {Case{5000, 1500}, Case{5002, 1500}, Case{5006, 1500}, Case{63007, 1500},
+                       Case{63029, 1500}, Case{47007, 1500}, Case{320010, 60}}) {
+    SCOPED_TRACE(std::to_string(c.seed) + " of " + std::to_string(c.records));
+    const RealBoard board = real_board(c.seed, c.records);
     const BoardTrial t = try_board(board, false);
     EXPECT_EQ(t.describe_status, 2);
     EXPECT_TRUE(t.proposal_usable);

@@ -294,7 +294,10 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     for (const std::uint64_t s : col.seen)
       col.distinct += static_cast<unsigned>(__builtin_popcountll(s));
     col.constant = other <= spare;
-    col.counting = !col.constant && ups > 0 && wrong <= spare;
+    // A status byte that one deleted record turns to zero and the next
+    // back steps up once and down once: a count steps up more than it
+    // goes wrong.
+    col.counting = !col.constant && ups > wrong && wrong <= spare;
   }
   return c;
 }
