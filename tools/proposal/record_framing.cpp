@@ -152,10 +152,28 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
     }
     return std::uint64_t{p.length} * 2 <= longest;
   };
+  // Where the best is k records of p, the lengths of p's multiples that are
+  // no multiple of the best would repeat at chance if the best were the
+  // record: that they do nearly as well as it says p is. A short file
+  // weighs few bytes, and there the best may be two records by chance.
+  const auto between_multiples = [&](const Period& p) {
+    if (p.permille * 100 < best.permille * 85) return false;
+    const std::uint32_t k = best.length / p.length;
+    unsigned looked_at = 0;
+    for (std::uint32_t m = 2; m <= 2 * k; ++m) {
+      if (m % k == 0) continue;
+      if (std::uint64_t{p.length} * m > longest) break;
+      if (agreement(w, p.length * m, w.size(), chance).above * 100 < best.permille * 85) {
+        return false;
+      }
+      ++looked_at;
+    }
+    return looked_at > 0;
+  };
   Period chosen = best;
   for (const Period& p : close) {
     if (best.length % p.length == 0 &&
-        (p.permille * 100 >= best.permille * 95 || as_multiples(p))) {
+        (p.permille * 100 >= best.permille * 95 || as_multiples(p) || between_multiples(p))) {
       chosen = p;
       break;
     }
