@@ -259,7 +259,10 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   for (std::uint32_t s = a + 1; s < b; ++s) {
     // A boundary the bytes show for sure comes before those that only
     // follow blanks.
-    if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
+    if (code_behind(s, s + 1)) {
+      inner.emplace_back(records_, s);
+      if (s + 1 < b) inner.emplace_back(records_, s + 1);
+    } else if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
       inner.emplace_back(records_, s);
     } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
                rarely_filled(s)) {
@@ -274,6 +277,7 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   for (const auto& i : inner)
     cut.push_back(i.second);
   std::sort(cut.begin(), cut.end());
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
   cut.push_back(b);
   return cut;
 }
@@ -330,8 +334,25 @@ bool Finder::apart(const std::vector<std::uint32_t>& cut, const Stretches& st, s
   if (pairs.size() > first.size()) return true;
   // A first text whose values hardly repeat cannot tell: the padding can,
   // where the second holds a value in most records.
-  return first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
-         st.filled[st.at(j, m)] * 2 >= n;
+  if (first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
+      st.filled[st.at(j, m)] * 2 >= n) {
+    return true;
+  }
+  return code_behind(cut[j], cut[m]);
+}
+
+// A code of a few letters right behind a text that fills its width in
+// some records (a protocol's letter after a password): its letter bears on
+// neither the character before it nor the byte after it, where a text's
+// characters bear on their neighbours (a word's first letter on its
+// second). Over few records the values of the text hardly repeat and
+// cannot tell.
+bool Finder::code_behind(std::uint32_t s, std::uint32_t end) const {
+  if (end != s + 1 || s == 0 || records_ < CODE_RECORDS || letter_[s] != records_ ||
+      distinct_[s] < 2 || distinct_[s] > FEW_CODES || blanks(s - 1) * 4 < records_) {
+    return false;
+  }
+  return dependence(s - 1, s) <= NO_BEARING && (s + 1 >= n_ || dependence(s, s + 1) <= NO_BEARING);
 }
 
 // Of the ways to split at the cuts into texts of their own, the one with
