@@ -280,8 +280,10 @@ struct Column {
   bool constant = true;
   bool counting = false;
   std::uint64_t seen[4] = {};
+  std::uint64_t seen_twice[4] = {};  // values two records or more have there
   unsigned distinct = 0;
   bool holds(std::uint8_t b) const { return ((seen[b >> 6] >> (b & 63)) & 1) != 0; }
+  bool holds_twice(std::uint8_t b) const { return ((seen_twice[b >> 6] >> (b & 63)) & 1) != 0; }
   // A status byte of a few values, as a record header's, is no field's.
   bool rich() const { return !constant && !counting && distinct > FEW_VALUES; }
   static constexpr unsigned FEW_VALUES = 4;
@@ -299,6 +301,7 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     std::uint64_t other = 0, ups = 0, wrong = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
       const std::uint8_t b = at(r);
+      if (col.holds(b)) col.seen_twice[b >> 6] |= std::uint64_t{1} << (b & 63);
       col.seen[b >> 6] |= std::uint64_t{1} << (b & 63);
       if (b != col.value) ++other;
       if (r == 0) continue;
@@ -426,8 +429,9 @@ std::uint64_t last_body_of(SourceBytes& source, std::uint64_t phase, std::uint32
 
 // The parts of a record, the last record's bytes (its body at `last_body`)
 // telling where it ends when the footer does not count. False when they
-// are larger than a record's may be.
-bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& split,
+// are larger than a record's may be. `in_window`: the columns were made
+// over those bytes too.
+bool split_record(SourceBytes& source, std::uint64_t last_body, bool in_window, const Split& split,
                   const std::vector<Column>& c, Framing& f) {
   const std::uint32_t length = f.period;
   std::vector<std::uint8_t> tail(
@@ -440,8 +444,22 @@ bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& spl
   const std::uint32_t to = split.counted ? split.record_end : length;
   if (!split.counted) end = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(tail.size()));
   bool told = false;
+  // Where the window holds the last record, the file footer's first bytes
+  // lie among the columns' values: there they are the bytes no other
+  // record has from their place to the tail's end, where one value of a
+  // rare flag alone is not.
+  const auto unlike = [&](std::uint32_t x) {
+    return in_window ? !c[x].holds_twice(tail[x]) : !c[x].holds(tail[x]);
+  };
+  const auto unlike_on = [&](std::uint32_t x) {
+    if (!in_window) return true;
+    for (std::uint32_t y = x; y < to && y < tail.size(); ++y) {
+      if (!unlike(y)) return false;
+    }
+    return true;
+  };
   for (std::uint32_t x = from; x < to && x < tail.size(); ++x) {
-    if (!c[x].holds(tail[x]) && !(split.counted && c[x].counting)) {
+    if (unlike(x) && !(split.counted && c[x].counting) && unlike_on(x)) {
       end = x;
       told = true;
       break;
@@ -562,7 +580,9 @@ std::optional<Framing> framing_of(SourceBytes& source, const Window& window, con
   const std::uint64_t phase = (window.begin + first) % length;
   if (size < phase + split.least) return std::nullopt;
   const std::uint64_t last_body = last_body_of(source, phase, split.least, c, f);
-  if (!split_record(source, last_body, split, c, f)) return std::nullopt;
+  const bool in_window = last_body >= window.begin + first &&
+                         last_body + length <= window.begin + first + records * length;
+  if (!split_record(source, last_body, in_window, split, c, f)) return std::nullopt;
   std::uint64_t first_body = 0;
   if (!first_body_of(source, phase, last_body, c, f, first_body)) return std::nullopt;
   f.records = (last_body - first_body) / length + 1;
