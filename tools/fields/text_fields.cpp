@@ -16,10 +16,13 @@ namespace field_finder_detail {
 constexpr std::uint32_t MOST_ROOM = 256;
 // Whether one byte bears on the next is told over this many records at
 // least; a code bears on the text behind it no more than chance lets
-// bytes of no bearing seem to, the characters of a text far more.
-constexpr std::size_t CODE_RECORDS = 100;
+// bytes of no bearing seem to, the characters of a text far more: so much
+// over a hundred records, and in proportion to fewer, as the bearing
+// grows with the records where chance does not.
+constexpr std::size_t CODE_RECORDS = 50;
 constexpr double NO_BEARING = 4.0;
 constexpr double TEXT_BEARING = 20.0;
+constexpr std::size_t TEXT_BEARING_RECORDS = 100;
 // A code takes a few values; the first characters of a text, more.
 constexpr unsigned FEW_CODES = 16;
 // Blanks on end that a text empty there shows, where words are parted by
@@ -220,7 +223,10 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
         distinct_[s - 1] < 2 || distinct_[s - 1] > FEW_CODES || non_blank(s) * 2 < records_) {
       return false;
     }
-    return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= TEXT_BEARING;
+    const double text_bearing = TEXT_BEARING *
+                                static_cast<double>(std::min(records_, TEXT_BEARING_RECORDS)) /
+                                TEXT_BEARING_RECORDS;
+    return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= text_bearing;
   };
   // Two texts that users fill each apart from the other, with no blank
   // between them where both are filled (a postal code before a street):
