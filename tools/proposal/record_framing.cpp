@@ -298,7 +298,7 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     const auto at = [&](std::uint64_t r) { return w[first + r * length + x]; };
     Column& col = c[x];
     col.value = at(records / 2);
-    std::uint64_t other = 0, ups = 0, wrong = 0;
+    std::uint64_t other = 0, ups = 0, wrong = 0, wrong_inside = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
       const std::uint8_t b = at(r);
       if (col.holds(b)) col.seen_twice[b >> 6] |= std::uint64_t{1} << (b & 63);
@@ -310,15 +310,18 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
         ++ups;
       } else if (step != 0) {
         ++wrong;
+        // The records of the file header or footer lie at the window's ends.
+        wrong_inside += r > 1 && r + 1 < records ? 1 : 0;
       }
     }
     for (const std::uint64_t s : col.seen)
       col.distinct += static_cast<unsigned>(__builtin_popcountll(s));
     col.constant = other <= spare;
-    // A status byte that one deleted record turns to zero and the next
-    // back steps up once and down once: a count steps up more than it
-    // goes wrong.
-    col.counting = !col.constant && ups > wrong && wrong <= spare;
+    // A status byte that a deleted record turns to zero and the next back
+    // steps down once for each step up, where the records before the first
+    // of them may step up once more: a count steps up more than twice as
+    // often as it goes wrong inside the window, and most often not at all.
+    col.counting = !col.constant && ups > 2 * wrong_inside && wrong <= spare;
   }
   return c;
 }

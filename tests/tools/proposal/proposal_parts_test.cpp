@@ -92,12 +92,13 @@ TEST(ProposalParts, RecordsOfAFewUsersFrameAsOneUserEach) {
 }
 
 // Boards of sixty users, their whole file the stretch the framing is told
-// over: a header's status byte that deleted users turn to zero and back;
+// over: a header's status byte that deleted users turn to zero and back,
+// the first of them among the window's first records or not;
 // bytes that repeat a little better two or three records apart than one; a
 // file footer of end-of-file bytes whose first ones fall in the last
 // record's place.
 TEST(ProposalParts, SmallBoardsFrameAsTheirSysopsDescribeThem) {
-  for (const std::uint32_t seed : {320010u, 320015u, 320019u, 370018u}) {
+  for (const std::uint32_t seed : {320010u, 320015u, 320019u, 370018u, 380024u}) {
     SCOPED_TRACE(seed);
     const RealBoard board = real_board(seed, 60);
     const Framing f = framing_of(board.source);
