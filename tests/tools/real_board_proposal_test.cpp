@@ -44,7 +44,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 // status byte down and up again; 320015's and 320019's bytes repeat a
 // little better two and three records apart than one; 330002's protocol
 // letter follows a password that fills its width for some users; over
-// 370018's sixty a protocol letter comes right before the name.
+// 370018's sixty a protocol letter comes right before the name; 20022's
+// password fills its width for a quarter of its 110 users, an optional
+// computer's name right behind it.
 TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
   struct Case {
     std::uint32_t seed;
@@ -52,7 +54,7 @@ TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
   };
   for (const Case c : {Case{5000, 1500}, Case{5002, 1500}, Case{5006, 1500}, Case{63007, 1500},
                        Case{63029, 1500}, Case{47007, 1500}, Case{320010, 60}, Case{320015, 60},
-                       Case{320019, 60}, Case{330002, 120}, Case{370018, 60}}) {
+                       Case{320019, 60}, Case{330002, 120}, Case{370018, 60}, Case{20022, 110}}) {
     SCOPED_TRACE(std::to_string(c.seed) + " of " + std::to_string(c.records));
     const RealBoard board = real_board(c.seed, c.records);
     const BoardTrial t = try_board(board, false);

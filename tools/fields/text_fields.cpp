@@ -270,7 +270,7 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
       if (s + 1 < b) inner.emplace_back(records_, s + 1);
     } else if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
       inner.emplace_back(records_, s);
-    } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
+    } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 3 >= records_ * 2) ||
                rarely_filled(s)) {
       inner.emplace_back(blanks(s - 1), s);
     }
