@@ -95,7 +95,7 @@ const char* date_role(int slot) {
                                 : "the expiry";
 }
 
-std::string dates_why(const SlotChoice& c) {
+std::string dates_reason(const SlotChoice& c) {
   const std::string held = "a date in " + permille(c.held_permille) + " of records";
   switch (c.reason) {
     case ChoiceReason::LAST_CALL:
@@ -109,6 +109,11 @@ std::string dates_why(const SlotChoice& c) {
              (c.of > 1 ? ", its order with the others telling nothing: " : ", the only one: ") +
              date_role(c.slot) + (c.of > 1 ? ", by position" : "");
   }
+}
+
+std::string dates_why(const SlotChoice& c) {
+  return dates_reason(c) +
+         (c.maybe_none ? "; too few records hold one to tell it from a date no slot carries" : "");
 }
 
 std::string numbers_why(const SlotChoice& c) {
