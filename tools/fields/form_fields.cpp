@@ -108,6 +108,7 @@ void Finder::find_dos_dates() {
       std::uint64_t bad = 0, filled = 0;
       std::unordered_set<unsigned> values;
       unsigned months = 0;  // a bit for each month met
+      bool past_1980 = false;
       for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
         const std::uint8_t* v = s_.body(r) + p;
         const unsigned w = kind == FIELD_DOS_DATE ? (v[0] | v[1] << 8) : (v[1] | v[0] << 8);
@@ -117,13 +118,17 @@ void Finder::find_dos_dates() {
         const unsigned month = (w >> 5) & 0xF;
         const unsigned day = w & 0x1F;
         if (month >= 1 && month <= 12) months |= 1U << month;
+        past_1980 = past_1980 || (w >> 9) != 0;
         if (!is_real_date(month, day, (w >> 9) + 1980)) ++bad;
       }
       // The dates of many users fall in many months; bytes that only read
       // like dates fall in few.
       const bool months_vary = filled < 50 || __builtin_popcount(months) >= 6;
+      // A year of 1980 in every record is the zero byte above a small
+      // number, whose low byte reads as a month and day of the first year
+      // a DOS date holds: in no users file are all dates of that year.
       if (bad < best_bad && filled * 4 >= records_ && filled != 0 && values.size() >= 2 &&
-          months_vary) {
+          months_vary && past_1980) {
         best_bad = bad;
         best_kind = kind;
       }
