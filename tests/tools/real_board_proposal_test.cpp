@@ -49,17 +49,18 @@ std::vector<std::string> lines_of(const std::string& text) {
 // computer's name right behind it; 7 of 388005's 70 hold a date no slot
 // carries, where its expiry would be, which the bytes cannot tell from an
 // expiry few hold: the one named field that may be wrong, marked; a zero
-// byte and a counter's low byte read as dates of 1980 over 385021's 60.
+// byte and a counter's low byte read as dates of 1980 over 385021's 60;
+// 320003's expiry reads as dates in both byte orders.
 TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
   struct Case {
     std::uint32_t seed;
     std::uint32_t records;
     const char* open = "";  // named fields the bytes leave open
   };
-  for (const Case c :
-       {Case{5000, 1500}, Case{5002, 1500}, Case{5006, 1500}, Case{63007, 1500}, Case{63029, 1500},
-        Case{47007, 1500}, Case{320010, 60}, Case{320015, 60}, Case{320019, 60}, Case{330002, 120},
-        Case{370018, 60}, Case{20022, 110}, Case{388005, 70, "FIELD[27] "}, Case{385021, 60}}) {
+  for (const Case c : {Case{5000, 1500}, Case{5002, 1500}, Case{5006, 1500}, Case{63007, 1500},
+                       Case{63029, 1500}, Case{47007, 1500}, Case{320010, 60}, Case{320015, 60},
+                       Case{320019, 60}, Case{330002, 120}, Case{370018, 60}, Case{20022, 110},
+                       Case{388005, 70, "FIELD[27] "}, Case{385021, 60}, Case{320003, 60}}) {
     SCOPED_TRACE(std::to_string(c.seed) + " of " + std::to_string(c.records));
     const RealBoard board = real_board(c.seed, c.records);
     const BoardTrial t = try_board(board, false);
