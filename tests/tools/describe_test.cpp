@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_mapper.h"
 #include "report/record_fields.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -278,6 +279,40 @@ TEST(Describe, SecurityDefinitionsHelpButAreNotNeeded) {
             native_line_ends("tarnvale-describe: USERS.DAT: 500 records read of 500; the layout "
                              "check says: fits and looks right, but 12 lines are a guess; "
                              "WCSEC.DES was not read, so no profile name was matched\n"));
+}
+
+// A WCSEC.DES that lists none of the board's profile names leaves the
+// body's start a guess, and with it the place of every field found: each
+// is marked, and its listing says why.
+TEST(Describe, FieldsOnABodyStartThatIsAGuessAreGuessesToo) {
+  TempDir dir;
+  ASSERT_TRUE(make_example_board(dir, "300", "5"));
+  dir.write("WCSEC.DES", "Security Definition File\r\n 10 NOBODY\r\n");
+  const ProgramRun run = describe(dir, {"USERS.DAT"}, WIDE);
+  ASSERT_EQ(run.status, 2) << run.errors;
+  std::istringstream in(run.output);
+  std::size_t placed = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("FIELD[", 0) != 0 || line.find("].POS = ") == std::string::npos) continue;
+    const int slot = std::stoi(line.substr(6));
+    if (std::find(std::begin(SPARE_SLOTS), std::end(SPARE_SLOTS), slot) != std::end(SPARE_SLOTS)) {
+      continue;
+    }
+    ++placed;
+    EXPECT_NE(line.find("; GUESS: "), std::string::npos) << line;
+  }
+  // Each listing on one line, however long.
+  std::string errors = run.errors;
+  errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+  for (std::size_t at = 0; (at = errors.find("\n  ", at)) != std::string::npos;)
+    errors.replace(at, 3, " ");
+  std::size_t said = 0;
+  for (std::size_t at = 0;
+       (at = errors.find("a body start that is a guess", at)) != std::string::npos; ++at) {
+    ++said;
+  }
+  EXPECT_GT(placed, 10u);
+  EXPECT_EQ(said, placed);
 }
 
 // The security lookup stops at a zero byte: names padded with zero bytes in

@@ -39,15 +39,35 @@ std::vector<std::string> lines_of(const std::string& text) {
 // neither, texts of both forms with stale characters behind them, more
 // dates than date slots and extras of every kind; a protocol's letter right
 // before a password or a name; a comment, a postal code and a street with
-// no blank between them where all are filled.
+// no blank between them where all are filled. Small boards weigh their
+// framing over few records: 320010's deleted users turn the header's
+// status byte down and up again; 320015's and 320019's bytes repeat a
+// little better two and three records apart than one; 330002's protocol
+// letter follows a password that fills its width for some users; over
+// 370018's sixty a protocol letter comes right before the name; 20022's
+// password fills its width for a quarter of its 110 users, an optional
+// computer's name right behind it; 7 of 388005's 70 hold a date no slot
+// carries, where its expiry would be, which the bytes cannot tell from an
+// expiry few hold: the one named field that may be wrong, marked; a zero
+// byte and a counter's low byte read as dates of 1980 over 385021's 60;
+// 320003's expiry reads as dates in both byte orders.
 TEST(RealBoardProposals, EveryNamedFieldIsRightOrMarked) {
-  for (const std::uint32_t seed : {5000u, 5002u, 5006u, 63007u, 63029u, 47007u}) {
-    SCOPED_TRACE(seed);
-    const RealBoard board = real_board(seed);
+  struct Case {
+    std::uint32_t seed;
+    std::uint32_t records;
+    const char* open = "";  // named fields the bytes leave open
+  };
+  for (const Case c : {Case{5000, 1500}, Case{5002, 1500}, Case{5006, 1500}, Case{63007, 1500},
+                       Case{63029, 1500}, Case{47007, 1500}, Case{320010, 60}, Case{320015, 60},
+                       Case{320019, 60}, Case{330002, 120}, Case{370018, 60}, Case{20022, 110},
+                       Case{388005, 70, "FIELD[27] "}, Case{385021, 60}, Case{320003, 60}}) {
+    SCOPED_TRACE(std::to_string(c.seed) + " of " + std::to_string(c.records));
+    const RealBoard board = real_board(c.seed, c.records);
     const BoardTrial t = try_board(board, false);
     EXPECT_EQ(t.describe_status, 2);
     EXPECT_TRUE(t.proposal_usable);
-    EXPECT_EQ(joined(t.named_wrong), "");
+    const std::string wrong = joined(t.named_wrong);
+    EXPECT_TRUE(wrong.empty() || wrong == c.open) << wrong;
     EXPECT_EQ(joined(t.wrong_unmarked), "");
     EXPECT_EQ(t.cut_describe_status, 2);
     EXPECT_FALSE(t.cut_loses_users);

@@ -78,6 +78,7 @@ class Finder {
   Stretches stretches_of(const std::vector<std::uint32_t>& cut) const;
   bool apart(const std::vector<std::uint32_t>& cut, const Stretches& st, std::size_t i,
              std::size_t j, std::size_t m) const;
+  bool code_behind(std::uint32_t s, std::uint32_t end) const;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> most_texts(
       const std::vector<std::uint32_t>& cut, const Stretches& st) const;
   void find_numbers();

@@ -1,5 +1,6 @@
 // The fields of the record bodies told by their form: date and time texts,
 // packed reals of whole numbers, packed DOS dates.
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 
@@ -104,10 +105,13 @@ void Finder::find_dos_dates() {
     if (!free(p, p + 2) || !varies(p, p + 2)) continue;
     std::uint16_t best_kind = 0;
     std::uint64_t best_bad = spare_ + 1;
+    unsigned best_span = 0;
     for (const std::uint16_t kind : {FIELD_DOS_DATE, FIELD_DOS_DATE_HIGH}) {
       std::uint64_t bad = 0, filled = 0;
       std::unordered_set<unsigned> values;
       unsigned months = 0;  // a bit for each month met
+      bool past_1980 = false;
+      unsigned first_year = 127, last_year = 0;
       for (std::size_t r = 0; r < records_ && bad <= spare_; ++r) {
         const std::uint8_t* v = s_.body(r) + p;
         const unsigned w = kind == FIELD_DOS_DATE ? (v[0] | v[1] << 8) : (v[1] | v[0] << 8);
@@ -117,15 +121,30 @@ void Finder::find_dos_dates() {
         const unsigned month = (w >> 5) & 0xF;
         const unsigned day = w & 0x1F;
         if (month >= 1 && month <= 12) months |= 1U << month;
-        if (!is_real_date(month, day, (w >> 9) + 1980)) ++bad;
+        past_1980 = past_1980 || (w >> 9) != 0;
+        if (!is_real_date(month, day, (w >> 9) + 1980)) {
+          ++bad;
+        } else {
+          first_year = std::min(first_year, w >> 9);
+          last_year = std::max(last_year, w >> 9);
+        }
       }
+      // Over a few records both byte orders may read as real dates: the
+      // year of a real one lies in its high byte and spans the years the
+      // board has run, where read the other way round it is the month and
+      // day byte halved, spread over a century.
+      const unsigned span = last_year >= first_year ? last_year - first_year : 0;
       // The dates of many users fall in many months; bytes that only read
       // like dates fall in few.
       const bool months_vary = filled < 50 || __builtin_popcount(months) >= 6;
-      if (bad < best_bad && filled * 4 >= records_ && filled != 0 && values.size() >= 2 &&
-          months_vary) {
+      // A year of 1980 in every record is the zero byte above a small
+      // number, whose low byte reads as a month and day of the first year
+      // a DOS date holds: in no users file are all dates of that year.
+      if ((bad < best_bad || (bad == best_bad && span < best_span)) && filled * 4 >= records_ &&
+          filled != 0 && values.size() >= 2 && months_vary && past_1980) {
         best_bad = bad;
         best_kind = kind;
+        best_span = span;
       }
     }
     if (best_kind == 0) continue;

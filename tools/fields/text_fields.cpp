@@ -16,10 +16,13 @@ namespace field_finder_detail {
 constexpr std::uint32_t MOST_ROOM = 256;
 // Whether one byte bears on the next is told over this many records at
 // least; a code bears on the text behind it no more than chance lets
-// bytes of no bearing seem to, the characters of a text far more.
-constexpr std::size_t CODE_RECORDS = 100;
+// bytes of no bearing seem to, the characters of a text far more: so much
+// over a hundred records, and in proportion to fewer, as the bearing
+// grows with the records where chance does not.
+constexpr std::size_t CODE_RECORDS = 50;
 constexpr double NO_BEARING = 4.0;
 constexpr double TEXT_BEARING = 20.0;
+constexpr std::size_t TEXT_BEARING_RECORDS = 100;
 // A code takes a few values; the first characters of a text, more.
 constexpr unsigned FEW_CODES = 16;
 // Blanks on end that a text empty there shows, where words are parted by
@@ -220,7 +223,10 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
         distinct_[s - 1] < 2 || distinct_[s - 1] > FEW_CODES || non_blank(s) * 2 < records_) {
       return false;
     }
-    return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= TEXT_BEARING;
+    const double text_bearing = TEXT_BEARING *
+                                static_cast<double>(std::min(records_, TEXT_BEARING_RECORDS)) /
+                                TEXT_BEARING_RECORDS;
+    return dependence(s - 1, s) <= NO_BEARING && dependence(s, s + 1) >= text_bearing;
   };
   // Two texts that users fill each apart from the other, with no blank
   // between them where both are filled (a postal code before a street):
@@ -259,9 +265,12 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   for (std::uint32_t s = a + 1; s < b; ++s) {
     // A boundary the bytes show for sure comes before those that only
     // follow blanks.
-    if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
+    if (code_behind(s, s + 1)) {
       inner.emplace_back(records_, s);
-    } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 4 >= records_ * 3) ||
+      if (s + 1 < b) inner.emplace_back(records_, s + 1);
+    } else if (code_before(s) || kinds_change(s) || code_apart(s) || filled_apart(s)) {
+      inner.emplace_back(records_, s);
+    } else if ((non_blank(s) * 10 >= records_ * 6 && blanks(s - 1) * 3 >= records_ * 2) ||
                rarely_filled(s)) {
       inner.emplace_back(blanks(s - 1), s);
     }
@@ -274,6 +283,7 @@ std::vector<std::uint32_t> Finder::padded_cuts(std::uint32_t a, std::uint32_t b)
   for (const auto& i : inner)
     cut.push_back(i.second);
   std::sort(cut.begin(), cut.end());
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
   cut.push_back(b);
   return cut;
 }
@@ -330,8 +340,25 @@ bool Finder::apart(const std::vector<std::uint32_t>& cut, const Stretches& st, s
   if (pairs.size() > first.size()) return true;
   // A first text whose values hardly repeat cannot tell: the padding can,
   // where the second holds a value in most records.
-  return first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
-         st.filled[st.at(j, m)] * 2 >= n;
+  if (first.size() * 10 >= n * 9 && blanks(cut[j] - 1) * 10 >= records_ * 8 &&
+      st.filled[st.at(j, m)] * 2 >= n) {
+    return true;
+  }
+  return code_behind(cut[j], cut[m]);
+}
+
+// A code of a few letters right behind a text that fills its width in
+// some records (a protocol's letter after a password): its letter bears on
+// neither the character before it nor the byte after it, where a text's
+// characters bear on their neighbours (a word's first letter on its
+// second). Over few records the values of the text hardly repeat and
+// cannot tell.
+bool Finder::code_behind(std::uint32_t s, std::uint32_t end) const {
+  if (end != s + 1 || s == 0 || records_ < CODE_RECORDS || letter_[s] != records_ ||
+      distinct_[s] < 2 || distinct_[s] > FEW_CODES || blanks(s - 1) * 4 < records_) {
+    return false;
+  }
+  return dependence(s - 1, s) <= NO_BEARING && (s + 1 >= n_ || dependence(s, s + 1) <= NO_BEARING);
 }
 
 // Of the ways to split at the cuts into texts of their own, the one with

@@ -152,10 +152,28 @@ PeriodSearch find_periods(const std::vector<std::uint8_t>& w) {
     }
     return std::uint64_t{p.length} * 2 <= longest;
   };
+  // Where the best is k records of p, the lengths of p's multiples that are
+  // no multiple of the best would repeat at chance if the best were the
+  // record: that they do nearly as well as it says p is. A short file
+  // weighs few bytes, and there the best may be two records by chance.
+  const auto between_multiples = [&](const Period& p) {
+    if (p.permille * 100 < best.permille * 85) return false;
+    const std::uint32_t k = best.length / p.length;
+    unsigned looked_at = 0;
+    for (std::uint32_t m = 2; m <= 2 * k; ++m) {
+      if (m % k == 0) continue;
+      if (std::uint64_t{p.length} * m > longest) break;
+      if (agreement(w, p.length * m, w.size(), chance).above * 100 < best.permille * 85) {
+        return false;
+      }
+      ++looked_at;
+    }
+    return looked_at > 0;
+  };
   Period chosen = best;
   for (const Period& p : close) {
     if (best.length % p.length == 0 &&
-        (p.permille * 100 >= best.permille * 95 || as_multiples(p))) {
+        (p.permille * 100 >= best.permille * 95 || as_multiples(p) || between_multiples(p))) {
       chosen = p;
       break;
     }
@@ -262,8 +280,10 @@ struct Column {
   bool constant = true;
   bool counting = false;
   std::uint64_t seen[4] = {};
+  std::uint64_t seen_twice[4] = {};  // values two records or more have there
   unsigned distinct = 0;
   bool holds(std::uint8_t b) const { return ((seen[b >> 6] >> (b & 63)) & 1) != 0; }
+  bool holds_twice(std::uint8_t b) const { return ((seen_twice[b >> 6] >> (b & 63)) & 1) != 0; }
   // A status byte of a few values, as a record header's, is no field's.
   bool rich() const { return !constant && !counting && distinct > FEW_VALUES; }
   static constexpr unsigned FEW_VALUES = 4;
@@ -278,9 +298,10 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
     const auto at = [&](std::uint64_t r) { return w[first + r * length + x]; };
     Column& col = c[x];
     col.value = at(records / 2);
-    std::uint64_t other = 0, ups = 0, wrong = 0;
+    std::uint64_t other = 0, ups = 0, wrong = 0, wrong_inside = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
       const std::uint8_t b = at(r);
+      if (col.holds(b)) col.seen_twice[b >> 6] |= std::uint64_t{1} << (b & 63);
       col.seen[b >> 6] |= std::uint64_t{1} << (b & 63);
       if (b != col.value) ++other;
       if (r == 0) continue;
@@ -289,12 +310,18 @@ std::vector<Column> columns_of(const std::vector<std::uint8_t>& w, std::uint64_t
         ++ups;
       } else if (step != 0) {
         ++wrong;
+        // The records of the file header or footer lie at the window's ends.
+        wrong_inside += r > 1 && r + 1 < records ? 1 : 0;
       }
     }
     for (const std::uint64_t s : col.seen)
       col.distinct += static_cast<unsigned>(__builtin_popcountll(s));
     col.constant = other <= spare;
-    col.counting = !col.constant && ups > 0 && wrong <= spare;
+    // A status byte that a deleted record turns to zero and the next back
+    // steps down once for each step up, where the records before the first
+    // of them may step up once more: a count steps up more than twice as
+    // often as it goes wrong inside the window, and most often not at all.
+    col.counting = !col.constant && ups > 2 * wrong_inside && wrong <= spare;
   }
   return c;
 }
@@ -405,8 +432,9 @@ std::uint64_t last_body_of(SourceBytes& source, std::uint64_t phase, std::uint32
 
 // The parts of a record, the last record's bytes (its body at `last_body`)
 // telling where it ends when the footer does not count. False when they
-// are larger than a record's may be.
-bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& split,
+// are larger than a record's may be. `in_window`: the columns were made
+// over those bytes too.
+bool split_record(SourceBytes& source, std::uint64_t last_body, bool in_window, const Split& split,
                   const std::vector<Column>& c, Framing& f) {
   const std::uint32_t length = f.period;
   std::vector<std::uint8_t> tail(
@@ -419,8 +447,22 @@ bool split_record(SourceBytes& source, std::uint64_t last_body, const Split& spl
   const std::uint32_t to = split.counted ? split.record_end : length;
   if (!split.counted) end = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(tail.size()));
   bool told = false;
+  // Where the window holds the last record, the file footer's first bytes
+  // lie among the columns' values: there they are the bytes no other
+  // record has from their place to the tail's end, where one value of a
+  // rare flag alone is not.
+  const auto unlike = [&](std::uint32_t x) {
+    return in_window ? !c[x].holds_twice(tail[x]) : !c[x].holds(tail[x]);
+  };
+  const auto unlike_on = [&](std::uint32_t x) {
+    if (!in_window) return true;
+    for (std::uint32_t y = x; y < to && y < tail.size(); ++y) {
+      if (!unlike(y)) return false;
+    }
+    return true;
+  };
   for (std::uint32_t x = from; x < to && x < tail.size(); ++x) {
-    if (!c[x].holds(tail[x]) && !(split.counted && c[x].counting)) {
+    if (unlike(x) && !(split.counted && c[x].counting) && unlike_on(x)) {
       end = x;
       told = true;
       break;
@@ -541,7 +583,9 @@ std::optional<Framing> framing_of(SourceBytes& source, const Window& window, con
   const std::uint64_t phase = (window.begin + first) % length;
   if (size < phase + split.least) return std::nullopt;
   const std::uint64_t last_body = last_body_of(source, phase, split.least, c, f);
-  if (!split_record(source, last_body, split, c, f)) return std::nullopt;
+  const bool in_window = last_body >= window.begin + first &&
+                         last_body + length <= window.begin + first + records * length;
+  if (!split_record(source, last_body, in_window, split, c, f)) return std::nullopt;
   std::uint64_t first_body = 0;
   if (!first_body_of(source, phase, last_body, c, f, first_body)) return std::nullopt;
   f.records = (last_body - first_body) / length + 1;

@@ -1,6 +1,7 @@
 #include "proposal/slot_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -44,6 +45,9 @@ int number_rank(int slot) {
   return rank;
 }
 
+// A date held by fewer users than this share is some other one's, not the
+// expiry the conversion carries.
+constexpr double FEWEST_EXPIRIES = 0.1;
 // Dates weighed for the date slots at most.
 constexpr std::size_t MOST_DATES = 12;
 // Other numbers named for a number slot at most.
@@ -302,7 +306,7 @@ void Chooser::dates() {
     if (w.expiry != NONE) {
       const auto e = static_cast<std::size_t>(w.expiry);
       // A date few users hold is some other one's, not the conversion's.
-      score += share(e) >= 0.1 ? 3.0 + 6.0 * share(e) : -14.0;
+      score += share(e) >= FEWEST_EXPIRIES ? 3.0 + 6.0 * share(e) : -14.0;
       if (w.first != NONE) {
         score += never_before(e, static_cast<std::size_t>(w.first)) ? 10 : -30;
       }
@@ -377,6 +381,19 @@ void Chooser::dates() {
   put(DATE87_SLOT, &Way::last, ChoiceReason::LAST_CALL, best.first);
   put(DATE101_SLOT, &Way::first, ChoiceReason::FIRST_CALL, best.last);
   put(DATE185_SLOT, &Way::expiry, ChoiceReason::EXPIRY, best.first);
+  // A date few users hold is taken for the expiry only above a share that
+  // a date of even fewer, which no slot carries, may reach by chance over
+  // a few records: within two standard errors of it, it is a guess.
+  if (best.expiry != NONE) {
+    const double held_share = share(static_cast<std::size_t>(best.expiry));
+    const double error = std::sqrt(held_share * (1 - held_share) /
+                                   static_cast<double>(std::max<std::size_t>(1, sample_.count)));
+    if (held_share - 2 * error < FEWEST_EXPIRIES) {
+      SlotChoice& c = mapped_[DATE185_SLOT];
+      c.guess = true;
+      c.maybe_none = true;
+    }
+  }
 }
 
 // The time: an HH:MM text, else a number that fits minutes since midnight,

@@ -46,6 +46,9 @@ struct SlotChoice {
   // every record.
   std::uint32_t held_permille = 0;
   bool ordered = false;
+  // The expiry: so few records hold it that it may be a date no slot
+  // carries, and the slot none.
+  bool maybe_none = false;
   // Other fields that could feed the slot, when it is a guess.
   std::vector<int> others;
 };

@@ -95,7 +95,7 @@ const char* date_role(int slot) {
                                 : "the expiry";
 }
 
-std::string dates_why(const SlotChoice& c) {
+std::string dates_reason(const SlotChoice& c) {
   const std::string held = "a date in " + permille(c.held_permille) + " of records";
   switch (c.reason) {
     case ChoiceReason::LAST_CALL:
@@ -109,6 +109,11 @@ std::string dates_why(const SlotChoice& c) {
              (c.of > 1 ? ", its order with the others telling nothing: " : ", the only one: ") +
              date_role(c.slot) + (c.of > 1 ? ", by position" : "");
   }
+}
+
+std::string dates_why(const SlotChoice& c) {
+  return dates_reason(c) +
+         (c.maybe_none ? "; too few records hold one to tell it from a date no slot carries" : "");
 }
 
 std::string numbers_why(const SlotChoice& c) {
@@ -309,12 +314,17 @@ void write_head(Lines& out, const Proposal& p, const char* tool, const std::stri
   out.comment(profile + ".");
 }
 
+// Why the body may begin elsewhere, or nothing.
+std::string body_start_doubt(const Framing& fr) {
+  if (fr.listed_permille >= 0 ? fr.listed_permille < 500 : fr.profile_names > 32) {
+    return "the profile names do not stand out; the body may begin elsewhere";
+  }
+  return {};
+}
+
 void write_framing(Lines& out, const Framing& fr) {
   const LayoutNumbers& n = fr.numbers;
-  std::string anchor_guess;
-  if (fr.listed_permille >= 0 ? fr.listed_permille < 500 : fr.profile_names > 32) {
-    anchor_guess = "the profile names do not stand out; the body may begin elsewhere";
-  }
+  const std::string anchor_guess = body_start_doubt(fr);
   // Stretches of a record's length at either end that look like no record.
   const auto unlike = [](std::uint64_t count, const char* joint) {
     return count == 0 ? std::string()
@@ -392,6 +402,15 @@ ProposalText proposal_text(const Proposal& p, const char* tool, const std::strin
   for (const Finding& f : p.judgement.findings) {
     for (const int slot : f.slots()) {
       if (flagged[slot].empty()) flagged[slot] = "the layout check: " + words_of(f).what;
+    }
+  }
+  // Every field lies where it does from the body's first byte: where that
+  // is a guess, so is each place of a field.
+  if (!body_start_doubt(p.framing).empty()) {
+    for (const SlotChoice& c : p.choices.mapped) {
+      if (c.field < 0) continue;
+      std::string& f = flagged[static_cast<std::size_t>(c.slot)];
+      f = (f.empty() ? "" : f + "; ") + "its place counts from a body start that is a guess";
     }
   }
   std::vector<std::pair<int, const void*>> all;

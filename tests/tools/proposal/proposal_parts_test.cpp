@@ -91,6 +91,22 @@ TEST(ProposalParts, RecordsOfAFewUsersFrameAsOneUserEach) {
   }
 }
 
+// Boards of sixty users, their whole file the stretch the framing is told
+// over: a header's status byte that deleted users turn to zero and back,
+// the first of them among the window's first records or not;
+// bytes that repeat a little better two or three records apart than one; a
+// file footer of end-of-file bytes whose first ones fall in the last
+// record's place.
+TEST(ProposalParts, SmallBoardsFrameAsTheirSysopsDescribeThem) {
+  for (const std::uint32_t seed : {320010u, 320015u, 320019u, 370018u, 380024u}) {
+    SCOPED_TRACE(seed);
+    const RealBoard board = real_board(seed, 60);
+    const Framing f = framing_of(board.source);
+    EXPECT_EQ(numbers_of(f.numbers), numbers_of(described_numbers(board)));
+    EXPECT_EQ(f.records, board.records);
+  }
+}
+
 // A first and a last record unlike the rest (a third of their bytes
 // changed, as a sysop's record or one another program wrote) still hold
 // their profile names: they are records, not part of the file header or
