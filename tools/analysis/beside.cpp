@@ -112,7 +112,7 @@ bool all_pad(const std::uint8_t* p, std::uint32_t n) {
 // printable character, or one of the board's own after another. A byte of
 // a number is either about as often.
 bool carries_on(std::uint8_t edge, std::uint8_t x) {
-  return (x > ' ' && x < 0x7F) || (edge >= 0x80 && x >= 0x80);
+  return (x != ' ' && is_ascii_text(x)) || (edge >= 0x80 && x >= 0x80);
 }
 
 // A blank-padded text a byte short, or a byte early: its last character
@@ -153,9 +153,8 @@ bool reads_as_text(const Sample& s, ByteRange field) {
     const std::uint8_t* p = s.body(r) + field.begin;
     bool all_text = true, some = false;
     for (std::uint32_t k = 0; k < field.end - field.begin; ++k) {
-      const bool c = p[k] > ' ' && p[k] < 0x7F;
-      some = some || c || !is_pad(p[k]);
-      all_text = all_text && (c || is_pad(p[k]));
+      some = some || !is_pad(p[k]);
+      all_text = all_text && (is_ascii_text(p[k]) || p[k] == 0);
     }
     held += some ? 1 : 0;
     text += some && all_text ? 1 : 0;
